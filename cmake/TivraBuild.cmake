@@ -1,0 +1,57 @@
+# Shared build settings: warnings, sanitizers, translated-code flags and test registration.
+
+set(TIVRA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+
+if(TIVRA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tivra_target_defaults(<target>): warnings for the project's own code.
+function(tivra_target_defaults target)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        target_compile_options(${target} PRIVATE ${TIVRA_WARNINGS})
+    endif()
+endfunction()
+
+# tivra_translated_code(<target>): translated MIPS code follows the console's IEEE rules,
+# so the compiler must honour the dynamic rounding mode and never reassociate.
+function(tivra_translated_code target)
+    target_compile_options(${target} PRIVATE -frounding-math -fno-fast-math -fno-strict-aliasing)
+endfunction()
+
+# tivra_add_library(<name> [STATIC|INTERFACE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#                   [INCLUDE dir...])
+function(tivra_add_library name)
+    cmake_parse_arguments(A "INTERFACE" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
+    if(A_INTERFACE)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${A_INCLUDE})
+        target_link_libraries(${name} INTERFACE ${A_PUBLIC_LIBS})
+    else()
+        add_library(${name} STATIC ${A_SOURCES})
+        target_include_directories(${name} PUBLIC ${A_INCLUDE})
+        target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+        tivra_target_defaults(${name})
+    endif()
+endfunction()
+
+# tivra_add_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV VAR=value...] [TIMEOUT s])
+# One GoogleTest executable; each of its cases becomes a CTest test carrying the label.
+include(GoogleTest)
+function(tivra_add_test name)
+    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    if(NOT A_LABEL)
+        message(FATAL_ERROR "tivra_add_test(${name}) needs a LABEL")
+    endif()
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    tivra_target_defaults(${name})
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
