@@ -296,6 +296,8 @@ private:
             return false;
         }
         ctx_.exported_funcs.resize(header_.exports);
+        // Tracked by index, so an export with an empty name still counts.
+        std::vector<bool> exported(ctx_.functions.size());
         std::string name;
         for (size_t m = 0; m < header_.exports; m++) {
             uint32_t func_index = field(recs, 12, m, 0);
@@ -313,12 +315,13 @@ private:
                 return false;
             }
             FunctionInfo& func = ctx_.functions[func_index];
-            if (!func.name.empty()) {
+            if (exported[func_index]) {
                 std::printf("Function %u is exported twice (%s and %s)\n", func_index, func.name.c_str(), name.c_str());
                 return false;
             }
             ctx_.exported_funcs[m] = func_index;
             func.name = name;
+            exported[func_index] = true;
         }
         return true;
     }
