@@ -40,6 +40,7 @@ FIXTURE_FUNC(call_import)
 FIXTURE_FUNC(raise_event)
 FIXTURE_FUNC(copy_unaligned)
 FIXTURE_FUNC(checksum_bytes)
+FIXTURE_FUNC(copy_unaligned64)
 #undef FIXTURE_FUNC
 extern const uint32_t mips_function_vrams[];
 extern tivra_func_t* const mips_function_ptrs[];
@@ -292,6 +293,22 @@ TEST_F(Translated, UnalignedLoadsAndStores) {
             }
             EXPECT_EQ(static_cast<uint32_t>(call_i32(mips_checksum_bytes, {static_cast<int32_t>(src), 33})),
                       checksum_bytes(source.data(), 33));
+
+            // The doubleword forms, which only 64-bit code emits.
+            std::vector<uint8_t> expected64(16, 0xEE);
+            for (uint32_t i = 0; i < 16; i++) {
+                poke8(dst - dst_misalign + i, 0xEE);
+            }
+            uint64_t value = copy_unaligned64(expected64.data() + dst_misalign, source.data());
+            reset();
+            regs()[4] = sext(static_cast<int32_t>(dst));
+            regs()[5] = sext(static_cast<int32_t>(src));
+            run(mips_copy_unaligned64);
+            EXPECT_EQ(static_cast<uint64_t>(static_cast<uint32_t>(regs()[2])) << 32 | static_cast<uint32_t>(regs()[3]),
+                      value);
+            for (uint32_t i = 0; i < 16; i++) {
+                EXPECT_EQ(peek8(dst - dst_misalign + i), expected64[i]) << src_misalign << "/" << dst_misalign << " byte " << i;
+            }
         }
     }
 }
@@ -303,7 +320,7 @@ TEST(TranslatedText, CoversTheConstructs) {
     std::string text(bytes.begin(), bytes.end());
     for (const char* construct : {"switch (jr_addend_", "goto skip_", "goto after_", "LOOKUP_FUNC(ctx->r",
                                   "host_import_add(rdram, ctx);", "tivra_trigger_event(rdram, ctx, base_event_index + 0);",
-                                  "DMULTU(", "DDIV(", "do_lwl(", "do_swr(", "ADD32(ctx->r", "mips_fib(rdram, ctx);"}) {
+                                  "DMULTU(", "DDIV(", "do_lwl(", "do_swr(", "do_ldl(", "do_sdr(", "ADD32(ctx->r", "mips_fib(rdram, ctx);"}) {
         EXPECT_THAT(text, testing::HasSubstr(construct));
     }
 }
