@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace mips_encode;
@@ -176,6 +178,32 @@ TEST(TranslateFunction, CallIntoTheMiddleOfAFunctionNamesAStaticFunction) {
     EXPECT_THAT(result.text, HasSubstr("    static_0_80000408(rdram, ctx);\n"));
     EXPECT_EQ(statics[0], std::vector<uint32_t>{base + 8});
     EXPECT_TRUE(test_context::translate(ctx, 0, nullptr).ok); // no list to touch
+}
+
+// Translations share no state but the read-only tables, so threads produce the same text.
+TEST(TranslateFunction, ConcurrentTranslationsAgree) {
+    std::vector<uint32_t> code = {beql(4, 0, base, base + 12), addiu(2, 0, 1), jal(base + 24), fpu(16, 4, 2, 0, 0),
+                                  jr_ra, nop, jr_ra, nop};
+    N64Tivra::SymbolContext ctx = test_context::make_context(base, code, {6, 2});
+    std::ostringstream expected;
+    ASSERT_TRUE(N64Tivra::translate_function(ctx, 0, expected, nullptr, false));
+    std::vector<std::string> texts(4);
+    std::vector<std::thread> threads;
+    for (std::string& text : texts) {
+        threads.emplace_back([&ctx, &text] {
+            for (int round = 0; round < 50; round++) {
+                std::ostringstream out;
+                N64Tivra::translate_function(ctx, 0, out, nullptr, false);
+                text = out.str();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text, expected.str());
+    }
 }
 
 TEST(ResolveCallTarget, PrefersTheCallersSection) {
