@@ -1,0 +1,137 @@
+// Commands that set up buffers, segments and volumes and move bytes between buffers.
+#include "commands.hpp"
+
+namespace tivra::aspmain {
+
+void clear_buffer(Machine& m, uint32_t w0, uint32_t w1) {
+    const uint32_t count = w1 & 0xFFFF;
+    const uint32_t addr = Machine::buffer(w0 & 0xFFFF);
+    const uint32_t len = blocks_of(count, 16) * 16;
+    for (uint32_t i = 0; i < len; ++i) {
+        m.set_byte(addr + i, 0);
+    }
+}
+
+void load_buffer(Machine& m, uint32_t, uint32_t w1) {
+    m.read(m.half(in_buffer), m.segment_address(w1), m.half(byte_count));
+}
+
+void save_buffer(Machine& m, uint32_t, uint32_t w1) {
+    m.write(m.half(out_buffer), m.segment_address(w1), m.half(byte_count));
+}
+
+void load_adpcm_book(Machine& m, uint32_t w0, uint32_t w1) {
+    m.read(codebook, m.segment_address(w1), w0 & 0xFFFF);
+}
+
+void set_segment(Machine& m, uint32_t, uint32_t w1) {
+    m.set_word(segment_table + 4 * (w1 >> 24), w1 & 0xFFFFFF);
+}
+
+void set_buffers(Machine& m, uint32_t w0, uint32_t w1) {
+    if (w0 & flag_aux) {
+        m.set_half(dry_right_buffer, static_cast<uint16_t>(Machine::buffer(w0 & 0xFFFF)));
+        m.set_half(wet_left_buffer, static_cast<uint16_t>(Machine::buffer(w1 >> 16)));
+        m.set_half(wet_right_buffer, static_cast<uint16_t>(Machine::buffer(w1 & 0xFFFF)));
+    } else {
+        m.set_half(in_buffer, static_cast<uint16_t>(Machine::buffer(w0 & 0xFFFF)));
+        m.set_half(out_buffer, static_cast<uint16_t>(Machine::buffer(w1 >> 16)));
+        m.set_half(byte_count, static_cast<uint16_t>(w1));
+    }
+}
+
+void set_volume(Machine& m, uint32_t w0, uint32_t w1) {
+    const auto v = static_cast<uint16_t>(w0);
+    if (w0 & flag_aux) {
+        m.set_half(dry_gain, v);
+        m.set_half(wet_gain, static_cast<uint16_t>(w1));
+    } else if (w0 & flag_volume) {
+        m.set_half((w0 & flag_left) ? left_start_volume : right_start_volume, v);
+    } else if (w0 & flag_left) {
+        m.set_half(left_target, v);
+        m.set_half(left_rate, static_cast<uint16_t>(w1 >> 16));
+        m.set_half(left_rate + 2, static_cast<uint16_t>(w1));
+    } else {
+        m.set_half(right_target, v);
+        m.set_word(right_rate, w1);
+    }
+}
+
+void set_loop(Machine& m, uint32_t, uint32_t w1) {
+    m.set_word(loop_state, m.segment_address(w1));
+}
+
+void move_buffer(Machine& m, uint32_t w0, uint32_t w1) {
+    const uint32_t blocks = blocks_of(w1 & 0xFFFF, 16);
+    const uint32_t from = Machine::buffer(w0 & 0xFFFF);
+    const uint32_t to = Machine::buffer(w1 >> 16);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        uint8_t block[16];
+        for (uint32_t i = 0; i < 16; ++i) {
+            block[i] = m.byte(from + 16 * b + i);
+        }
+        for (uint32_t i = 0; i < 16; ++i) {
+            m.set_byte(to + 16 * b + i, block[i]);
+        }
+    }
+}
+
+namespace {
+
+// The vector unit's row-bounded load: the bytes from addr up to the end of its 16-byte row
+// fill the register from lane 0 on; the rest of the register keeps its bytes.
+void load_row_bounded(const Machine& m, uint32_t addr, uint8_t (&reg)[16]) {
+    const uint32_t reach = 16 - (addr & 15);
+    for (uint32_t j = 0; j < reach; ++j) {
+        reg[j] = m.byte(addr + j);
+    }
+}
+
+} // namespace
+
+void interleave(Machine& m, uint32_t, uint32_t w1) {
+    auto count = static_cast<int32_t>(m.half(byte_count));
+    if (count == 0) {
+        return;
+    }
+    uint32_t left = Machine::buffer(w1 >> 16);
+    uint32_t right = Machine::buffer(w1 & 0xFFFF);
+    uint32_t out = m.half(out_buffer);
+    do {
+        load_row_bounded(m, left, m.interleave_left);
+        load_row_bounded(m, right, m.interleave_right);
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+            const uint32_t o = out + 4 * lane;
+            m.set_byte(o, m.interleave_left[2 * lane]);
+            m.set_byte(o + 1, m.interleave_left[2 * lane + 1]);
+            m.set_byte(o + 2, m.interleave_right[2 * lane]);
+            m.set_byte(o + 3, m.interleave_right[2 * lane + 1]);
+        }
+        left += 16;
+        right += 16;
+        out += 32;
+        count -= 16;
+    } while (count > 0);
+}
+
+void mix(Machine& m, uint32_t w0, uint32_t w1) {
+    const uint32_t count = m.half(byte_count);
+    const auto gain = static_cast<int16_t>(w0);
+    const int32_t k6 = m.shalf(k6_addr);
+    uint32_t in = Machine::buffer(w1 >> 16);
+    uint32_t out = Machine::buffer(w1 & 0xFFFF);
+    for (uint32_t b = blocks_of(count, 32); b > 0; --b) {
+        int16_t x[16];
+        int16_t y[16];
+        m.load_samples(in, x, 16);
+        m.load_samples(out, y, 16);
+        for (int i = 0; i < 16; ++i) {
+            y[i] = clamp16((int64_t{y[i]} * k6 + int64_t{x[i]} * gain + 0x4000) >> 15);
+        }
+        m.store_samples(out, y, 16);
+        in += 32;
+        out += 32;
+    }
+}
+
+} // namespace tivra::aspmain

@@ -1,0 +1,150 @@
+// Volume envelopes: the input is added, scaled by a per-sample volume ramp and a dry or
+// wet gain, into the dry and wet buses of the left and right channels.
+#include "commands.hpp"
+
+namespace tivra::aspmain {
+namespace {
+
+constexpr uint32_t left_high = state_area;
+constexpr uint32_t left_low = state_area + 0x10;
+constexpr uint32_t right_high = state_area + 0x20;
+constexpr uint32_t right_low = state_area + 0x30;
+constexpr uint32_t parameters = state_area + 0x40;
+constexpr uint32_t state_bytes = 80;
+
+struct Ramp {
+    uint32_t lanes[8];
+    uint32_t rate;
+    uint16_t target;
+
+    // Keeps the volume (the high half) on the near side of the target: a ceiling for rates
+    // of 1.0 and more, a floor otherwise.
+    void bound() {
+        const bool rising = static_cast<int16_t>(rate >> 16) >= 1;
+        for (uint32_t& lane : lanes) {
+            const auto high = static_cast<uint16_t>(lane >> 16);
+            const bool past = rising ? high > target : static_cast<int16_t>(high) < static_cast<int16_t>(target);
+            if (past) {
+                lane = (uint32_t{target} << 16) | (lane & 0xFFFF);
+            }
+        }
+    }
+
+    void step() {
+        for (uint32_t& lane : lanes) {
+            lane += rate;
+        }
+    }
+};
+
+Ramp start_ramp(const Machine& m, uint16_t volume, uint32_t rate, uint16_t target) {
+    Ramp ramp{{}, rate, target};
+    for (uint32_t k = 0; k < 8; ++k) {
+        const int64_t spread = (int64_t{m.half(envelope_lane_fractions + 2 * k)} * static_cast<int32_t>(rate)) >> 16;
+        ramp.lanes[k] = (uint32_t{volume} << 16) + static_cast<uint32_t>(spread);
+    }
+    return ramp;
+}
+
+Ramp saved_ramp(const Machine& m, uint32_t high_row, uint32_t low_row, uint32_t rate, uint16_t target) {
+    Ramp ramp{{}, rate, target};
+    for (uint32_t k = 0; k < 8; ++k) {
+        ramp.lanes[k] = (uint32_t{m.half(high_row + 2 * k)} << 16) | m.half(low_row + 2 * k);
+    }
+    return ramp;
+}
+
+void store_ramp(Machine& m, const Ramp& ramp, uint32_t high_row, uint32_t low_row) {
+    for (uint32_t k = 0; k < 8; ++k) {
+        m.set_half(high_row + 2 * k, static_cast<uint16_t>(ramp.lanes[k] >> 16));
+        m.set_half(low_row + 2 * k, static_cast<uint16_t>(ramp.lanes[k]));
+    }
+}
+
+// Adds the input, scaled per lane by the gains, into one bus row.
+void mix_row(Machine& m, uint32_t bus, const int16_t (&in)[8], const int32_t (&gains)[8], int32_t k6) {
+    int16_t y[8];
+    m.load_samples(bus, y, 8);
+    for (int k = 0; k < 8; ++k) {
+        y[k] = clamp16((int64_t{y[k]} * k6 + int64_t{in[k]} * gains[k] + 0x4000) >> 15);
+    }
+    m.store_samples(bus, y, 8);
+}
+
+void lane_gains(const Ramp& ramp, int16_t gain, int32_t (&gains)[8]) {
+    for (int k = 0; k < 8; ++k) {
+        const auto volume = static_cast<int16_t>(ramp.lanes[k] >> 16);
+        gains[k] = static_cast<int32_t>((2 * int64_t{volume} * gain + 0x8000) >> 16);
+    }
+}
+
+} // namespace
+
+void envelope_mix(Machine& m, uint32_t w0, uint32_t w1) {
+    const bool init = (w0 & flag_init) != 0;
+    const bool aux = (w0 & flag_aux) != 0;
+    uint32_t in = m.half(in_buffer);
+    uint32_t dry_left = m.half(out_buffer);
+    uint32_t dry_right = m.half(dry_right_buffer);
+    uint32_t wet_left = aux ? m.half(wet_left_buffer) : discard_row;
+    uint32_t wet_right = aux ? m.half(wet_right_buffer) : discard_row;
+    const uint32_t wet_step = aux ? 16 : 0;
+    const uint32_t count = m.half(byte_count);
+    const uint32_t state = m.segment_address(w1);
+
+    if (init) {
+        for (uint32_t i = 0; i < 16; i += 2) {
+            m.set_half(parameters + i, m.half(left_target + i));
+        }
+    } else {
+        m.read(state_area, state, state_bytes);
+    }
+    const uint16_t target_left = m.half(parameters);
+    const uint32_t rate_left = (uint32_t{m.half(parameters + 2)} << 16) | m.half(parameters + 4);
+    const uint16_t target_right = m.half(parameters + 6);
+    const uint32_t rate_right = m.word(parameters + 8);
+    const auto gain_dry = m.shalf(parameters + 12);
+    const auto gain_wet = m.shalf(parameters + 14);
+
+    Ramp left = init ? start_ramp(m, m.half(left_start_volume), rate_left, target_left)
+                     : saved_ramp(m, left_high, left_low, rate_left, target_left);
+    Ramp right = init ? start_ramp(m, m.half(right_start_volume), rate_right, target_right)
+                      : saved_ramp(m, right_high, right_low, rate_right, target_right);
+
+    const int32_t k6 = m.shalf(k6_addr);
+    const uint32_t blocks = std::max(blocks_of(count, 16), init ? 2u : 1u);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        if (!init || b > 0) {
+            left.step();
+            right.step();
+        }
+        left.bound();
+        right.bound();
+
+        int16_t x[8];
+        int32_t dry_l[8];
+        int32_t dry_r[8];
+        int32_t wet_l[8];
+        int32_t wet_r[8];
+        m.load_samples(in, x, 8);
+        lane_gains(left, gain_dry, dry_l);
+        lane_gains(right, gain_dry, dry_r);
+        lane_gains(left, gain_wet, wet_l);
+        lane_gains(right, gain_wet, wet_r);
+        mix_row(m, dry_left, x, dry_l, k6);
+        mix_row(m, dry_right, x, dry_r, k6);
+        mix_row(m, wet_left, x, wet_l, k6);
+        mix_row(m, wet_right, x, wet_r, k6);
+        in += 16;
+        dry_left += 16;
+        dry_right += 16;
+        wet_left += wet_step;
+        wet_right += wet_step;
+    }
+
+    store_ramp(m, left, left_high, left_low);
+    store_ramp(m, right, right_high, right_low);
+    m.write(state_area, state, state_bytes);
+}
+
+} // namespace tivra::aspmain
