@@ -1,0 +1,82 @@
+// Plain scalar models of the audio commands, written from their definitions, to check the
+// microcode against.
+#ifndef TIVRA_ASPMAIN_TESTS_REFERENCE_HPP
+#define TIVRA_ASPMAIN_TESTS_REFERENCE_HPP
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tivra::aspmain::test {
+
+inline int16_t saturate(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+
+inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// Codebook of one predictor: two rows of eight coefficients.
+using Predictor = std::array<std::array<int16_t, 8>, 2>;
+
+// Decodes 9-byte frames (scale and predictor, then 16 four-bit codes), continuing from the
+// two most recent samples.
+inline std::vector<int16_t> reference_adpcm(const std::vector<uint8_t>& frames, const std::vector<Predictor>& book,
+                                            int16_t older, int16_t newer) {
+    std::vector<int16_t> out;
+    for (size_t f = 0; f + 9 <= frames.size(); f += 9) {
+        const int scale = frames[f] >> 4;
+        const Predictor& p = book[frames[f] & 15];
+        int32_t r[16];
+        for (int n = 0; n < 16; ++n) {
+            const int byte = frames[f + 1 + n / 2];
+            const int nibble = ((n % 2 == 0 ? byte >> 4 : byte) & 15);
+            const int value = (nibble ^ 8) - 8;
+            r[n] = scale < 12 ? value * (1 << scale) : value * 4096;
+        }
+        for (int half = 0; half < 2; ++half) {
+            int16_t s[8];
+            for (int k = 0; k < 8; ++k) {
+                int64_t acc = int64_t{p[0][k]} * older + int64_t{p[1][k]} * newer + 2048 * int64_t{r[8 * half + k]};
+                for (int j = 0; j < k; ++j) {
+                    acc += int64_t{p[1][k - 1 - j]} * r[8 * half + j];
+                }
+                s[k] = saturate(wrap32(acc) >> 11);
+                out.push_back(s[k]);
+            }
+            older = s[6];
+            newer = s[7];
+        }
+    }
+    return out;
+}
+
+// Four-tap interpolation of `stream` at 16.16 positions fraction + 2 * j * pitch, with
+// coefficients[phase][tap] for the top six bits of the position's fraction.
+inline std::vector<int16_t> reference_resample(const std::vector<int16_t>& stream, uint32_t fraction, uint32_t pitch,
+                                               uint32_t n, const std::vector<std::array<int16_t, 4>>& coefficients) {
+    std::vector<int16_t> out;
+    for (uint32_t j = 0; j < n; ++j) {
+        const uint64_t pos = fraction + uint64_t{2} * j * pitch;
+        const auto& c = coefficients[(pos & 0xFFFF) >> 10];
+        int64_t sum = 0;
+        for (int t = 0; t < 4; ++t) {
+            const int64_t product = 2 * int64_t{stream[(pos >> 16) + t]} * c[t];
+            sum += (product + 0x8000) >> 16;
+        }
+        out.push_back(saturate(sum));
+    }
+    return out;
+}
+
+// Adds in * gain (a Q15 fraction, rounded) into bus with saturation.
+inline int16_t reference_mix_sample(int16_t bus, int16_t in, int32_t gain) {
+    return saturate((int64_t{bus} * 0x7FFF + int64_t{in} * gain + 0x4000) >> 15);
+}
+
+// Q15 volume times Q15 gain, rounded.
+inline int32_t reference_gain(int16_t volume, int16_t gain) {
+    return static_cast<int32_t>((2 * int64_t{volume} * gain + 0x8000) >> 16);
+}
+
+} // namespace tivra::aspmain::test
+
+#endif
