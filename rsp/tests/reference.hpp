@@ -49,6 +49,29 @@ inline std::vector<int16_t> reference_adpcm(const std::vector<uint8_t>& frames, 
     return out;
 }
 
+// Two-pole filter over blocks of 8: gain g (Q2.14) on the input, the rows h1 and h2 on the
+// two most recent outputs, and h2 rescaled by 4g on the block's earlier inputs.
+inline std::vector<int16_t> reference_pole(const std::vector<int16_t>& x, int16_t g, const std::array<int16_t, 8>& h1,
+                                           const std::array<int16_t, 8>& h2, int16_t l1, int16_t l2) {
+    std::array<int32_t, 8> h2s{};
+    for (int i = 0; i < 8; ++i) {
+        h2s[i] = (h2[i] * static_cast<int32_t>((4u * static_cast<uint16_t>(g)) & 0xFFFF)) >> 16;
+    }
+    std::vector<int16_t> y;
+    for (size_t b = 0; b + 8 <= x.size(); b += 8) {
+        for (int i = 0; i < 8; ++i) {
+            int64_t acc = int64_t{x[b + i]} * g + int64_t{h1[i]} * l1 + int64_t{h2[i]} * l2;
+            for (int j = 0; j < i; ++j) {
+                acc += int64_t{h2s[i - 1 - j]} * x[b + j];
+            }
+            y.push_back(saturate(wrap32(acc) >> 14));
+        }
+        l1 = y[b + 6];
+        l2 = y[b + 7];
+    }
+    return y;
+}
+
 // Four-tap interpolation of `stream` at 16.16 positions fraction + 2 * j * pitch, with
 // coefficients[phase][tap] for the top six bits of the position's fraction.
 inline std::vector<int16_t> reference_resample(const std::vector<int16_t>& stream, uint32_t fraction, uint32_t pitch,
