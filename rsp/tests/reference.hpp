@@ -100,6 +100,19 @@ inline int32_t reference_gain(int16_t volume, int16_t gain) {
     return static_cast<int32_t>((2 * int64_t{volume} * gain + 0x8000) >> 16);
 }
 
+// Volume (Q15) of sample j of an envelope that starts at `start` and moves by `rate`
+// (16.16) per block of 8 samples, sample k of a block lying k/8 of a step on; a rate of
+// 1.0 or more stops at the target from below, any other rate from above.
+inline int16_t reference_volume(uint16_t start, int32_t rate, uint16_t target, uint32_t j) {
+    const int64_t lane = (int64_t{start} << 16) + ((int64_t{static_cast<int32_t>(0x2000 * (j % 8))} * rate) >> 16) +
+                         int64_t{j / 8} * rate;
+    const int64_t volume = lane >> 16;
+    if ((rate >> 16) >= 1) {
+        return static_cast<int16_t>(std::min<int64_t>(volume, target));
+    }
+    return static_cast<int16_t>(std::max<int64_t>(volume, static_cast<int16_t>(target)));
+}
+
 } // namespace tivra::aspmain::test
 
 #endif
