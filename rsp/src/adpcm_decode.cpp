@@ -1,6 +1,7 @@
 // ADPCM decoding: frames of 9 bytes (a scale and predictor header, then 16 four-bit codes)
 // become 16 samples, each predicted from the two previous samples by the codebook.
 #include "commands.hpp"
+#include "simd.hpp"
 
 namespace tivra::aspmain {
 namespace {
@@ -10,7 +11,7 @@ constexpr uint32_t frame_bytes = 9;
 
 struct Constants {
     int64_t k4;
-    int32_t k5;
+    int16_t k5;
     uint16_t masks[4];
     uint16_t multipliers[4];
 };
@@ -25,34 +26,43 @@ Constants read_constants(const Machine& m) {
 }
 
 // Decodes the frame at `in` into 16 samples, continuing from the two previous samples.
+// Each half's eight sums are formed as vectors over k: the two history terms, the weighted
+// residual, and for every earlier residual j the second row shifted j + 1 lanes on.
 void decode_frame(const Machine& m, const Constants& c, uint32_t in, int16_t& p1, int16_t& p2,
                   int16_t (&samples)[16]) {
     const uint8_t header = m.byte(in);
     const uint32_t scale = header >> 4;
     const uint32_t book = codebook + 32 * (header & 15u);
-    int16_t b0[8];
-    int16_t b1[8];
-    m.load_samples(book, b0, 8);
-    m.load_samples(book + 16, b1, 8);
+    const __m128i b0 = load_row(m, book);
+    alignas(16) int16_t b1_padded[16] = {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(b1_padded + 8), load_row(m, book + 16));
+    const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(b1_padded + 8));
 
-    int32_t residual[16];
+    alignas(16) int16_t residual[16];
     for (uint32_t w = 0; w < 4; ++w) {
         const uint32_t x = (uint32_t{m.byte(in + 1 + 2 * w)} << 8) | m.byte(in + 2 + 2 * w);
         for (uint32_t j = 0; j < 4; ++j) {
             const auto code = static_cast<int16_t>((x & c.masks[j]) * c.multipliers[j]);
-            residual[4 * w + j] = scale < 12 ? (int32_t{code} * (1 << (4 + scale))) >> 16 : code;
+            residual[4 * w + j] =
+                scale < 12 ? static_cast<int16_t>((int32_t{code} * (1 << (4 + scale))) >> 16) : code;
         }
     }
+    const __m128i k5 = _mm_set1_epi16(c.k5);
     for (uint32_t half = 0; half < 2; ++half) {
-        const int32_t* r = residual + 8 * half;
+        const int16_t* r = residual + 8 * half;
+        Products acc = multiply(b0, _mm_set1_epi16(p1));
+        accumulate(acc, b1, _mm_set1_epi16(p2));
+        accumulate(acc, k5, _mm_load_si128(reinterpret_cast<const __m128i*>(r)));
+        for (uint32_t j = 0; j < 7; ++j) {
+            const __m128i shifted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1_padded + 7 - j));
+            accumulate(acc, shifted, _mm_set1_epi16(r[j]));
+        }
+        alignas(16) int32_t sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), acc.lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), acc.hi);
         int16_t* out = samples + 8 * half;
         for (uint32_t k = 0; k < 8; ++k) {
-            uint32_t acc = static_cast<uint32_t>(b0[k] * p1) + static_cast<uint32_t>(b1[k] * p2) +
-                           static_cast<uint32_t>(c.k5 * r[k]);
-            for (uint32_t j = 0; j < k; ++j) {
-                acc += static_cast<uint32_t>(b1[k - 1 - j] * r[j]);
-            }
-            out[k] = clamp16((int64_t{static_cast<int32_t>(acc)} * c.k4) >> 16);
+            out[k] = clamp16((int64_t{sums[k]} * c.k4) >> 16);
         }
         p1 = out[6];
         p2 = out[7];

@@ -1,5 +1,6 @@
 // Commands that set up buffers, segments and volumes and move bytes between buffers.
 #include "commands.hpp"
+#include "simd.hpp"
 
 namespace tivra::aspmain {
 
@@ -117,18 +118,30 @@ void interleave(Machine& m, uint32_t, uint32_t w1) {
 void mix(Machine& m, uint32_t w0, uint32_t w1) {
     const uint32_t count = m.half(byte_count);
     const auto gain = static_cast<int16_t>(w0);
-    const int32_t k6 = m.shalf(k6_addr);
+    const int16_t k6 = m.shalf(k6_addr);
     uint32_t in = Machine::buffer(w1 >> 16);
     uint32_t out = Machine::buffer(w1 & 0xFFFF);
+    // Blocks of 16 samples: both rows of a block are read before either is written.
     for (uint32_t b = blocks_of(count, 32); b > 0; --b) {
-        int16_t x[16];
-        int16_t y[16];
-        m.load_samples(in, x, 16);
-        m.load_samples(out, y, 16);
-        for (int i = 0; i < 16; ++i) {
-            y[i] = clamp16((int64_t{y[i]} * k6 + int64_t{x[i]} * gain + 0x4000) >> 15);
+        if (k6 != -32768) {
+            const __m128i k = _mm_set1_epi16(k6);
+            const __m128i g = _mm_set1_epi16(gain);
+            const __m128i x0 = load_row(m, in);
+            const __m128i x1 = load_row(m, in + 16);
+            const __m128i y0 = load_row(m, out);
+            const __m128i y1 = load_row(m, out + 16);
+            store_row(m, out, mix_lanes(y0, k, x0, g));
+            store_row(m, out + 16, mix_lanes(y1, k, x1, g));
+        } else {
+            int16_t x[16];
+            int16_t y[16];
+            m.load_samples(in, x, 16);
+            m.load_samples(out, y, 16);
+            for (int i = 0; i < 16; ++i) {
+                y[i] = clamp16((int64_t{y[i]} * k6 + int64_t{x[i]} * gain + 0x4000) >> 15);
+            }
+            m.store_samples(out, y, 16);
         }
-        m.store_samples(out, y, 16);
         in += 32;
         out += 32;
     }

@@ -1,6 +1,7 @@
 // Volume envelopes: the input is added, scaled by a per-sample volume ramp and a dry or
 // wet gain, into the dry and wet buses of the left and right channels.
 #include "commands.hpp"
+#include "simd.hpp"
 
 namespace tivra::aspmain {
 namespace {
@@ -61,6 +62,14 @@ void store_ramp(Machine& m, const Ramp& ramp, uint32_t high_row, uint32_t low_ro
     }
 }
 
+// Per-lane gain of a bus: the lane's volume (Q15) times the bus gain, rounded.
+void lane_gains(const Ramp& ramp, int16_t gain, int32_t (&gains)[8]) {
+    for (int k = 0; k < 8; ++k) {
+        const auto volume = static_cast<int16_t>(ramp.lanes[k] >> 16);
+        gains[k] = static_cast<int32_t>((2 * int64_t{volume} * gain + 0x8000) >> 16);
+    }
+}
+
 // Adds the input, scaled per lane by the gains, into one bus row.
 void mix_row(Machine& m, uint32_t bus, const int16_t (&in)[8], const int32_t (&gains)[8], int32_t k6) {
     int16_t y[8];
@@ -71,11 +80,20 @@ void mix_row(Machine& m, uint32_t bus, const int16_t (&in)[8], const int32_t (&g
     m.store_samples(bus, y, 8);
 }
 
-void lane_gains(const Ramp& ramp, int16_t gain, int32_t (&gains)[8]) {
+// The same with vectors, for gains and k6 that keep every product sum within 32 bits: the
+// gains then fit 16 bits and round as (volume * gain + 0x4000) >> 15.
+__m128i vector_gains(const Ramp& ramp, int16_t gain) {
+    alignas(16) int16_t volumes[8];
     for (int k = 0; k < 8; ++k) {
-        const auto volume = static_cast<int16_t>(ramp.lanes[k] >> 16);
-        gains[k] = static_cast<int32_t>((2 * int64_t{volume} * gain + 0x8000) >> 16);
+        volumes[k] = static_cast<int16_t>(ramp.lanes[k] >> 16);
     }
+    const Products p = multiply(_mm_load_si128(reinterpret_cast<const __m128i*>(volumes)), _mm_set1_epi16(gain));
+    const __m128i round = _mm_set1_epi32(0x4000);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(p.lo, round), 15), _mm_srai_epi32(_mm_add_epi32(p.hi, round), 15));
+}
+
+void mix_row(Machine& m, uint32_t bus, __m128i in, __m128i gains, __m128i k6) {
+    store_row(m, bus, mix_lanes(load_row(m, bus), k6, in, gains));
 }
 
 } // namespace
@@ -86,9 +104,8 @@ void envelope_mix(Machine& m, uint32_t w0, uint32_t w1) {
     uint32_t in = m.half(in_buffer);
     uint32_t dry_left = m.half(out_buffer);
     uint32_t dry_right = m.half(dry_right_buffer);
-    uint32_t wet_left = aux ? m.half(wet_left_buffer) : discard_row;
-    uint32_t wet_right = aux ? m.half(wet_right_buffer) : discard_row;
-    const uint32_t wet_step = aux ? 16 : 0;
+    uint32_t wet_left = m.half(wet_left_buffer);
+    uint32_t wet_right = m.half(wet_right_buffer);
     const uint32_t count = m.half(byte_count);
     const uint32_t state = m.segment_address(w1);
 
@@ -111,7 +128,8 @@ void envelope_mix(Machine& m, uint32_t w0, uint32_t w1) {
     Ramp right = init ? start_ramp(m, m.half(right_start_volume), rate_right, target_right)
                       : saved_ramp(m, right_high, right_low, rate_right, target_right);
 
-    const int32_t k6 = m.shalf(k6_addr);
+    const int16_t k6 = m.shalf(k6_addr);
+    const bool vector = k6 != -32768 && gain_dry != -32768 && gain_wet != -32768;
     const uint32_t blocks = std::max(blocks_of(count, 16), init ? 2u : 1u);
     for (uint32_t b = 0; b < blocks; ++b) {
         if (!init || b > 0) {
@@ -121,25 +139,37 @@ void envelope_mix(Machine& m, uint32_t w0, uint32_t w1) {
         left.bound();
         right.bound();
 
-        int16_t x[8];
-        int32_t dry_l[8];
-        int32_t dry_r[8];
-        int32_t wet_l[8];
-        int32_t wet_r[8];
-        m.load_samples(in, x, 8);
-        lane_gains(left, gain_dry, dry_l);
-        lane_gains(right, gain_dry, dry_r);
-        lane_gains(left, gain_wet, wet_l);
-        lane_gains(right, gain_wet, wet_r);
-        mix_row(m, dry_left, x, dry_l, k6);
-        mix_row(m, dry_right, x, dry_r, k6);
-        mix_row(m, wet_left, x, wet_l, k6);
-        mix_row(m, wet_right, x, wet_r, k6);
+        // Without aux the wet buses go to a discard row that nothing reads (the dispatcher
+        // rewrites it with the next task record), so they are not computed.
+        if (vector) {
+            const __m128i k = _mm_set1_epi16(k6);
+            const __m128i x = load_row(m, in);
+            mix_row(m, dry_left, x, vector_gains(left, gain_dry), k);
+            mix_row(m, dry_right, x, vector_gains(right, gain_dry), k);
+            if (aux) {
+                mix_row(m, wet_left, x, vector_gains(left, gain_wet), k);
+                mix_row(m, wet_right, x, vector_gains(right, gain_wet), k);
+            }
+        } else {
+            int16_t x[8];
+            int32_t gains[8];
+            m.load_samples(in, x, 8);
+            lane_gains(left, gain_dry, gains);
+            mix_row(m, dry_left, x, gains, k6);
+            lane_gains(right, gain_dry, gains);
+            mix_row(m, dry_right, x, gains, k6);
+            if (aux) {
+                lane_gains(left, gain_wet, gains);
+                mix_row(m, wet_left, x, gains, k6);
+                lane_gains(right, gain_wet, gains);
+                mix_row(m, wet_right, x, gains, k6);
+            }
+        }
         in += 16;
         dry_left += 16;
         dry_right += 16;
-        wet_left += wet_step;
-        wet_right += wet_step;
+        wet_left += 16;
+        wet_right += 16;
     }
 
     store_ramp(m, left, left_high, left_low);

@@ -18,7 +18,6 @@ inline constexpr uint32_t command_buffer_size = 320;
 inline constexpr uint32_t codebook = 0x4C0;
 inline constexpr uint32_t buffer_base = 0x5C0;
 inline constexpr uint32_t state_area = 0xF90;
-inline constexpr uint32_t discard_row = 0xFE0;
 inline constexpr uint32_t task_data_ptr = 0xFF0;
 inline constexpr uint32_t task_data_size = 0xFF4;
 
