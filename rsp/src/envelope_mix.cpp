@@ -13,60 +13,78 @@ constexpr uint32_t right_low = state_area + 0x30;
 constexpr uint32_t parameters = state_area + 0x40;
 constexpr uint32_t state_bytes = 80;
 
+// Eight lane volumes as 32-bit 16.16 values (lanes 0-3 and 4-7), moving by one rate.
 struct Ramp {
-    uint32_t lanes[8];
+    __m128i lanes[2];
     uint32_t rate;
     uint16_t target;
 
-    // Keeps the volume (the high half) on the near side of the target: a ceiling for rates
-    // of 1.0 and more, a floor otherwise.
+    void step() {
+        const __m128i r = _mm_set1_epi32(static_cast<int32_t>(rate));
+        lanes[0] = _mm_add_epi32(lanes[0], r);
+        lanes[1] = _mm_add_epi32(lanes[1], r);
+    }
+
+    // Keeps the volume (the high half) on the near side of the target: a ceiling, compared
+    // unsigned, for rates of 1.0 and more; a floor, compared signed, otherwise. Only the
+    // high half is replaced.
     void bound() {
         const bool rising = static_cast<int16_t>(rate >> 16) >= 1;
-        for (uint32_t& lane : lanes) {
-            const auto high = static_cast<uint16_t>(lane >> 16);
-            const bool past = rising ? high > target : static_cast<int16_t>(high) < static_cast<int16_t>(target);
-            if (past) {
-                lane = (uint32_t{target} << 16) | (lane & 0xFFFF);
-            }
+        const __m128i at_target = _mm_set1_epi32(static_cast<int32_t>(uint32_t{target} << 16));
+        const __m128i low_half = _mm_set1_epi32(0xFFFF);
+        for (__m128i& lane : lanes) {
+            const __m128i past =
+                rising ? _mm_cmpgt_epi32(_mm_srli_epi32(lane, 16), _mm_set1_epi32(target))
+                       : _mm_cmplt_epi32(_mm_srai_epi32(lane, 16), _mm_set1_epi32(static_cast<int16_t>(target)));
+            const __m128i bounded = _mm_or_si128(at_target, _mm_and_si128(lane, low_half));
+            lane = _mm_or_si128(_mm_and_si128(past, bounded), _mm_andnot_si128(past, lane));
         }
     }
 
-    void step() {
-        for (uint32_t& lane : lanes) {
-            lane += rate;
-        }
-    }
+    // The volumes, the high halves, as eight signed lanes.
+    __m128i volumes() const { return _mm_packs_epi32(_mm_srai_epi32(lanes[0], 16), _mm_srai_epi32(lanes[1], 16)); }
 };
 
+Ramp make_ramp(const uint32_t (&lanes)[8], uint32_t rate, uint16_t target) {
+    return {{_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)),
+             _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4))},
+            rate, target};
+}
+
+// Lane k starts at the volume plus a fraction of one step, C_k * rate >> 16.
 Ramp start_ramp(const Machine& m, uint16_t volume, uint32_t rate, uint16_t target) {
-    Ramp ramp{{}, rate, target};
+    uint32_t lanes[8];
     for (uint32_t k = 0; k < 8; ++k) {
         const int64_t spread = (int64_t{m.half(envelope_lane_fractions + 2 * k)} * static_cast<int32_t>(rate)) >> 16;
-        ramp.lanes[k] = (uint32_t{volume} << 16) + static_cast<uint32_t>(spread);
+        lanes[k] = (uint32_t{volume} << 16) + static_cast<uint32_t>(spread);
     }
-    return ramp;
+    return make_ramp(lanes, rate, target);
 }
 
 Ramp saved_ramp(const Machine& m, uint32_t high_row, uint32_t low_row, uint32_t rate, uint16_t target) {
-    Ramp ramp{{}, rate, target};
+    uint32_t lanes[8];
     for (uint32_t k = 0; k < 8; ++k) {
-        ramp.lanes[k] = (uint32_t{m.half(high_row + 2 * k)} << 16) | m.half(low_row + 2 * k);
+        lanes[k] = (uint32_t{m.half(high_row + 2 * k)} << 16) | m.half(low_row + 2 * k);
     }
-    return ramp;
+    return make_ramp(lanes, rate, target);
 }
 
 void store_ramp(Machine& m, const Ramp& ramp, uint32_t high_row, uint32_t low_row) {
+    uint32_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), ramp.lanes[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), ramp.lanes[1]);
     for (uint32_t k = 0; k < 8; ++k) {
-        m.set_half(high_row + 2 * k, static_cast<uint16_t>(ramp.lanes[k] >> 16));
-        m.set_half(low_row + 2 * k, static_cast<uint16_t>(ramp.lanes[k]));
+        m.set_half(high_row + 2 * k, static_cast<uint16_t>(lanes[k] >> 16));
+        m.set_half(low_row + 2 * k, static_cast<uint16_t>(lanes[k]));
     }
 }
 
 // Per-lane gain of a bus: the lane's volume (Q15) times the bus gain, rounded.
 void lane_gains(const Ramp& ramp, int16_t gain, int32_t (&gains)[8]) {
+    int16_t volumes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(volumes), ramp.volumes());
     for (int k = 0; k < 8; ++k) {
-        const auto volume = static_cast<int16_t>(ramp.lanes[k] >> 16);
-        gains[k] = static_cast<int32_t>((2 * int64_t{volume} * gain + 0x8000) >> 16);
+        gains[k] = static_cast<int32_t>((2 * int64_t{volumes[k]} * gain + 0x8000) >> 16);
     }
 }
 
@@ -83,11 +101,7 @@ void mix_row(Machine& m, uint32_t bus, const int16_t (&in)[8], const int32_t (&g
 // The same with vectors, for gains and k6 that keep every product sum within 32 bits: the
 // gains then fit 16 bits and round as (volume * gain + 0x4000) >> 15.
 __m128i vector_gains(const Ramp& ramp, int16_t gain) {
-    alignas(16) int16_t volumes[8];
-    for (int k = 0; k < 8; ++k) {
-        volumes[k] = static_cast<int16_t>(ramp.lanes[k] >> 16);
-    }
-    const Products p = multiply(_mm_load_si128(reinterpret_cast<const __m128i*>(volumes)), _mm_set1_epi16(gain));
+    const Products p = multiply(ramp.volumes(), _mm_set1_epi16(gain));
     const __m128i round = _mm_set1_epi32(0x4000);
     return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(p.lo, round), 15), _mm_srai_epi32(_mm_add_epi32(p.hi, round), 15));
 }

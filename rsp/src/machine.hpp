@@ -4,6 +4,8 @@
 
 #include <tivra/rsp_dmem.hpp>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -43,8 +45,8 @@ inline constexpr uint32_t k4_addr = 0x008;
 inline constexpr uint32_t k5_addr = 0x00A;
 inline constexpr uint32_t k6_addr = 0x00C;
 inline constexpr uint32_t handler_table = 0x010;
+// Four code masks, then four code multipliers.
 inline constexpr uint32_t code_masks = 0x030;
-inline constexpr uint32_t code_multipliers = 0x038;
 inline constexpr uint32_t resample_lane_steps = 0x050;
 inline constexpr uint32_t resample_phase_offset = 0x070;
 inline constexpr uint32_t resample_sample_stride = 0x074;
@@ -61,6 +63,10 @@ inline constexpr uint32_t flag_aux = 0x00080000;
 
 // Physical addresses of transfers keep 24 bits, 8-byte aligned.
 inline constexpr uint32_t transfer_mask = 0xFFFFF8;
+
+// DMEM keeps each pair of halfwords of a 32-bit word swapped; this puts eight of them in
+// lane order (and back).
+inline __m128i swap_pairs(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1); }
 
 struct Machine {
     uint8_t* rdram;
@@ -95,26 +101,28 @@ struct Machine {
     // Reads n samples from addr into lanes (any alignment, wrapping at 4096).
     void load_samples(uint32_t addr, int16_t* lanes, uint32_t n) const {
         addr &= rsp::dmem_mask;
-        if ((addr & 1) == 0 && addr + 2 * n <= rsp::dmem_size) {
-            for (uint32_t i = 0; i < n; ++i) {
-                std::memcpy(&lanes[i], dmem + ((addr + 2 * i) ^ 2), 2);
+        uint32_t i = 0;
+        if ((addr & 3) == 0 && addr + 2 * n <= rsp::dmem_size) {
+            for (; i + 8 <= n; i += 8) {
+                const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dmem + addr + 2 * i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + i), swap_pairs(row));
             }
-            return;
         }
-        for (uint32_t i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             lanes[i] = shalf(addr + 2 * i);
         }
     }
 
     void store_samples(uint32_t addr, const int16_t* lanes, uint32_t n) {
         addr &= rsp::dmem_mask;
-        if ((addr & 1) == 0 && addr + 2 * n <= rsp::dmem_size) {
-            for (uint32_t i = 0; i < n; ++i) {
-                std::memcpy(dmem + ((addr + 2 * i) ^ 2), &lanes[i], 2);
+        uint32_t i = 0;
+        if ((addr & 3) == 0 && addr + 2 * n <= rsp::dmem_size) {
+            for (; i + 8 <= n; i += 8) {
+                const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dmem + addr + 2 * i), swap_pairs(row));
             }
-            return;
         }
-        for (uint32_t i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             set_half(addr + 2 * i, static_cast<uint16_t>(lanes[i]));
         }
     }

@@ -5,13 +5,7 @@
 
 #include "machine.hpp"
 
-#include <emmintrin.h>
-
 namespace tivra::aspmain {
-
-// DMEM keeps each pair of halfwords of a 32-bit word swapped; this puts them in lane order
-// (and back).
-inline __m128i swap_pairs(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1); }
 
 // Eight samples from addr, lane 0 first; any address.
 inline __m128i load_row(const Machine& m, uint32_t addr) {
