@@ -58,7 +58,7 @@ inline __m128i taps_of(const Machine& m, const int16_t* stream, uint32_t phase) 
 
 // Eight outputs: per output the four rounded tap products, added and saturated. Each
 // vector holds two outputs' taps; the sums are formed by transposing four of them.
-__m128i interpolate_eight(const Machine& m, const int16_t* stream, const uint16_t* index, const uint8_t* phase) {
+__m128i interpolate_eight(const Machine& m, const int16_t* stream, const uint16_t* index, const uint16_t* phase) {
     const __m128i round = _mm_set1_epi32(0x4000);
     __m128i taps[8];
     for (uint32_t q = 0; q < 4; ++q) {
@@ -88,22 +88,41 @@ bool interpolate_at_once(Machine& m, const Interpolation& job, const uint32_t (&
     if (job.sample_stride != 2 || job.phase_stride != 8 || job.blocks * 8 > max_samples) {
         return false;
     }
-    uint16_t index[max_samples];
-    uint8_t phase[max_samples];
-    uint32_t last = 0;
+    // Stream index and phase of every output, eight lanes at a time; indices above
+    // `limit` (past what DMEM can hold) leave the job to the block-by-block path.
+    alignas(16) uint16_t index[max_samples];
+    alignas(16) uint16_t phase[max_samples];
+    const __m128i offsets_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane_offset));
+    const __m128i offsets_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane_offset + 4));
+    const __m128i fraction_mask = _mm_set1_epi32(0xFFFF);
+    const __m128i phase_offset = _mm_set1_epi32(static_cast<int32_t>(job.phase_offset));
+    const __m128i limit = _mm_set1_epi32(max_samples - 4);
+    __m128i highest = _mm_setzero_si128();
+    __m128i beyond = _mm_setzero_si128();
     uint32_t block_start = job.first_block;
     for (uint32_t b = 0; b < job.blocks; ++b) {
-        for (uint32_t k = 0; k < 8; ++k) {
-            const uint32_t pos = block_start + lane_offset[k];
-            if ((pos >> 16) + 4 > max_samples) {
-                return false;
-            }
-            index[8 * b + k] = static_cast<uint16_t>(pos >> 16);
-            phase[8 * b + k] = static_cast<uint8_t>(job.phase(pos));
-            last = std::max(last, pos >> 16);
+        const __m128i start = _mm_set1_epi32(static_cast<int32_t>(block_start));
+        __m128i indices[2];
+        __m128i phases[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i pos = _mm_add_epi32(start, h == 0 ? offsets_low : offsets_high);
+            indices[h] = _mm_srli_epi32(pos, 16);
+            phases[h] = _mm_srli_epi32(
+                _mm_and_si128(_mm_add_epi32(_mm_and_si128(pos, fraction_mask), phase_offset), fraction_mask), 10);
+            beyond = _mm_or_si128(beyond, _mm_cmpgt_epi32(indices[h], limit));
+            const __m128i larger = _mm_cmpgt_epi32(indices[h], highest);
+            highest = _mm_or_si128(_mm_and_si128(larger, indices[h]), _mm_andnot_si128(larger, highest));
         }
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 8 * b), _mm_packs_epi32(indices[0], indices[1]));
+        _mm_store_si128(reinterpret_cast<__m128i*>(phase + 8 * b), _mm_packs_epi32(phases[0], phases[1]));
         block_start += job.block_step;
     }
+    if (_mm_movemask_epi8(beyond) != 0) {
+        return false;
+    }
+    alignas(16) uint32_t highest_lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(highest_lanes), highest);
+    const uint32_t last = *std::max_element(highest_lanes, highest_lanes + 4);
     const uint32_t stream_begin = job.start & rsp::dmem_mask;
     const uint32_t stream_end = stream_begin + 2 * (last + 4);
     const uint32_t out_begin = job.out & rsp::dmem_mask;
