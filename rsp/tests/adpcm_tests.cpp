@@ -104,6 +104,19 @@ TEST_F(AdpcmDecode, SumsBeyond32BitsWrapBeforeShiftAndSaturation) {
     EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](int16_t s) { return s != -32768 && s != 32767; }));
 }
 
+TEST_F(AdpcmDecode, FollowsTheWeightsOfTheMicrocodeData) {
+    for (const auto& [k4, k5] : {std::pair<int16_t, int16_t>{0x30, 0x700}, {-0x20, 0x800}, {0x4000, 0x10}}) {
+        SCOPED_TRACE(k4);
+        words.clear();
+        put_dmem_u16(0x008, static_cast<uint16_t>(k4));
+        put_dmem_u16(0x00A, static_cast<uint16_t>(k5));
+        random_input(static_cast<uint32_t>(k4), 3, 6000);
+        queue_decode(96, init);
+        ASSERT_EQ(run(), exit_done);
+        EXPECT_EQ(dmem_samples(buf(0x220), 48), reference_adpcm(frames, book, 0, 0, k4, k5));
+    }
+}
+
 TEST_F(AdpcmDecode, InitStartsFromZerosAndLoopLoadsTheLoopState) {
     random_input(11, 2, 4000);
     std::vector<int16_t> at_state(16, 1111);

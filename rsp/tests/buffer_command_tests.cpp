@@ -85,15 +85,21 @@ TEST_F(BufferCommands, MixAddsTheScaledInputWithRoundingAndSaturation) {
         int16_t in;
         uint16_t gain;
         int16_t expected;
+        uint16_t k6;
     };
     const Case cases[] = {
-        {0, -32768, 0x8000, 32767}, {0, 1, 0x8000, -1},      {-32768, -32768, 0x8000, 1},
-        {1000, 2000, 0x4000, 2000}, {30000, 30000, 0x7FFF, 32767}, {-30000, 30000, 0x8000, -32768},
-        {-7, 0, 0x7FFF, -7},
+        {0, -32768, 0x8000, 32767, 0x7FFF},     {0, 1, 0x8000, -1, 0x7FFF},
+        {-32768, -32768, 0x8000, 1, 0x7FFF},    {1000, 2000, 0x4000, 2000, 0x7FFF},
+        {30000, 30000, 0x7FFF, 32767, 0x7FFF},  {-30000, 30000, 0x8000, -32768, 0x7FFF},
+        {-7, 0, 0x7FFF, -7, 0x7FFF},
+        // With K6 = -32768 both products can reach 2^30: the sum needs more than 32 bits.
+        {-32768, -32768, 0x8000, 32767, 0x8000}, {1000, 0, 0x8000, -1000, 0x8000},
+        {-32768, 32767, 0x8000, 1, 0x8000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(testing::Message() << c.out << " " << c.in << " " << c.gain << " " << c.k6);
         words.clear();
+        put_dmem_u16(0x00C, c.k6);
         put_dmem_samples(buf(0x000), std::vector<int16_t>(16, c.in));
         put_dmem_samples(buf(0x100), std::vector<int16_t>(16, c.out));
         cmd(Opcode::set_buffers, 0, 16);

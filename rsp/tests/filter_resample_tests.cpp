@@ -170,5 +170,24 @@ TEST_F(Resample, LoopPutsTheCarriedSamplesBetweenHistoryAndInput) {
     EXPECT_EQ(dmem_samples(buf(0x200), 16), reference_resample(stream, 0x2000, 0x7000, 16, coefficients));
 }
 
+TEST_F(Resample, OutputOverTheInputIsSeenByTheBlocksAfterIt) {
+    const auto input = random_samples(31, 64);
+    put_dmem_samples(buf(0x040), input);
+    cmd(Opcode::set_buffers, 0x040, (0x040u << 16) | 64);
+    cmd(Opcode::resample, init | 0x8000, state_addr);
+    ASSERT_EQ(run(), exit_done);
+    // Block by block: each reads the stream as the blocks before left it.
+    std::vector<int16_t> stream(4);
+    stream.insert(stream.end(), input.begin(), input.end());
+    std::vector<int16_t> expected;
+    for (uint32_t b = 0; b < 4; ++b) {
+        auto block = reference_resample(stream, 0, 0x8000, 8 * (b + 1), coefficients);
+        block.erase(block.begin(), block.begin() + 8 * b);
+        std::copy(block.begin(), block.end(), stream.begin() + 4 + 8 * b);
+        expected.insert(expected.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(dmem_samples(buf(0x040), 32), expected);
+}
+
 } // namespace
 } // namespace tivra::aspmain::test

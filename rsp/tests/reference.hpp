@@ -19,8 +19,9 @@ using Predictor = std::array<std::array<int16_t, 8>, 2>;
 
 // Decodes 9-byte frames (scale and predictor, then 16 four-bit codes), continuing from the
 // two most recent samples.
+// K4 and K5 weight the sum and the residual; with 0x20 and 0x800 a sample is the sum >> 11.
 inline std::vector<int16_t> reference_adpcm(const std::vector<uint8_t>& frames, const std::vector<Predictor>& book,
-                                            int16_t older, int16_t newer) {
+                                            int16_t older, int16_t newer, int16_t k4 = 0x20, int16_t k5 = 0x800) {
     std::vector<int16_t> out;
     for (size_t f = 0; f + 9 <= frames.size(); f += 9) {
         const int scale = frames[f] >> 4;
@@ -35,11 +36,11 @@ inline std::vector<int16_t> reference_adpcm(const std::vector<uint8_t>& frames, 
         for (int half = 0; half < 2; ++half) {
             int16_t s[8];
             for (int k = 0; k < 8; ++k) {
-                int64_t acc = int64_t{p[0][k]} * older + int64_t{p[1][k]} * newer + 2048 * int64_t{r[8 * half + k]};
+                int64_t acc = int64_t{p[0][k]} * older + int64_t{p[1][k]} * newer + int64_t{k5} * r[8 * half + k];
                 for (int j = 0; j < k; ++j) {
                     acc += int64_t{p[1][k - 1 - j]} * r[8 * half + j];
                 }
-                s[k] = saturate(wrap32(acc) >> 11);
+                s[k] = saturate((int64_t{wrap32(acc)} * k4) >> 16);
                 out.push_back(s[k]);
             }
             older = s[6];
