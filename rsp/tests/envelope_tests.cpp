@@ -39,25 +39,27 @@ TEST_F(EnvelopeMix, RampsStopAtTheTargetFromTheSideTheRateGives) {
         uint16_t start;
         int32_t rate;
         uint16_t target;
+        int16_t wet_gain;
     };
     const Case cases[] = {
-        {0x7000, 0x00100000, 0x6000},  // rate of 1.0 or more, above the target: at the target throughout
-        {0x1000, 0x01000000, 0x1800},  // climbs by the rate each block until it meets the target
-        {0x1000, 0x00000000, 0x3000},  // rate 0 below the target: at the target from the first block
-        {0x7000, -0x02000000, 0x6400}, // falls until it meets the target from above
-        {0x2000, 0x00008000, 0x1000},  // a rate below 1.0 only falls back to the target
-        {0x8000, 0x00100000, 0x8000},  // full negative volume: with a gain of -32768 the lane gain is 32768
+        {0x7000, 0x00100000, 0x6000, 0x5000},  // rate of 1.0 or more, above the target: at the target throughout
+        {0x1000, 0x01000000, 0x1800, 0x5000},  // climbs by the rate each block until it meets the target
+        {0x1000, 0x00000000, 0x3000, 0x5000},  // rate 0 below the target: at the target from the first block
+        {0x7000, -0x02000000, 0x6400, 0x5000}, // falls until it meets the target from above
+        {0x2000, 0x00008000, 0x1000, 0x5000},  // a rate below 1.0 only falls back to the target
+        {0x8000, 0x00100000, 0x8000, -0x8000}, // full negative volume and gain: the lane gain is 32768
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         words.clear();
         fill_dmem(buf(0x100), 0x400, 0);
         put_dmem_samples(buf(0), std::vector<int16_t>(80, 0x4000));
-        queue_setup(160, c.start, static_cast<uint32_t>(c.rate), c.target, 0x4000, 0, 0x4000, 0x7FFF, 0x8000);
+        queue_setup(160, c.start, static_cast<uint32_t>(c.rate), c.target, 0x4000, 0, 0x4000, 0x7FFF,
+                    static_cast<uint16_t>(c.wet_gain));
         cmd(Opcode::envelope_mix, init | aux, state_addr);
         ASSERT_EQ(run(), exit_done);
         EXPECT_EQ(dmem_samples(buf(dry_left), 80), expected_bus(0x4000, c.start, c.rate, c.target, 0x7FFF, 80));
-        EXPECT_EQ(dmem_samples(buf(wet_left), 80), expected_bus(0x4000, c.start, c.rate, c.target, -0x8000, 80));
+        EXPECT_EQ(dmem_samples(buf(wet_left), 80), expected_bus(0x4000, c.start, c.rate, c.target, c.wet_gain, 80));
         EXPECT_EQ(dmem_samples(buf(dry_right), 80), expected_bus(0x4000, 0x4000, 0, 0x4000, 0x7FFF, 80));
     }
 }
