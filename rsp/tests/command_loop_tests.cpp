@@ -1,7 +1,6 @@
 #include "audio_task.hpp"
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 namespace tivra::aspmain::test {
@@ -91,11 +90,16 @@ TEST_F(CommandLoop, UnhandledJumpTargetDumpsTheRegistersAndReturns3) {
     EXPECT_EQ(dmem_u32(0x334), 0x42u);
     EXPECT_EQ(dmem_u32(0x338), 0u);
 
-    std::smatch where;
-    ASSERT_TRUE(std::regex_search(out, where, std::regex(R"(coming from \[([^\]]*aspMain\.cpp):(\d+)\])")));
+    // The jump site: the translated source's path and a line in it.
+    const size_t open = out.find('[');
+    const size_t close = out.find(']');
+    ASSERT_NE(close, std::string::npos);
+    const std::string site = out.substr(open + 1, close - open - 1);
+    const size_t colon = site.rfind(':');
+    EXPECT_TRUE(site.substr(0, colon).ends_with("aspMain.cpp")) << site;
+    EXPECT_GT(std::stoi(site.substr(colon + 1)), 0) << site;
     const std::string expected =
-        "Unhandled jump target 0x0123 in microcode aspMain, coming from [" + where[1].str() + ":" +
-        where[2].str() +
+        "Unhandled jump target 0x0123 in microcode aspMain, coming from [" + site +
         "]\n"
         "Register dump: r0  = 00000000 r1  = 0000001E r2  = 00000123 r3  = 00000017 r4  = 00000000 r5  = 00001130 r6  = 00000000 r7  = 00000000\n"
         "               r8  = 00000000 r9  = 00000000 r10 = 00000000 r11 = 00000000 r12 = 00000000 r13 = 00000000 r14 = 00000000 r15 = 00000000\n"
