@@ -5,13 +5,10 @@
 #include "stand_in.hpp"
 #include "tivra/context.hpp"
 #include "tivra/overlays.hpp"
+#include "tivra_test/death_output.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -25,16 +22,7 @@ gpr console(uint32_t address) {
     return static_cast<gpr>(static_cast<int32_t>(address));
 }
 
-std::string exactly(const std::string& text) {
-    std::string pattern = "^";
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    return pattern + "$";
-}
+using tivra_test::exactly;
 
 class TranslatedCode : public ::testing::Test {
 protected:
@@ -55,15 +43,6 @@ protected:
     }
 
     void call(uint32_t address) { LOOKUP_FUNC(address)(rdram, &ctx); }
-
-    // Standard output to where the death test reads it; standard error dropped.
-    static void stdout_only() {
-        std::fflush(nullptr);
-        const int captured = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        dup2(captured, STDOUT_FILENO);
-    }
 
     uint8_t* rdram = nullptr;
     tivra_context ctx{};
@@ -172,7 +151,7 @@ TEST_F(TranslatedCodeDeathTest, JumpTableIndexOutsideTheTableIsASwitchError) {
         ctx.r4 = console(0x80330000);
         EXPECT_EXIT(
             {
-                stdout_only();
+                tivra_test::capture_stdout_only();
                 call(0x8024B7AC);
             },
             ::testing::ExitedWithCode(1),
@@ -253,7 +232,7 @@ TEST_F(TranslatedCodeDeathTest, DivisionChecksEndInBreakWithoutAHostTrap) {
     ctx.r5 = 0;
     EXPECT_EXIT(
         {
-            stdout_only();
+            tivra_test::capture_stdout_only();
             call(0x802917B0);
         },
         ::testing::ExitedWithCode(1), exactly("Encountered break at original vram 0x802917BC\n"));
@@ -261,7 +240,7 @@ TEST_F(TranslatedCodeDeathTest, DivisionChecksEndInBreakWithoutAHostTrap) {
     ctx.r5 = console(0xFFFFFFFF);
     EXPECT_EXIT(
         {
-            stdout_only();
+            tivra_test::capture_stdout_only();
             call(0x802917B0);
         },
         ::testing::ExitedWithCode(1), exactly("Encountered break at original vram 0x802917D8\n"));

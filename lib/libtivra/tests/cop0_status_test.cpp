@@ -1,4 +1,4 @@
-#include "death_output.hpp"
+#include "tivra_test/death_output.hpp"
 #include "tivra.h"
 #include "tivra/context.hpp"
 

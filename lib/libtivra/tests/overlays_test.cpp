@@ -1,6 +1,6 @@
 // Code sections, loading and unloading, the lookup and the queries of mod loading, on
 // small section tables of natives that leave a mark in v0.
-#include "death_output.hpp"
+#include "tivra_test/death_output.hpp"
 #include "tivra.h"
 #include "tivra/overlays.hpp"
 

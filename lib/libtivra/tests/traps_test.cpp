@@ -1,6 +1,6 @@
 // The traps of translated code end the program with status 1 and their exact message on
 // their own stream.
-#include "death_output.hpp"
+#include "tivra_test/death_output.hpp"
 #include "tivra.h"
 
 #include <gtest/gtest.h>
