@@ -234,6 +234,7 @@ bool handle_event(const SDL_Event& event) {
 }
 
 void handle_events() {
+    apply_scan_request();
     SDL_Event event;
     while (!quit_handled && SDL_PollEvent(&event)) {
         quit_handled = handle_event(event);
