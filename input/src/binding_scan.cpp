@@ -1,5 +1,7 @@
 #include "tivrainput/binding_scan.h"
 
+#include "state_reset.h"
+
 #include "tivrainput/player_assignment.h"
 #include "tivrainput/profiles.h"
 
@@ -57,6 +59,16 @@ void apply_scan_request() {
         scan_ended = false;
         scanning = true;
     }
+}
+
+void detail::reset_binding_scan() {
+    {
+        std::lock_guard lock(request_mutex);
+        pending_request.reset();
+        request_pending = false;
+    }
+    stop_scanning_input();
+    scan_ended = false;
 }
 
 void stop_scanning_input() {

@@ -1,5 +1,7 @@
 #include "tivrainput/default_mappings.h"
 
+#include "state_reset.h"
+
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -22,7 +24,7 @@ InputField axis(int32_t axis_id) {
     return {static_cast<uint32_t>(InputType::ControllerAnalog), axis_id};
 }
 
-MappingTable keyboard_defaults = {
+const MappingTable builtin_keyboard_defaults = {
     {GameInput::Y_AXIS_POS, {key(26)}},  {GameInput::Y_AXIS_NEG, {key(22)}},
     {GameInput::X_AXIS_NEG, {key(4)}},   {GameInput::X_AXIS_POS, {key(7)}},
     {GameInput::A, {key(44)}},           {GameInput::B, {key(225)}},
@@ -37,7 +39,7 @@ MappingTable keyboard_defaults = {
     {GameInput::TAB_LEFT_MENU, {key(107)}}, {GameInput::TAB_RIGHT_MENU, {key(108)}},
 };
 
-MappingTable controller_defaults = {
+const MappingTable builtin_controller_defaults = {
     {GameInput::Y_AXIS_POS, {axis(-2)}},
     {GameInput::Y_AXIS_NEG, {axis(2)}},
     {GameInput::X_AXIS_NEG, {axis(-1)}},
@@ -64,6 +66,9 @@ MappingTable controller_defaults = {
     {GameInput::TAB_RIGHT_MENU, {button(10)}},
 };
 
+MappingTable keyboard_defaults = builtin_keyboard_defaults;
+MappingTable controller_defaults = builtin_controller_defaults;
+
 const std::vector<InputField> empty_mapping;
 
 // Setters run during single-threaded start-up; the flag makes later readers on other
@@ -80,6 +85,13 @@ void replace(MappingTable& table, GameInput input, const std::vector<InputField>
 }
 
 } // namespace
+
+void detail::reset_default_mappings() {
+    std::lock_guard lock(setter_mutex);
+    keyboard_defaults = builtin_keyboard_defaults;
+    controller_defaults = builtin_controller_defaults;
+    defaults_used = false;
+}
 
 const std::vector<InputField>& get_default_mapping(InputDevice device, GameInput input) {
     if (!defaults_used.load(std::memory_order_acquire)) {

@@ -1,5 +1,7 @@
 #include "tivrainput/event_pump.h"
 
+#include "state_reset.h"
+
 #include "tivrainput/binding_scan.h"
 #include "tivrainput/input_state.h"
 #include "tivrainput/player_assignment.h"
@@ -167,6 +169,14 @@ void update_mouse_mode() {
 }
 
 } // namespace
+
+void detail::reset_event_pump() {
+    quit_handled = false;
+    game_start_seen = false;
+    dropped_files.clear();
+    std::lock_guard lock(pending_mutex);
+    pending_controllers.clear();
+}
 
 void forward_event_to_ui(const SDL_Event& event) {
     if (!is_capturing_input() && !scan_just_ended()) {

@@ -1,5 +1,7 @@
 #include "tivrainput/game_input.h"
 
+#include "state_reset.h"
+
 #include <array>
 #include <mutex>
 #include <set>
@@ -10,13 +12,13 @@ namespace {
 
 constexpr const char* unknown_text = "UNKNOWN";
 
-std::array<std::string, num_game_inputs> input_names = {
+const std::array<std::string, num_game_inputs> builtin_input_names = {
     "Up", "Down", "Left", "Right", "A", "B", "Z", "L", "R", "Start", "C Up", "C Down", "C Left", "C Right",
     "D-Pad Up", "D-Pad Down", "D-Pad Left", "D-Pad Right", "Toggle Menu", "Accept (Menu)", "Back (Menu)",
     "Apply (Menu)", "Tab Left (Menu)", "Tab Right (Menu)",
 };
 
-std::array<std::string, num_game_inputs> input_descriptions = {
+const std::array<std::string, num_game_inputs> builtin_input_descriptions = {
     "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
     "Open or close this configuration menu from in game.",
     "In the tivra interface, performs the action for the currently highlighted item. Like pressing a button, or "
@@ -33,6 +35,9 @@ const std::array<std::string, num_game_inputs> input_enum_names = {
     "C_LEFT", "C_RIGHT", "DPAD_UP", "DPAD_DOWN", "DPAD_LEFT", "DPAD_RIGHT", "TOGGLE_MENU", "ACCEPT_MENU",
     "BACK_MENU", "APPLY_MENU", "TAB_LEFT_MENU", "TAB_RIGHT_MENU",
 };
+
+std::array<std::string, num_game_inputs> input_names = builtin_input_names;
+std::array<std::string, num_game_inputs> input_descriptions = builtin_input_descriptions;
 
 std::mutex disabled_mutex;
 std::set<GameInput> disabled_inputs;
@@ -104,6 +109,13 @@ const std::unordered_map<int, MenuActionKey> menu_action_keys = {
     {122, {5, GameInput::TAB_LEFT_MENU, 0x4000006B, 122}},
     {123, {6, GameInput::TAB_RIGHT_MENU, 0x4000006C, 123}},
 };
+
+void detail::reset_game_inputs() {
+    input_names = builtin_input_names;
+    input_descriptions = builtin_input_descriptions;
+    std::lock_guard lock(disabled_mutex);
+    disabled_inputs.clear();
+}
 
 GameInput menu_action_input(int action) {
     for (const auto& [identifier, row] : menu_action_keys) {

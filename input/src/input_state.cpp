@@ -1,5 +1,7 @@
 #include "tivrainput/input_state.h"
 
+#include "state_reset.h"
+
 #include "tivrainput/binding_scan.h"
 #include "tivrainput/player_assignment.h"
 #include "tivrainput/ui_services.h"
@@ -118,6 +120,26 @@ void buttons_of(uint16_t* buttons, int player, const InputMappings& mappings) {
 }
 
 } // namespace
+
+void detail::reset_input_state() {
+    keyboard_source = sdl_keyboard;
+    keyboard = {};
+    {
+        std::lock_guard lock(controller_mutex);
+        controller_states.clear();
+        open_controllers.clear();
+    }
+    {
+        std::lock_guard lock(motion_mutex);
+        mouse_latched = {};
+        mouse_accumulated = {};
+    }
+    for (RumbleChannel& channel : rumble_channels) {
+        channel.on = false;
+        channel.level = 0.0f;
+    }
+    right_analog_suppressed = false;
+}
 
 void set_keyboard_source(KeyboardSource source) {
     keyboard_source = source ? source : sdl_keyboard;

@@ -1,5 +1,7 @@
 #include "tivrainput/player_assignment.h"
 
+#include "state_reset.h"
+
 #include "tivrainput/event_pump.h"
 #include "tivrainput/input_state.h"
 #include "tivrainput/profiles.h"
@@ -86,6 +88,18 @@ void press_key() {
 }
 
 } // namespace
+
+void detail::reset_player_assignment() {
+    clock_source = steady_nanoseconds;
+    single_player = false;
+    std::lock_guard lock(assignment_mutex);
+    min_players = 1;
+    max_players_allowed = 4;
+    assigning = false;
+    finished = false;
+    in_progress_table = {};
+    committed_table = {};
+}
 
 void set_assignment_clock(AssignmentClock clock) {
     clock_source = clock ? clock : steady_nanoseconds;

@@ -1,5 +1,7 @@
 #include "tivrainput/profiles.h"
 
+#include "state_reset.h"
+
 #include "tivrainput/default_mappings.h"
 #include "tivrainput/player_assignment.h"
 
@@ -85,6 +87,11 @@ bool valid_player(int32_t player) {
 }
 
 } // namespace
+
+void detail::reset_profiles() {
+    std::unique_lock lock(registry_mutex);
+    registry = {};
+}
 
 int32_t add_profile(const std::string& key, const std::string& name, InputDevice device, bool custom) {
     std::unique_lock lock(registry_mutex);

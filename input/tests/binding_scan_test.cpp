@@ -25,7 +25,6 @@ protected:
         reset_profile_to_defaults(get_default_keyboard_profile(), InputDevice::Keyboard);
         reset_profile_to_defaults(get_default_controller_profile(), InputDevice::Controller);
         set_single_player_mode(true);
-        fake::ui() = {};
     }
 
     static void push(SDL_Event event) {

@@ -21,8 +21,6 @@ protected:
         register_default_profiles();
         reset_profile_to_defaults(get_default_controller_profile(), InputDevice::Controller);
         set_single_player_mode(true);
-        fake::ui() = {};
-        fake::runtime() = {};
     }
 
     static void push(SDL_Event event) {

@@ -20,7 +20,6 @@ protected:
         fake_now = 1000;
         set_assignment_clock([] { return fake_now; });
         register_default_profiles();
-        fake::ui() = {};
     }
 };
 

@@ -1,9 +1,27 @@
 #include "test_support.h"
 
 #include "tivrainput/event_pump.h"
+#include "tivrainput/input_reset.h"
 #include "tivrainput/input_state.h"
 
 namespace test {
+namespace {
+
+// Input state is process-wide: every test starts from the start-up state.
+class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        tivrainput::reset_input_state();
+        fake::ui() = {};
+        fake::runtime() = {};
+    }
+};
+
+const bool reset_installed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
+    return true;
+}();
+
+} // namespace
 
 VirtualController::VirtualController(uint16_t vendor, uint16_t product, const char* name) {
     SDL_VirtualJoystickDesc desc{};
