@@ -17,20 +17,8 @@ namespace {
 
 constexpr uint32_t keyboard = 1, digital = 3, analog = 4;
 
-class BindingScan : public test::SdlTest {
+class BindingScan : public test::SinglePlayerTest {
 protected:
-    void SetUp() override {
-        test::SdlTest::SetUp();
-        register_default_profiles();
-        reset_profile_to_defaults(get_default_keyboard_profile(), InputDevice::Keyboard);
-        reset_profile_to_defaults(get_default_controller_profile(), InputDevice::Controller);
-        set_single_player_mode(true);
-    }
-
-    static void push(SDL_Event event) {
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-
     static void scan(GameInput input, InputDevice device, int32_t slot = 0) {
         start_scanning_input(0, input, slot, device);
         pump();

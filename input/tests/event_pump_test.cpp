@@ -14,19 +14,8 @@ using test::VirtualController;
 
 namespace {
 
-class EventPump : public test::SdlTest {
+class EventPump : public test::SinglePlayerTest {
 protected:
-    void SetUp() override {
-        test::SdlTest::SetUp();
-        register_default_profiles();
-        reset_profile_to_defaults(get_default_controller_profile(), InputDevice::Controller);
-        set_single_player_mode(true);
-    }
-
-    static void push(SDL_Event event) {
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-
     static SDL_Event of_type(uint32_t type) {
         SDL_Event event{};
         event.type = type;

@@ -24,16 +24,7 @@ Reading read(int player) {
     return reading;
 }
 
-class InputState : public test::SdlTest {
-protected:
-    void SetUp() override {
-        test::SdlTest::SetUp();
-        register_default_profiles();
-        reset_profile_to_defaults(get_default_keyboard_profile(), InputDevice::Keyboard);
-        reset_profile_to_defaults(get_default_controller_profile(), InputDevice::Controller);
-        set_single_player_mode(true);
-    }
-};
+using InputState = test::SinglePlayerTest;
 
 TEST_F(InputState, KeyboardBeforeAndAfterThePoll) {
     Keyboard::press(SDL_SCANCODE_D);

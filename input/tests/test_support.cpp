@@ -3,6 +3,8 @@
 #include "tivrainput/event_pump.h"
 #include "tivrainput/input_reset.h"
 #include "tivrainput/input_state.h"
+#include "tivrainput/player_assignment.h"
+#include "tivrainput/profiles.h"
 
 namespace test {
 namespace {
@@ -73,6 +75,20 @@ void SdlTest::SetUp() {
 
 void SdlTest::TearDown() {
     SDL_Quit();
+}
+
+void SdlTest::push(SDL_Event event) {
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void SinglePlayerTest::SetUp() {
+    SdlTest::SetUp();
+    tivrainput::register_default_profiles();
+    tivrainput::reset_profile_to_defaults(tivrainput::get_default_keyboard_profile(),
+                                          tivrainput::InputDevice::Keyboard);
+    tivrainput::reset_profile_to_defaults(tivrainput::get_default_controller_profile(),
+                                          tivrainput::InputDevice::Controller);
+    tivrainput::set_single_player_mode(true);
 }
 
 void SdlTest::pump() {

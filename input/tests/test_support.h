@@ -44,10 +44,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    static void push(SDL_Event event);
     // Delivers every queued SDL event through the input event pump.
     static void pump();
     // Pumps the queue and opens the controller through hot-plug.
     static void connect(const VirtualController& controller);
+};
+
+// As at start-up: single-player mode with the built-in profiles holding the defaults.
+class SinglePlayerTest : public SdlTest {
+protected:
+    void SetUp() override;
 };
 
 // Keys held by the injected keyboard.
