@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 using namespace tivrainput;
 using test::Keyboard;
 using test::VirtualController;
@@ -270,6 +274,47 @@ TEST_F(InputState, GyroOfAPlayerWithoutControllerIsZero) {
     get_gyro_deltas(0, &x, &y);
     EXPECT_EQ(x, 0.0f);
     EXPECT_EQ(y, 0.0f);
+}
+
+// The game thread reads while the UI thread adds profiles, edits bindings and commits
+// players, and the VI thread ramps rumble; the sanitizer build checks the hand-over.
+TEST_F(InputState, ReadOutWhileTheUiChangesProfilesAndPlayers) {
+    fake::ui().rumble_strength = 50.0;
+    set_single_player_mode(false);
+    Keyboard::press(SDL_SCANCODE_SPACE);
+    std::atomic<bool> done = false;
+    std::thread game([&] {
+        poll_inputs();
+        while (!done.load()) {
+            for (int player = 0; player < 4; player++) {
+                Reading reading = read(player);
+                EXPECT_TRUE(reading.buttons == 0 || reading.buttons == 0x8000);
+                set_rumble(player, reading.buttons != 0);
+            }
+        }
+    });
+    std::thread vi([&] {
+        while (!done.load()) {
+            update_rumble();
+        }
+    });
+    for (int round = 0; round < 200; round++) {
+        start_player_assignment();
+        add_keyboard_player();
+        add_keyboard_player();
+        commit_player_assignment();
+        for (int i = 0; i < 10; i++) {
+            add_profile("extra_" + std::to_string(round * 10 + i), "Extra", InputDevice::Keyboard, true);
+        }
+        int32_t profile = get_player_profile(1, InputDevice::Keyboard);
+        set_profile_binding(profile, GameInput::A, 0, {1, round % 2 ? SDL_SCANCODE_SPACE : SDL_SCANCODE_Q});
+    }
+    done = true;
+    game.join();
+    vi.join();
+    EXPECT_EQ(get_profile_count(), 2002 + 2);
+    EXPECT_EQ(read(1).buttons, 0x8000);
+    EXPECT_EQ(read(0).buttons, 0);
 }
 
 TEST_F(InputState, ControllerRecords) {
