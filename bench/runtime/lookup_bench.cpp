@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -37,5 +38,21 @@ void BM_get_function(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_get_function)->Arg(1500)->Arg(20000);
+
+// The standard node-based map on the same addresses, for comparison.
+void BM_unordered_map_baseline(benchmark::State& state) {
+    const std::vector<uint32_t> addresses = fill_lookup(static_cast<std::size_t>(state.range(0)));
+    std::unordered_map<uint32_t, tivra_func_t*> map;
+    for (uint32_t address : addresses) {
+        map.emplace(address, bench_native);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(map.find(addresses[i])->second);
+        i = i + 1 == addresses.size() ? 0 : i + 1;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_unordered_map_baseline)->Arg(1500)->Arg(20000);
 
 } // namespace

@@ -145,6 +145,24 @@ TEST_F(TranslatedCode, JumpTableCasesReachTheirTargets) {
     }
 }
 
+TEST_F(TranslatedCode, RangeCheckedTableAndPatchFunctions) {
+    const int64_t results[] = {1, 2, 700, 2, 0, 0};
+    for (int index = 0; index < 6; ++index) {
+        ctx.r4 = static_cast<gpr>(index);
+        call(0x8024B188);
+        EXPECT_EQ(ctx.r2, static_cast<gpr>(results[index])) << "index " << index;
+    }
+    // The patch answers at the game function's address and at its own, and its image is
+    // placed where it was linked.
+    call(0x80222800);
+    EXPECT_EQ(ctx.r2, 700u);
+    call(0x80801000);
+    EXPECT_EQ(ctx.r2, 700u);
+    ov::load_patch_image(rdram, 0x80801000);
+    EXPECT_EQ(static_cast<uint32_t>(MEM_W(8, console(0x80801000))), 0x240202BCu);
+    EXPECT_EQ(ov::get_patched_functions().count(patch_80801000), 1u);
+}
+
 TEST_F(TranslatedCodeDeathTest, JumpTableIndexOutsideTheTableIsASwitchError) {
     for (int index : {19, -1, 127}) {
         MEM_B(0, console(0x80330000)) = static_cast<int8_t>(index);

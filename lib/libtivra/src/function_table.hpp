@@ -13,7 +13,11 @@ namespace tivra::overlays {
 
 class FunctionTable {
 public:
-    FunctionTable();
+    // Constant-initialised and empty: the lookup works before anything is entered and
+    // needs no guard against static-initialisation order.
+    constexpr FunctionTable() = default;
+    FunctionTable(const FunctionTable&) = delete;
+    FunctionTable& operator=(const FunctionTable&) = delete;
 
     tivra_func_t* find(uint32_t address) const {
         std::size_t slot = home(address);
@@ -43,13 +47,17 @@ private:
 
     std::size_t home(uint32_t address) const {
         // Fibonacci hashing spreads the word-aligned addresses over the whole table.
-        return static_cast<std::size_t>((address * UINT32_C(0x9E3779B1)) >> shift_);
+        return static_cast<std::size_t>((address * UINT64_C(0x9E3779B97F4A7C15)) >> shift_);
     }
-    void grow();
+    void resize(std::size_t slot_count);
 
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-    unsigned shift_ = 0;
+    // Two empty slots stand in until the first entry arrives.
+    static constexpr Slot no_slots[2] = {{0, nullptr}, {0, nullptr}};
+
+    std::vector<Slot> storage_;
+    const Slot* slots_ = no_slots;
+    std::size_t mask_ = 1;
+    unsigned shift_ = 63;
     std::size_t count_ = 0;
 };
 

@@ -26,7 +26,6 @@ struct Overlays {
     std::vector<uint8_t> patch_image;
     SectionRomMap patch_section_map;
 
-    FunctionTable lookup;
     std::vector<int32_t> section_address_storage;
     SectionRomMap base_rom_map;
     std::vector<LoadedSection> loaded;
@@ -42,6 +41,9 @@ Overlays& state() {
     static Overlays overlays;
     return overlays;
 }
+
+// Apart from the other tables so that the lookup reaches it without a guard.
+constinit FunctionTable lookup;
 
 // Manual patch symbols live in this window of the console address space.
 constexpr uint32_t patch_symbol_first = 0x8F000000;
@@ -89,7 +91,7 @@ void load_section(uint64_t row, uint32_t address) {
     Overlays& s = state();
     const SectionTableEntry& section = s.base.sections[row];
     for (uint64_t i = 0; i < section.function_count; ++i) {
-        s.lookup.set(address + section.functions[i].offset, section.functions[i].native);
+        lookup.set(address + section.functions[i].offset, section.functions[i].native);
     }
     s.loaded.push_back({address, row});
     set_section_address(section, address);
@@ -101,7 +103,7 @@ void unload_record(std::vector<LoadedSection>::iterator record) {
     Overlays& s = state();
     const SectionTableEntry& section = s.base.sections[record->row];
     for (uint64_t i = 0; i < section.function_count; ++i) {
-        s.lookup.erase(record->loaded_address + section.functions[i].offset);
+        lookup.erase(record->loaded_address + section.functions[i].offset);
     }
     set_section_address(section, section.link_address);
     s.loaded.erase(record);
@@ -182,7 +184,7 @@ void register_mod_aware_export(const std::string& name, ModAwareExport function)
 
 void init_overlays() {
     Overlays& s = state();
-    s.lookup.clear();
+    lookup.clear();
     s.loaded.clear();
     s.section_address_storage.assign(s.base.total_indices, 0);
     section_addresses = s.section_address_storage.data();
@@ -198,7 +200,7 @@ void init_overlays() {
 
     for (const SectionTableEntry& section : patch_sections()) {
         for (uint64_t i = 0; i < section.function_count; ++i) {
-            s.lookup.set(section.link_address + section.functions[i].offset, section.functions[i].native);
+            lookup.set(section.link_address + section.functions[i].offset, section.functions[i].native);
         }
     }
 }
@@ -224,7 +226,7 @@ void load_patch_image(uint8_t* rdram, uint32_t address) {
 }
 
 void add_loaded_function(uint32_t address, tivra_func_t* native) {
-    state().lookup.set(address, native);
+    lookup.set(address, native);
 }
 
 void unload_overlays(uint32_t address, uint32_t size) {
@@ -391,7 +393,7 @@ std::span<const uint8_t> get_patch_binary() {
 // On the path of every indirect call of translated code. No lock: only the console thread
 // that runs translated code changes the table.
 extern "C" tivra_func_t* get_function(int32_t vram) {
-    tivra_func_t* native = tivra::overlays::state().lookup.find(static_cast<uint32_t>(vram));
+    tivra_func_t* native = tivra::overlays::lookup.find(static_cast<uint32_t>(vram));
     if (native == nullptr) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", static_cast<uint32_t>(vram));
         std::exit(1);

@@ -107,3 +107,40 @@ TIVRA_FUNC void func_main_802E0520(uint8_t* rdram, tivra_context* ctx) {
     ctx->r2 = S32(ctx->r4 << 1);
     return;
 ;}
+
+// Range-checked dispatch: sltiu at, a0, 4 guards the jump table, so the host compiler may
+// drop its default. Case 2 calls the patch function that replaces 0x80222800.
+TIVRA_FUNC void func_boot_8024B188(uint8_t* rdram, tivra_context* ctx) {
+    uint64_t hi = 0, lo = 0, result = 0;
+    int c1cs = 0;
+    gpr jr_addend_8024B1A0;
+    ctx->r29 = ADD32(ctx->r29, -0X18);
+    MEM_W(0X14, ctx->r29) = ctx->r31;
+    ctx->r1 = ctx->r4 < 0X4 ? 1 : 0;
+    if (ctx->r1 == 0) {
+        goto L_8024B1E0;
+    }
+    ctx->r14 = S32(ctx->r4 << 2);
+    jr_addend_8024B1A0 = ctx->r14;
+    switch (jr_addend_8024B1A0 >> 2) {
+    case 0: goto L_8024B1A8; break;
+    case 1: goto L_8024B1B8; break;
+    case 2: goto L_8024B1C8; break;
+    case 3: goto L_8024B1B8; break;
+    }
+L_8024B1A8:
+    ctx->r2 = ADD32(0, 0X1);
+    goto L_8024B1E8;
+L_8024B1B8:
+    ctx->r2 = ADD32(0, 0X2);
+    goto L_8024B1E8;
+L_8024B1C8:
+    patch_80801000(rdram, ctx);
+    goto L_8024B1E8;
+L_8024B1E0:
+    ctx->r2 = 0;
+L_8024B1E8:
+    ctx->r31 = MEM_W(0X14, ctx->r29);
+    ctx->r29 = ADD32(ctx->r29, 0X18);
+    return;
+;}

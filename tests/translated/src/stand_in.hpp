@@ -18,6 +18,7 @@ TIVRA_FUNC void func_boot_80221030(uint8_t* rdram, tivra_context* ctx); // jump 
 TIVRA_FUNC void func_boot_80222290(uint8_t* rdram, tivra_context* ctx); // unlink from a list
 TIVRA_FUNC void func_boot_8024C404(uint8_t* rdram, tivra_context* ctx); // leaf without a frame
 TIVRA_FUNC void func_boot_8024B7AC(uint8_t* rdram, tivra_context* ctx); // 19-entry jump table
+TIVRA_FUNC void func_boot_8024B188(uint8_t* rdram, tivra_context* ctx); // table without default
 TIVRA_FUNC void func_main_802E0480(uint8_t* rdram, tivra_context* ctx); // indirect calls in a loop
 TIVRA_FUNC void func_main_802E0500(uint8_t* rdram, tivra_context* ctx); // callee: v0 = a0 + 1
 TIVRA_FUNC void func_main_802E0520(uint8_t* rdram, tivra_context* ctx); // callee: v0 = a0 * 2
@@ -31,5 +32,9 @@ TIVRA_FUNC void func_main_802E13F0(uint8_t* rdram, tivra_context* ctx); // shift
 TIVRA_FUNC void func_main_802E1418(uint8_t* rdram, tivra_context* ctx); // odd-register moves, compare
 TIVRA_FUNC void func_main_802917B0(uint8_t* rdram, tivra_context* ctx); // divide with break checks
 
-// Enters the stand-in game's sections (boot and main) with the runtime.
+// Patch code: replaces game function 0x80222800 and lives in the patch image.
+TIVRA_FUNC void patch_80801000(uint8_t* rdram, tivra_context* ctx);
+
+// Enters the stand-in game's sections (boot and main) and its patch section with the
+// runtime.
 void register_stand_in_sections();
