@@ -41,19 +41,20 @@ struct PredictorMatrix {
     __m128i high[5];
 };
 
+// Column of residual J: K5 in lane J, b1 shifted J + 1 lanes on below it.
+template <int J>
+__m128i residual_column(__m128i b1, __m128i k5) {
+    const __m128i own = _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(J));
+    return _mm_or_si128(_mm_andnot_si128(own, _mm_slli_si128(b1, 2 * (J + 1))), _mm_and_si128(own, k5));
+}
+
 PredictorMatrix predictor_matrix(const Machine& m, uint32_t book, int16_t k5) {
-    alignas(16) int16_t b1_padded[16] = {};
     const __m128i b0 = load_row(m, book);
     const __m128i b1 = load_row(m, book + 16);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b1_padded + 8), b1);
-    const __m128i lane_index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i k5_lanes = _mm_set1_epi16(k5);
-    __m128i columns[8];
-    for (int j = 0; j < 8; ++j) {
-        const __m128i shifted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1_padded + 7 - j));
-        const __m128i own = _mm_cmpeq_epi16(lane_index, _mm_set1_epi16(static_cast<int16_t>(j)));
-        columns[j] = _mm_or_si128(_mm_andnot_si128(own, shifted), _mm_and_si128(own, k5_lanes));
-    }
+    const __m128i k = _mm_set1_epi16(k5);
+    const __m128i columns[8] = {residual_column<0>(b1, k), residual_column<1>(b1, k), residual_column<2>(b1, k),
+                                residual_column<3>(b1, k), residual_column<4>(b1, k), residual_column<5>(b1, k),
+                                residual_column<6>(b1, k), residual_column<7>(b1, k)};
     PredictorMatrix matrix;
     matrix.low[0] = _mm_unpacklo_epi16(b0, b1);
     matrix.high[0] = _mm_unpackhi_epi16(b0, b1);
