@@ -5,11 +5,9 @@
 namespace tivra::aspmain {
 
 void clear_buffer(Machine& m, uint32_t w0, uint32_t w1) {
-    const uint32_t count = w1 & 0xFFFF;
     const uint32_t addr = Machine::buffer(w0 & 0xFFFF);
-    const uint32_t len = blocks_of(count, 16) * 16;
-    for (uint32_t i = 0; i < len; ++i) {
-        m.set_byte(addr + i, 0);
+    for (uint32_t b = 0; b < blocks_of(w1 & 0xFFFF, 16); ++b) {
+        store_row(m, addr + 16 * b, _mm_setzero_si128());
     }
 }
 
@@ -63,17 +61,10 @@ void set_loop(Machine& m, uint32_t, uint32_t w1) {
 }
 
 void move_buffer(Machine& m, uint32_t w0, uint32_t w1) {
-    const uint32_t blocks = blocks_of(w1 & 0xFFFF, 16);
     const uint32_t from = Machine::buffer(w0 & 0xFFFF);
     const uint32_t to = Machine::buffer(w1 >> 16);
-    for (uint32_t b = 0; b < blocks; ++b) {
-        uint8_t block[16];
-        for (uint32_t i = 0; i < 16; ++i) {
-            block[i] = m.byte(from + 16 * b + i);
-        }
-        for (uint32_t i = 0; i < 16; ++i) {
-            m.set_byte(to + 16 * b + i, block[i]);
-        }
+    for (uint32_t b = 0; b < blocks_of(w1 & 0xFFFF, 16); ++b) {
+        store_row(m, to + 16 * b, load_row(m, from + 16 * b));
     }
 }
 
@@ -88,6 +79,11 @@ void load_row_bounded(const Machine& m, uint32_t addr, uint8_t (&reg)[16]) {
     }
 }
 
+// Lanes to the register's bytes, high byte of each lane first.
+void store_register(uint8_t (&reg)[16], __m128i lanes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(reg), _mm_or_si128(_mm_slli_epi16(lanes, 8), _mm_srli_epi16(lanes, 8)));
+}
+
 } // namespace
 
 void interleave(Machine& m, uint32_t, uint32_t w1) {
@@ -98,6 +94,24 @@ void interleave(Machine& m, uint32_t, uint32_t w1) {
     uint32_t left = Machine::buffer(w1 >> 16);
     uint32_t right = Machine::buffer(w1 & 0xFFFF);
     uint32_t out = m.half(out_buffer);
+    if (((left | right) & 15) == 0) {
+        // Aligned inputs load whole rows: the registers end up holding the last two rows.
+        __m128i l;
+        __m128i r;
+        do {
+            l = load_row(m, left);
+            r = load_row(m, right);
+            store_row(m, out, _mm_unpacklo_epi16(l, r));
+            store_row(m, out + 16, _mm_unpackhi_epi16(l, r));
+            left += 16;
+            right += 16;
+            out += 32;
+            count -= 16;
+        } while (count > 0);
+        store_register(m.interleave_left, l);
+        store_register(m.interleave_right, r);
+        return;
+    }
     do {
         load_row_bounded(m, left, m.interleave_left);
         load_row_bounded(m, right, m.interleave_right);
