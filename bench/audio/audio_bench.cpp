@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -126,13 +127,14 @@ struct AudioFrame {
 
 void audio_frame(benchmark::State& state) {
     AudioFrame frame;
+    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(frame.run());
         benchmark::ClobberMemory();
     }
-    // Audio seconds produced per second of processing.
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0,
-                                                      benchmark::Counter::kIsRate);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
+    // Audio time produced per unit of processing time: each frame is 1/60 s of sound.
+    state.counters["x_realtime"] = static_cast<double>(state.iterations()) / 60.0 / spent.count();
     state.counters["commands"] = static_cast<double>(frame.list.size() / 2);
 }
 BENCHMARK(audio_frame)->Unit(benchmark::kMicrosecond);
