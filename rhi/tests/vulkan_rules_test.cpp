@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "velt/vulkan/vulkan_rules.h"
+
+namespace velt {
+namespace {
+
+constexpr VkPhysicalDeviceType OTHER = VK_PHYSICAL_DEVICE_TYPE_OTHER;
+constexpr VkPhysicalDeviceType INTEGRATED = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
+constexpr VkPhysicalDeviceType DISCRETE = VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
+constexpr VkPhysicalDeviceType CPU = VK_PHYSICAL_DEVICE_TYPE_CPU;
+
+TEST(VulkanRulesTest, DeviceChoice) {
+    const struct {
+        std::vector<VulkanDeviceCandidate> devices;
+        std::string preferred;
+        int expected;
+    } cases[] = {
+        {{{"cpu", CPU}, {"igpu", INTEGRATED}, {"dgpu", DISCRETE}}, "", 2},
+        {{{"dgpu", DISCRETE}, {"igpu", INTEGRATED}}, "igpu", 1},
+        {{{"igpu", INTEGRATED}, {"dgpu", DISCRETE}}, "igpu", 0},
+        {{{"igpu", INTEGRATED}, {"dgpu", DISCRETE}}, "missing", 1},
+        {{{"first", DISCRETE}, {"second", DISCRETE}}, "", 0},
+        {{{"odd", OTHER}, {"odd2", OTHER}}, "", -1},
+        {{{"beyond", VkPhysicalDeviceType(7)}, {"cpu", CPU}}, "beyond", 1},
+        {{}, "", -1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(chooseVulkanDevice(c.devices, c.preferred), c.expected) << c.preferred;
+    }
+}
+
+TEST(VulkanRulesTest, QueueFamilyChoicePrefersSpecialisedFamilies) {
+    constexpr VkQueueFlags G = VK_QUEUE_GRAPHICS_BIT, C = VK_QUEUE_COMPUTE_BIT, T = VK_QUEUE_TRANSFER_BIT,
+                           S = VK_QUEUE_SPARSE_BINDING_BIT;
+    const auto family = [](VkQueueFlags flags, uint32_t count) { return VkQueueFamilyProperties{flags, count, 0, {}}; };
+
+    // A graphics family and a transfer-only family: compute shares graphics, copy goes alone.
+    VulkanQueueFamilyChoice choice =
+        chooseVulkanQueueFamilies({family(G | C | T, 16), family(S, 1), family(T, 2)});
+    EXPECT_EQ(choice.indices[0], 0u);
+    EXPECT_EQ(choice.indices[1], 0u);
+    EXPECT_EQ(choice.indices[2], 2u);
+
+    // An async-compute family wins compute; among equal transfer families the unused one wins.
+    choice = chooseVulkanQueueFamilies({family(G | C | T | S, 1), family(C | T, 4), family(C | T, 4)});
+    EXPECT_EQ(choice.indices[0], 0u);
+    EXPECT_EQ(choice.indices[1], 1u);
+    EXPECT_EQ(choice.indices[2], 2u);
+
+    // Nothing qualifies: family 0.
+    choice = chooseVulkanQueueFamilies({family(S, 1)});
+    EXPECT_EQ(choice.indices[0], 0u);
+}
+
+TEST(VulkanRulesTest, SwapChainTextureCount) {
+    EXPECT_EQ(vulkanSwapChainTextureCount(3, 2, 0), 2u);
+    EXPECT_EQ(vulkanSwapChainTextureCount(3, 2, 8), 3u);
+    EXPECT_EQ(vulkanSwapChainTextureCount(1, 2, 8), 2u);
+    EXPECT_EQ(vulkanSwapChainTextureCount(9, 2, 8), 8u);
+}
+
+TEST(VulkanRulesTest, TimestampsAndRefreshRates) {
+    uint64_t ticks[3] = {1000, 7, 1ull << 40};
+    vulkanTicksToNanoseconds(ticks, 3, 1.0f);
+    EXPECT_EQ(ticks[0], 1000u);
+    EXPECT_EQ(ticks[2], 1ull << 40);
+    vulkanTicksToNanoseconds(ticks, 3, 0.5f);
+    EXPECT_EQ(ticks[0], 500u);
+    EXPECT_EQ(ticks[1], 3u);
+    EXPECT_EQ(ticks[2], 1ull << 39);
+
+    EXPECT_EQ(vulkanRefreshRateOf(16666667), 60u);
+    EXPECT_EQ(vulkanRefreshRateOf(6944444), 144u);
+    EXPECT_EQ(vulkanRefreshRateOf(0), 0u);
+
+    EXPECT_FLOAT_EQ(vulkanSampleLocationOf(-8, 0.0f, 0.9375f), 0.0f);
+    EXPECT_FLOAT_EQ(vulkanSampleLocationOf(7, 0.0f, 0.9375f), 0.9375f);
+}
+
+TEST(VulkanRulesTest, MeshPrimitivesAndInstancePacking) {
+    RenderBottomLevelASMesh mesh;
+    mesh.indexCount = 300;
+    mesh.vertexCount = 100;
+    EXPECT_EQ(vulkanMeshPrimitiveCount(mesh), 33u);
+    const int marker = 0;
+    mesh.indexBuffer.buffer = reinterpret_cast<const RenderBuffer *>(&marker);
+    EXPECT_EQ(vulkanMeshPrimitiveCount(mesh), 100u);
+
+    RenderTopLevelASInstance instance;
+    instance.instanceID = 0x12345678;
+    instance.instanceMask = 0x1AB;
+    instance.instanceContributionToHitGroupIndex = 0xFF000005;
+    instance.cullDisable = true;
+    instance.transform[0][0] = 1.0f;
+    instance.transform[2][3] = -2.5f;
+    uint8_t bytes[64];
+    vulkanPackInstance(instance, 0x1122334455667788ull, bytes);
+    VkAccelerationStructureInstanceKHR packed;
+    static_assert(sizeof(packed) == 64);
+    std::memcpy(&packed, bytes, 64);
+    EXPECT_EQ(packed.instanceCustomIndex, 0x345678u);
+    EXPECT_EQ(packed.mask, 0xABu);
+    EXPECT_EQ(packed.instanceShaderBindingTableRecordOffset, 5u);
+    EXPECT_EQ(packed.flags, uint32_t(VK_GEOMETRY_INSTANCE_TRIANGLE_FACING_CULL_DISABLE_BIT_KHR));
+    EXPECT_EQ(packed.accelerationStructureReference, 0x1122334455667788ull);
+    EXPECT_EQ(packed.transform.matrix[0][0], 1.0f);
+    EXPECT_EQ(packed.transform.matrix[2][3], -2.5f);
+}
+
+TEST(VulkanRulesTest, ShaderBindingTableLayout) {
+    // Four groups with 32-byte handles whose bytes name the group.
+    std::vector<uint8_t> handles(4 * 32);
+    for (size_t i = 0; i < handles.size(); i++) {
+        handles[i] = uint8_t(i / 32 + 1);
+    }
+    const RenderPipelineProgram rayGen[] = {{0}};
+    const RenderPipelineProgram miss[] = {{1}, {2}};
+    const RenderPipelineProgram callable[] = {{3}};
+    RenderShaderBindingGroups groups;
+    groups.rayGen = {rayGen, 1};
+    groups.miss = {miss, 2};
+    groups.callable = {callable, 1};
+    RenderShaderBindingTableInfo table;
+    ASSERT_TRUE(vulkanLayoutShaderBindingTable(table, groups, handles.data(), 4, 32, 32, 64));
+    EXPECT_EQ(table.groups.rayGen.offset, 0u);
+    EXPECT_EQ(table.groups.rayGen.size, 64u);
+    EXPECT_EQ(table.groups.rayGen.stride, 64u);
+    EXPECT_EQ(table.groups.miss.offset, 64u);
+    EXPECT_EQ(table.groups.miss.size, 128u);
+    EXPECT_EQ(table.groups.hitGroup.size, 0u);
+    EXPECT_EQ(table.groups.hitGroup.stride, 0u);
+    EXPECT_EQ(table.groups.callable.offset, 192u);
+    EXPECT_EQ(table.groups.callable.size, 64u);
+    ASSERT_EQ(table.tableBufferData.size(), 256u);
+    EXPECT_EQ(table.tableBufferData[0], 1);
+    EXPECT_EQ(table.tableBufferData[32], 0);
+    EXPECT_EQ(table.tableBufferData[64], 2);
+    EXPECT_EQ(table.tableBufferData[128], 3);
+    EXPECT_EQ(table.tableBufferData[192 + 31], 4);
+
+    const RenderPipelineProgram unknown[] = {{9}};
+    groups.hitGroup = {unknown, 1};
+    EXPECT_FALSE(vulkanLayoutShaderBindingTable(table, groups, handles.data(), 4, 32, 32, 64));
+}
+
+} // namespace
+} // namespace velt
