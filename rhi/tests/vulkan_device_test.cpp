@@ -60,7 +60,9 @@ TEST_F(VulkanDeviceTest, BuffersMapAndReportFailures) {
         RenderBufferDesc::DefaultBuffer(256, RenderBufferFlag::FORMATTED | RenderBufferFlag::STORAGE));
     ASSERT_NE(formatted, nullptr);
     EXPECT_NE(formatted->createBufferFormattedView(RenderFormat::R32_UINT), nullptr);
-    EXPECT_NE(formatted->getDeviceAddress(), 0u);
+    EXPECT_EQ(formatted->getDeviceAddress(), 0u);
+    auto constants = device->createBuffer(RenderBufferDesc::UploadBuffer(256, RenderBufferFlag::CONSTANT));
+    EXPECT_NE(constants->getDeviceAddress(), 0u);
 
     // Far more memory than the machine has: the failure reaches the caller as null.
     EXPECT_EQ(device->createBuffer(RenderBufferDesc::DefaultBuffer(1ull << 50)), nullptr);
@@ -90,6 +92,11 @@ TEST_F(VulkanDeviceTest, TexturesViewsAndSamplers) {
     ASSERT_NE(depth, nullptr);
     EXPECT_EQ(static_cast<VulkanTexture *>(depth.get())->imageSubresourceRange.aspectMask,
               VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT));
+
+    RenderTextureDesc unknownDimension = desc;
+    unknownDimension.dimension = RenderTextureDimension::UNKNOWN;
+    EXPECT_EQ(device->createTexture(unknownDimension), nullptr);
+    EXPECT_EQ(device->createFramebuffer({}), nullptr);
 
     RenderSamplerDesc samplerDesc;
     samplerDesc.addressU = RenderTextureAddressMode::MIRROR_ONCE;

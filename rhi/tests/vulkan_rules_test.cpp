@@ -146,5 +146,44 @@ TEST(VulkanRulesTest, ShaderBindingTableLayout) {
     EXPECT_FALSE(vulkanLayoutShaderBindingTable(table, groups, handles.data(), 4, 32, 32, 64));
 }
 
+TEST(VulkanRulesTest, RaytracingProgramsGetStagesGroupsAndNames) {
+    using Type = RenderRaytracingPipelineLibrarySymbolType;
+    const RenderRaytracingPipelineLibrarySymbol symbols[] = {
+        {"rayGenMain", Type::RAYGEN, nullptr, nullptr, 0},
+        {"missMain", Type::MISS, "Miss", nullptr, 0},
+        {"hitMain", Type::CLOSEST_HIT, nullptr, nullptr, 0},
+        {"callMain", Type::CALLABLE, nullptr, nullptr, 0},
+    };
+    const RenderRaytracingPipelineLibrary library = {nullptr, symbols, 4};
+    const RenderRaytracingPipelineHitGroup hitGroups[] = {
+        {"Hit", "hitMain", nullptr, nullptr},
+        {"Broken", "noSuchProgram", nullptr, nullptr},
+    };
+    RenderRaytracingPipelineDesc desc;
+    desc.libraries = &library;
+    desc.librariesCount = 1;
+    desc.hitGroups = hitGroups;
+    desc.hitGroupsCount = 2;
+    const VulkanRaytracingPrograms programs = vulkanRaytracingProgramsOf(desc);
+
+    ASSERT_EQ(programs.stages.size(), 4u);
+    EXPECT_EQ(programs.stages[1].stage, VK_SHADER_STAGE_MISS_BIT_KHR);
+    EXPECT_STREQ(programs.stages[1].symbol->importName, "missMain");
+    // Callable shaders get a stage but no group.
+    ASSERT_EQ(programs.groups.size(), 4u);
+    EXPECT_EQ(programs.groups[0].generalShader, 0u);
+    EXPECT_EQ(programs.groups[1].generalShader, 1u);
+    EXPECT_EQ(programs.groups[2].type, VK_RAY_TRACING_SHADER_GROUP_TYPE_TRIANGLES_HIT_GROUP_KHR);
+    EXPECT_EQ(programs.groups[2].closestHitShader, 2u);
+    EXPECT_EQ(programs.groups[2].anyHitShader, VK_SHADER_UNUSED_KHR);
+    EXPECT_EQ(programs.groups[2].intersectionShader, VK_SHADER_UNUSED_KHR);
+    EXPECT_EQ(programs.groups[3].closestHitShader, VK_SHADER_UNUSED_KHR);
+
+    EXPECT_EQ(programs.nameProgramMap.at("rayGenMain"), 0u);
+    EXPECT_EQ(programs.nameProgramMap.at("Miss"), 1u);
+    EXPECT_EQ(programs.nameProgramMap.count("missMain"), 0u);
+    EXPECT_EQ(programs.nameProgramMap.at("Hit"), 2u);
+}
+
 } // namespace
 } // namespace velt

@@ -16,6 +16,11 @@ struct FramebufferReferencesTag;
 
 VulkanFramebuffer::VulkanFramebuffer(VulkanDevice *device, const RenderFramebufferDesc &desc)
     : device(device), depthAttachmentReadOnly(desc.depthAttachmentReadOnly) {
+    if (desc.colorAttachmentsCount == 0 && desc.depthAttachment == nullptr && desc.depthAttachmentView == nullptr) {
+        // A framebuffer takes its size from its attachments; without any it has none.
+        std::fprintf(stderr, "A framebuffer needs at least one attachment.\n");
+        return;
+    }
     std::vector<VkAttachmentDescription> &attachments =
         threadScratch<VkAttachmentDescription, FramebufferAttachmentsTag>();
     std::vector<VkImageView> &views = threadScratch<VkImageView, FramebufferViewsTag>();

@@ -43,18 +43,6 @@ const uint32_t *primitiveCountsOf(const RenderBottomLevelASBuildInfo &buildInfo)
                                               sizeof(VkAccelerationStructureGeometryKHR) * buildInfo.meshCount);
 }
 
-VkShaderStageFlagBits stageOf(RenderRaytracingPipelineLibrarySymbolType type) {
-    switch (type) {
-    case RenderRaytracingPipelineLibrarySymbolType::RAYGEN: return VK_SHADER_STAGE_RAYGEN_BIT_KHR;
-    case RenderRaytracingPipelineLibrarySymbolType::MISS: return VK_SHADER_STAGE_MISS_BIT_KHR;
-    case RenderRaytracingPipelineLibrarySymbolType::CLOSEST_HIT: return VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR;
-    case RenderRaytracingPipelineLibrarySymbolType::ANY_HIT: return VK_SHADER_STAGE_ANY_HIT_BIT_KHR;
-    case RenderRaytracingPipelineLibrarySymbolType::INTERSECTION: return VK_SHADER_STAGE_INTERSECTION_BIT_KHR;
-    case RenderRaytracingPipelineLibrarySymbolType::CALLABLE: return VK_SHADER_STAGE_CALLABLE_BIT_KHR;
-    default: return VkShaderStageFlagBits(0);
-    }
-}
-
 } // namespace
 
 void VulkanDevice::setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo &buildInfo,
@@ -255,90 +243,34 @@ void VulkanCommandList::traceRays(uint32_t width, uint32_t height, uint32_t dept
 
 VulkanRaytracingPipeline::VulkanRaytracingPipeline(VulkanDevice *device, const RenderRaytracingPipelineDesc &desc)
     : VulkanPipeline(device, RenderPipelineType::RAYTRACING) {
-    std::vector<VkPipelineShaderStageCreateInfo> stages;
-    std::vector<VkRayTracingShaderGroupCreateInfoKHR> groups;
-    std::unordered_map<std::string, uint32_t> stageIndices;
-    uint32_t symbolCount = 0;
-    for (uint32_t i = 0; i < desc.librariesCount; i++) {
-        symbolCount += desc.libraries[i].symbolsCount;
-    }
-    // One specialisation record per symbol, reserved up front so stage pointers stay valid.
-    std::vector<VulkanSpecialization> specializations(symbolCount);
-    uint32_t symbolIndex = 0;
-
-    const auto generalGroup = [](uint32_t stage) {
-        VkRayTracingShaderGroupCreateInfoKHR group = {};
-        group.sType = VK_STRUCTURE_TYPE_RAY_TRACING_SHADER_GROUP_CREATE_INFO_KHR;
-        group.type = VK_RAY_TRACING_SHADER_GROUP_TYPE_GENERAL_KHR;
-        group.generalShader = stage;
-        group.closestHitShader = VK_SHADER_UNUSED_KHR;
-        group.anyHitShader = VK_SHADER_UNUSED_KHR;
-        group.intersectionShader = VK_SHADER_UNUSED_KHR;
-        return group;
-    };
-
-    for (uint32_t i = 0; i < desc.librariesCount; i++) {
-        const RenderRaytracingPipelineLibrary &library = desc.libraries[i];
-        const auto *shader = static_cast<const VulkanShader *>(library.shader);
-        for (uint32_t j = 0; j < library.symbolsCount; j++) {
-            const RenderRaytracingPipelineLibrarySymbol &symbol = library.symbols[j];
-            const std::string programName = symbol.exportName != nullptr ? symbol.exportName : symbol.importName;
-            const uint32_t stageIndex = uint32_t(stages.size());
-            if (symbol.type == RenderRaytracingPipelineLibrarySymbolType::RAYGEN ||
-                symbol.type == RenderRaytracingPipelineLibrarySymbolType::MISS) {
-                nameProgramMap[programName] = uint32_t(groups.size());
-                groups.push_back(generalGroup(stageIndex));
-            }
-            VkPipelineShaderStageCreateInfo stage = {};
-            stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-            stage.stage = stageOf(symbol.type);
-            stage.module = shader->vk;
-            stage.pName = symbol.importName;
-            stage.pSpecializationInfo =
-                specializations[symbolIndex++].build(symbol.specConstants, symbol.specConstantsCount);
-            stages.push_back(stage);
-            stageIndices[programName] = stageIndex;
-        }
-    }
-
-    const auto stageOfName = [&](const char *name) {
-        if (name == nullptr) {
-            return VK_SHADER_UNUSED_KHR;
-        }
-        const auto found = stageIndices.find(name);
-        if (found == stageIndices.end()) {
-            std::fprintf(stderr, "Hit group names an unknown program %s.\n", name);
-            return VK_SHADER_UNUSED_KHR;
-        }
-        return found->second;
-    };
-    for (uint32_t i = 0; i < desc.hitGroupsCount; i++) {
-        const RenderRaytracingPipelineHitGroup &hitGroup = desc.hitGroups[i];
-        VkRayTracingShaderGroupCreateInfoKHR group = {};
-        group.sType = VK_STRUCTURE_TYPE_RAY_TRACING_SHADER_GROUP_CREATE_INFO_KHR;
-        group.type = VK_RAY_TRACING_SHADER_GROUP_TYPE_TRIANGLES_HIT_GROUP_KHR;
-        group.generalShader = VK_SHADER_UNUSED_KHR;
-        group.closestHitShader = stageOfName(hitGroup.closestHitName);
-        group.anyHitShader = stageOfName(hitGroup.anyHitName);
-        group.intersectionShader = stageOfName(hitGroup.intersectionName);
-        if (hitGroup.hitGroupName != nullptr) {
-            nameProgramMap[hitGroup.hitGroupName] = uint32_t(groups.size());
-        }
-        groups.push_back(group);
-    }
-
+    VulkanRaytracingPrograms programs = vulkanRaytracingProgramsOf(desc);
+    nameProgramMap = std::move(programs.nameProgramMap);
     const auto *layout = static_cast<const VulkanPipelineLayout *>(desc.pipelineLayout);
     descriptorSetCount = layout != nullptr ? uint32_t(layout->descriptorSetLayouts.size()) : 0;
     if (!raytracingUsable(device)) {
         return;
     }
 
+    std::vector<VulkanSpecialization> specializations(programs.stages.size());
+    std::vector<VkPipelineShaderStageCreateInfo> stages;
+    for (size_t i = 0; i < programs.stages.size(); i++) {
+        const VulkanRaytracingStage &program = programs.stages[i];
+        VkPipelineShaderStageCreateInfo stage = {};
+        stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        stage.stage = program.stage;
+        stage.module = static_cast<const VulkanShader *>(program.shader)->vk;
+        stage.pName = program.symbol->importName;
+        stage.pSpecializationInfo =
+            specializations[i].build(program.symbol->specConstants, program.symbol->specConstantsCount);
+        stages.push_back(stage);
+    }
+
     VkRayTracingPipelineCreateInfoKHR createInfo = {};
     createInfo.sType = VK_STRUCTURE_TYPE_RAY_TRACING_PIPELINE_CREATE_INFO_KHR;
     createInfo.stageCount = uint32_t(stages.size());
     createInfo.pStages = stages.data();
-    createInfo.groupCount = uint32_t(groups.size());
-    createInfo.pGroups = groups.data();
+    createInfo.groupCount = uint32_t(programs.groups.size());
+    createInfo.pGroups = programs.groups.data();
     createInfo.maxPipelineRayRecursionDepth = desc.maxRecursionDepth;
     createInfo.layout = layout != nullptr ? layout->vk : VK_NULL_HANDLE;
     const VkResult result =
@@ -348,7 +280,7 @@ VulkanRaytracingPipeline::VulkanRaytracingPipeline(VulkanDevice *device, const R
         vk = VK_NULL_HANDLE;
         return;
     }
-    groupCount = uint32_t(groups.size());
+    groupCount = uint32_t(programs.groups.size());
 }
 
 VulkanRaytracingPipeline::~VulkanRaytracingPipeline() {

@@ -120,6 +120,11 @@ std::unique_ptr<RenderBufferFormattedView> VulkanBuffer::createBufferFormattedVi
 void VulkanBuffer::setName(const std::string &) {}
 
 uint64_t VulkanBuffer::getDeviceAddress() const {
+    // Only buffers made with device-address usage have an address.
+    const VkBufferUsageFlags usage = vulkanBufferUsageOf(desc, device->capabilities.bufferDeviceAddress);
+    if ((usage & VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT) == 0) {
+        return 0;
+    }
     VkBufferDeviceAddressInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO;
     info.buffer = vk;
@@ -148,6 +153,12 @@ VulkanBufferFormattedView::~VulkanBufferFormattedView() {
 
 VulkanTexture::VulkanTexture(VulkanDevice *device, VulkanPool *pool, const RenderTextureDesc &desc)
     : device(device), pool(pool), ownsImage(true), desc(desc) {
+    if (imageTypeOf(desc.dimension) == VK_IMAGE_TYPE_MAX_ENUM ||
+        uint32_t(desc.textureArrangement) > uint32_t(RenderTextureArrangement::ROW_MAJOR)) {
+        std::fprintf(stderr, "Texture dimension %u or arrangement %u is not one the interface knows.\n",
+                     uint32_t(desc.dimension), uint32_t(desc.textureArrangement));
+        return;
+    }
     VkImageCreateInfo createInfo = {};
     createInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     createInfo.imageType = imageTypeOf(desc.dimension);

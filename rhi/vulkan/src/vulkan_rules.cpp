@@ -1,6 +1,7 @@
 #include "velt/vulkan/vulkan_rules.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace velt {
@@ -159,6 +160,80 @@ bool vulkanLayoutShaderBindingTable(RenderShaderBindingTableInfo &tableInfo, con
         }
     }
     return true;
+}
+
+namespace {
+
+VkShaderStageFlagBits stageOfSymbol(RenderRaytracingPipelineLibrarySymbolType type) {
+    switch (type) {
+    case RenderRaytracingPipelineLibrarySymbolType::RAYGEN: return VK_SHADER_STAGE_RAYGEN_BIT_KHR;
+    case RenderRaytracingPipelineLibrarySymbolType::MISS: return VK_SHADER_STAGE_MISS_BIT_KHR;
+    case RenderRaytracingPipelineLibrarySymbolType::CLOSEST_HIT: return VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR;
+    case RenderRaytracingPipelineLibrarySymbolType::ANY_HIT: return VK_SHADER_STAGE_ANY_HIT_BIT_KHR;
+    case RenderRaytracingPipelineLibrarySymbolType::INTERSECTION: return VK_SHADER_STAGE_INTERSECTION_BIT_KHR;
+    case RenderRaytracingPipelineLibrarySymbolType::CALLABLE: return VK_SHADER_STAGE_CALLABLE_BIT_KHR;
+    default: return VkShaderStageFlagBits(0);
+    }
+}
+
+VkRayTracingShaderGroupCreateInfoKHR shaderGroup(VkRayTracingShaderGroupTypeKHR type) {
+    VkRayTracingShaderGroupCreateInfoKHR group = {};
+    group.sType = VK_STRUCTURE_TYPE_RAY_TRACING_SHADER_GROUP_CREATE_INFO_KHR;
+    group.type = type;
+    group.generalShader = VK_SHADER_UNUSED_KHR;
+    group.closestHitShader = VK_SHADER_UNUSED_KHR;
+    group.anyHitShader = VK_SHADER_UNUSED_KHR;
+    group.intersectionShader = VK_SHADER_UNUSED_KHR;
+    return group;
+}
+
+} // namespace
+
+VulkanRaytracingPrograms vulkanRaytracingProgramsOf(const RenderRaytracingPipelineDesc &desc) {
+    VulkanRaytracingPrograms programs;
+    std::unordered_map<std::string, uint32_t> stageIndices;
+    for (uint32_t i = 0; i < desc.librariesCount; i++) {
+        const RenderRaytracingPipelineLibrary &library = desc.libraries[i];
+        for (uint32_t j = 0; j < library.symbolsCount; j++) {
+            const RenderRaytracingPipelineLibrarySymbol &symbol = library.symbols[j];
+            const std::string programName = symbol.exportName != nullptr ? symbol.exportName : symbol.importName;
+            const uint32_t stageIndex = uint32_t(programs.stages.size());
+            if (symbol.type == RenderRaytracingPipelineLibrarySymbolType::RAYGEN ||
+                symbol.type == RenderRaytracingPipelineLibrarySymbolType::MISS) {
+                programs.nameProgramMap[programName] = uint32_t(programs.groups.size());
+                VkRayTracingShaderGroupCreateInfoKHR group = shaderGroup(VK_RAY_TRACING_SHADER_GROUP_TYPE_GENERAL_KHR);
+                group.generalShader = stageIndex;
+                programs.groups.push_back(group);
+            }
+            programs.stages.push_back({library.shader, &symbol, stageOfSymbol(symbol.type)});
+            stageIndices[programName] = stageIndex;
+        }
+    }
+
+    const auto stageOfName = [&](const char *name) {
+        if (name == nullptr) {
+            return VK_SHADER_UNUSED_KHR;
+        }
+        const auto found = stageIndices.find(name);
+        if (found == stageIndices.end()) {
+            std::fprintf(stderr, "Hit group names an unknown program %s.\n", name);
+            return VK_SHADER_UNUSED_KHR;
+        }
+        return found->second;
+    };
+    for (uint32_t i = 0; i < desc.hitGroupsCount; i++) {
+        const RenderRaytracingPipelineHitGroup &hitGroup = desc.hitGroups[i];
+        VkRayTracingShaderGroupCreateInfoKHR group =
+            shaderGroup(VK_RAY_TRACING_SHADER_GROUP_TYPE_TRIANGLES_HIT_GROUP_KHR);
+        group.closestHitShader = stageOfName(hitGroup.closestHitName);
+        group.anyHitShader = stageOfName(hitGroup.anyHitName);
+        group.intersectionShader = stageOfName(hitGroup.intersectionName);
+        if (hitGroup.hitGroupName != nullptr) {
+            programs.nameProgramMap[hitGroup.hitGroupName] = uint32_t(programs.groups.size());
+        }
+        programs.groups.push_back(group);
+    }
+    return programs;
 }
 
 } // namespace velt

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "velt/render_records.h"
@@ -60,5 +61,22 @@ void vulkanPackInstance(const RenderTopLevelASInstance &instance, uint64_t botto
 bool vulkanLayoutShaderBindingTable(RenderShaderBindingTableInfo &tableInfo, const RenderShaderBindingGroups &groups,
                                     const uint8_t *groupHandles, uint32_t groupCount, uint32_t handleSize,
                                     uint32_t handleAlignment, uint32_t baseAlignment);
+
+// Stages, shader groups and program names of a ray-tracing pipeline: every symbol is a
+// stage, ray-generation and miss symbols get general groups, every hit group a triangles
+// group. Names that no stage carries print a message and leave the shader unused.
+struct VulkanRaytracingStage {
+    const RenderShader *shader = nullptr;
+    const RenderRaytracingPipelineLibrarySymbol *symbol = nullptr;
+    VkShaderStageFlagBits stage = VkShaderStageFlagBits(0);
+};
+
+struct VulkanRaytracingPrograms {
+    std::vector<VulkanRaytracingStage> stages;
+    std::vector<VkRayTracingShaderGroupCreateInfoKHR> groups;
+    std::unordered_map<std::string, uint32_t> nameProgramMap;
+};
+
+VulkanRaytracingPrograms vulkanRaytracingProgramsOf(const RenderRaytracingPipelineDesc &desc);
 
 } // namespace velt
