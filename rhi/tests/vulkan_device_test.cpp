@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "velt/render_layout_builders.h"
 #include "velt/vulkan/vulkan_descriptor_set.h"
 #include "velt/vulkan/vulkan_resources.h"
 #include "vulkan_test_fixture.h"
@@ -160,23 +161,23 @@ TEST_F(VulkanDeviceTest, BoundlessRangesNeedDescriptorIndexingAndFixedArraysStan
     desc.boundlessRangeSize = 64;
     EXPECT_EQ(device->createDescriptorSet(desc), nullptr);
 
-    // The fixed-size form stays within the per-stage limit and works.
-    const uint32_t fixedCount = std::min(device->getCapabilities().maxPerStageSampledImages, 4096u);
-    const RenderDescriptorRange fixed[] = {
-        {RenderDescriptorRangeType::SAMPLER, 1, 0, nullptr},
-        {RenderDescriptorRangeType::TEXTURE, fixedCount, 1, nullptr},
-    };
-    desc.descriptorRanges = fixed;
-    desc.lastRangeIsBoundless = false;
-    auto set = device->createDescriptorSet(desc);
+    // The builder's fixed-size form stays within the per-stage limit and works.
+    DescriptorSetLayoutBuilder builder;
+    builder.begin();
+    builder.addSampler(0);
+    const uint32_t first = builder.addTextureArray(1, 4096, device->getCapabilities());
+    const RenderDescriptorSetDesc &fixed = builder.end();
+    EXPECT_FALSE(fixed.lastRangeIsBoundless);
+    EXPECT_EQ(fixed.descriptorRanges[1].count, device->getCapabilities().maxPerStageSampledImages);
+    auto set = device->createDescriptorSet(fixed);
     ASSERT_NE(set, nullptr);
     auto texture = device->createTexture(RenderTextureDesc::Texture2D(4, 4, 1, RenderFormat::R8G8B8A8_UNORM));
-    set->setTexture(fixedCount, texture.get(), RenderTextureLayout::SHADER_READ);
+    set->setTexture(first + fixed.descriptorRanges[1].count - 1, texture.get(), RenderTextureLayout::SHADER_READ);
 
-    RenderPipelineLayoutDesc layoutDesc;
-    layoutDesc.descriptorSetDescs = &desc;
-    layoutDesc.descriptorSetDescsCount = 1;
-    EXPECT_NE(device->createPipelineLayout(layoutDesc), nullptr);
+    PipelineLayoutBuilder layoutBuilder;
+    layoutBuilder.begin();
+    layoutBuilder.addDescriptorSet(builder);
+    EXPECT_NE(device->createPipelineLayout(layoutBuilder.end()), nullptr);
 }
 
 TEST_F(VulkanDeviceTest, RaytracingIsUnsupportedButLaysOutItsRecords) {
