@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "velt/d3d12.h"
 #include "velt/render_layout_builders.h"
 #include "velt/vulkan/vulkan_descriptor_set.h"
 #include "velt/vulkan/vulkan_resources.h"
@@ -11,6 +12,7 @@ namespace {
 using VulkanDeviceTest = VulkanTest;
 
 TEST_F(VulkanDeviceTest, ReportsLavapipeHonestly) {
+    EXPECT_EQ(createD3D12Interface(), nullptr);
     EXPECT_EQ(renderInterface->getCapabilities().shaderFormat, RenderShaderFormat::SPIRV);
     ASSERT_FALSE(renderInterface->getDeviceNames().empty());
     const RenderDeviceDescription &description = device->getDescription();
@@ -65,8 +67,10 @@ TEST_F(VulkanDeviceTest, BuffersMapAndReportFailures) {
     auto constants = device->createBuffer(RenderBufferDesc::UploadBuffer(256, RenderBufferFlag::CONSTANT));
     EXPECT_NE(constants->getDeviceAddress(), 0u);
 
-    // Far more memory than the machine has: the failure reaches the caller as null.
+    // Far more memory than the machine has: the failure is printed and reaches the caller as null.
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(device->createBuffer(RenderBufferDesc::DefaultBuffer(1ull << 50)), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vmaCreateBuffer failed with error code 0xFFFFFFFE.\n");
 }
 
 TEST_F(VulkanDeviceTest, TexturesViewsAndSamplers) {
@@ -140,12 +144,18 @@ TEST_F(VulkanDeviceTest, DescriptorSetsMapIndicesAndRejectOutsiders) {
     EXPECT_EQ(3 - layout.descriptorIndexBases[3], 1u);
 
     auto constants = device->createBuffer(RenderBufferDesc::UploadBuffer(256, RenderBufferFlag::CONSTANT));
-    set->setBuffer(1, constants.get(), 0);
-    set->setBuffer(5, constants.get(), 0);
-    set->setBuffer(0, nullptr, 0);
     auto texture = device->createTexture(RenderTextureDesc::Texture2D(4, 4, 1, RenderFormat::R8G8B8A8_UNORM));
+    ::testing::internal::CaptureStderr();
+    set->setBuffer(1, constants.get(), 0);
+    set->setBuffer(0, nullptr, 0);
     set->setTexture(4, texture.get(), RenderTextureLayout::SHADER_READ);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ::testing::internal::CaptureStderr();
+    set->setBuffer(5, constants.get(), 0);
     set->setTexture(99, texture.get(), RenderTextureLayout::SHADER_READ);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Descriptor index 5 is outside the set's 5 descriptors.\n"
+              "Descriptor index 99 is outside the set's 5 descriptors.\n");
 }
 
 TEST_F(VulkanDeviceTest, BoundlessRangesNeedDescriptorIndexingAndFixedArraysStandIn) {

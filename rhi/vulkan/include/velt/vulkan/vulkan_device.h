@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "velt/render_interface.h"
+#include "velt/vulkan.h"
 #include "velt/vulkan/vulkan_common.h"
 #include "velt/vulkan/vulkan_memory.h"
 #include "velt/vulkan/vulkan_queue.h"
@@ -84,8 +85,5 @@ struct VulkanDevice : RenderDevice {
     uint32_t queueFamilyIndexOf(RenderCommandListType type) const;
     bool hasExtension(const char *name) const { return enabledExtensions.count(name) != 0; }
 };
-
-// Loads Vulkan and makes the interface; null when Vulkan cannot be used here.
-std::unique_ptr<RenderInterface> createVulkanInterface();
 
 } // namespace velt
