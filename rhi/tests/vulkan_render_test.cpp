@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "velt/vulkan/vulkan_command_list.h"
 #include "velt/vulkan/vulkan_queue.h"
@@ -343,6 +344,53 @@ TEST_F(VulkanRenderTest, SemaphoresOrderSubmissionsAndFencesNeverWaitOnRefusedWo
     // A submission the queue refused never signals: the wait returns instead of hanging.
     static_cast<VulkanCommandFence *>(fence.get())->submissionFailed = true;
     queue->waitForCommandFence(fence.get());
+}
+
+TEST_F(VulkanRenderTest, ThreadsRecordAndSubmitThroughSharedQueuesAtOnce) {
+    constexpr int threadCount = 4;
+    constexpr int frames = 20;
+    struct Worker {
+        std::unique_ptr<RenderCommandQueue> queue;
+        std::unique_ptr<RenderCommandList> list;
+        std::unique_ptr<RenderCommandFence> fence;
+        std::unique_ptr<RenderTexture> texture;
+        std::unique_ptr<RenderFramebuffer> framebuffer;
+    };
+    std::vector<Worker> workers(threadCount);
+    for (Worker &worker : workers) {
+        worker.queue = device->createCommandQueue(RenderCommandListType::DIRECT);
+        worker.list = worker.queue->createCommandList();
+        worker.fence = device->createCommandFence();
+        worker.texture = device->createTexture(
+            RenderTextureDesc::Texture2D(8, 8, 1, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+        const RenderTexture *attachments[] = {worker.texture.get()};
+        RenderFramebufferDesc desc;
+        desc.colorAttachments = attachments;
+        desc.colorAttachmentsCount = 1;
+        worker.framebuffer = device->createFramebuffer(desc);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; t++) {
+        threads.emplace_back([&, t] {
+            Worker &worker = workers[t];
+            for (int frame = 0; frame < frames; frame++) {
+                worker.list->begin();
+                const RenderTextureBarrier barrier = {worker.texture.get(), RenderTextureLayout::COLOR_WRITE};
+                worker.list->barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+                worker.list->setFramebuffer(worker.framebuffer.get());
+                worker.list->clearColor(0, colorOf(rgba(uint8_t(t), uint8_t(frame), 0, 255)));
+                worker.list->end();
+                worker.queue->executeCommandList(worker.list.get(), worker.fence.get());
+                worker.queue->waitForCommandFence(worker.fence.get());
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < threadCount; t++) {
+        EXPECT_EQ(readTexture(*workers[t].texture, 8, 8)[63], rgba(uint8_t(t), frames - 1, 0, 255));
+    }
 }
 
 TEST_F(VulkanRenderTest, CommandQueuesShareTheFamilysVulkanQueues) {

@@ -251,7 +251,7 @@ bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore **wa
     presentInfo.pImageIndices = &textureIndex;
     VkPresentIdKHR presentId = {};
     presentId.sType = VK_STRUCTURE_TYPE_PRESENT_ID_KHR;
-    if (desc.presentWait) {
+    if (pacedByPresentWait()) {
         presentCount++;
         presentId.swapchainCount = 1;
         presentId.pPresentIds = &presentCount;
@@ -266,11 +266,16 @@ bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore **wa
 }
 
 void VulkanSwapChain::wait() {
-    if (vk == VK_NULL_HANDLE || !desc.presentWait || desc.maxFrameLatency == 0 ||
+    if (vk == VK_NULL_HANDLE || !pacedByPresentWait() || desc.maxFrameLatency == 0 ||
         presentCount < desc.maxFrameLatency) {
         return;
     }
     vkWaitForPresentKHR(commandQueue->device->vk, vk, presentCount - (desc.maxFrameLatency - 1), 100000000ull);
+}
+
+bool VulkanSwapChain::pacedByPresentWait() const {
+    // Present ids exist only on devices with the present-wait features.
+    return desc.presentWait && commandQueue->device->capabilities.presentWait;
 }
 
 bool VulkanSwapChain::isEmpty() const {

@@ -45,6 +45,7 @@ struct VulkanSwapChain : RenderSwapChain {
 private:
     void windowClientSize(uint32_t *clientWidth, uint32_t *clientHeight) const;
     void releaseSwapChain();
+    bool pacedByPresentWait() const;
 };
 
 } // namespace velt
