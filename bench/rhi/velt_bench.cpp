@@ -81,7 +81,8 @@ void recordBarriers(benchmark::State &state) {
     std::vector<std::unique_ptr<RenderTexture>> textures;
     std::vector<RenderTextureBarrier> toRead, toCopy;
     for (int i = 0; i < 16; i++) {
-        textures.push_back(c.device->createTexture(RenderTextureDesc::Texture2D(16, 16, 1, RenderFormat::R8G8B8A8_UNORM)));
+        const auto desc = RenderTextureDesc::Texture2D(16, 16, 1, RenderFormat::R8G8B8A8_UNORM);
+        textures.push_back(c.device->createTexture(desc));
         toRead.push_back({textures.back().get(), RenderTextureLayout::SHADER_READ});
         toCopy.push_back({textures.back().get(), RenderTextureLayout::COPY_DEST});
     }

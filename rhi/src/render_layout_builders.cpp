@@ -77,8 +77,8 @@ uint32_t DescriptorSetLayoutBuilder::addTextureArray(uint32_t binding, uint32_t 
             otherTextures += range.count;
         }
     }
-    const uint32_t room =
-        capabilities.maxPerStageSampledImages > otherTextures ? capabilities.maxPerStageSampledImages - otherTextures : 0;
+    const uint32_t limit = capabilities.maxPerStageSampledImages;
+    const uint32_t room = limit > otherTextures ? limit - otherTextures : 0;
     textureArraySize = std::max(std::min(wantedCount, room), 1u);
     return addTexture(binding, textureArraySize);
 }

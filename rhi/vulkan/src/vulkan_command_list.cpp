@@ -151,7 +151,8 @@ void VulkanCommandList::barriers(RenderBarrierStages stages, const RenderBufferB
         return;
     }
     endRenderPass();
-    std::vector<VkBufferMemoryBarrier> &bufferMemoryBarriers = threadScratch<VkBufferMemoryBarrier, BufferBarriersTag>();
+    std::vector<VkBufferMemoryBarrier> &bufferMemoryBarriers =
+        threadScratch<VkBufferMemoryBarrier, BufferBarriersTag>();
     std::vector<VkImageMemoryBarrier> &imageMemoryBarriers = threadScratch<VkImageMemoryBarrier, ImageBarriersTag>();
     const RenderDeviceCapabilities &capabilities = device()->capabilities;
     constexpr VkAccessFlags access = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;

@@ -28,6 +28,26 @@ uint64_t addressOf(RenderBufferReference reference) {
     return reference.buffer->getDeviceAddress() + reference.offset;
 }
 
+VkAccelerationStructureBuildGeometryInfoKHR geometryInfoOf(VkAccelerationStructureTypeKHR type, bool preferFastBuild,
+                                                           bool preferFastTrace) {
+    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo = {};
+    geometryInfo.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR;
+    geometryInfo.type = type;
+    geometryInfo.flags = buildFlagsOf(preferFastBuild, preferFastTrace);
+    geometryInfo.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
+    return geometryInfo;
+}
+
+VkAccelerationStructureGeometryKHR instancesGeometryOf(uint64_t instancesAddress) {
+    VkAccelerationStructureGeometryKHR geometry = {};
+    geometry.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR;
+    geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
+    geometry.geometry.instances.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
+    geometry.geometry.instances.arrayOfPointers = VK_FALSE;
+    geometry.geometry.instances.data.deviceAddress = instancesAddress;
+    return geometry;
+}
+
 bool raytracingUsable(const VulkanDevice *device) {
     if (!device->capabilities.raytracing) {
         std::fprintf(stderr, "Ray tracing is not supported by this device.\n");
@@ -89,10 +109,8 @@ void VulkanDevice::setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo &build
         return;
     }
 
-    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo = {};
-    geometryInfo.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR;
-    geometryInfo.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
-    geometryInfo.flags = buildFlagsOf(preferFastBuild, preferFastTrace);
+    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo =
+        geometryInfoOf(VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR, preferFastBuild, preferFastTrace);
     geometryInfo.geometryCount = meshCount;
     geometryInfo.pGeometries = geometries;
     VkAccelerationStructureBuildSizesInfoKHR sizes = {};
@@ -121,15 +139,9 @@ void VulkanDevice::setTopLevelASBuildInfo(RenderTopLevelASBuildInfo &buildInfo,
         return;
     }
 
-    VkAccelerationStructureGeometryKHR geometry = {};
-    geometry.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR;
-    geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
-    geometry.geometry.instances.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
-    geometry.geometry.instances.arrayOfPointers = VK_FALSE;
-    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo = {};
-    geometryInfo.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR;
-    geometryInfo.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
-    geometryInfo.flags = buildFlagsOf(preferFastBuild, preferFastTrace);
+    const VkAccelerationStructureGeometryKHR geometry = instancesGeometryOf(0);
+    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo =
+        geometryInfoOf(VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR, preferFastBuild, preferFastTrace);
     geometryInfo.geometryCount = 1;
     geometryInfo.pGeometries = &geometry;
     VkAccelerationStructureBuildSizesInfoKHR sizes = {};
@@ -171,12 +183,10 @@ void VulkanCommandList::buildBottomLevelAS(const RenderAccelerationStructure *ds
         return;
     }
     endRenderPass();
-    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo = {};
-    geometryInfo.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR;
-    geometryInfo.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
-    geometryInfo.flags = buildFlagsOf(buildInfo.preferFastBuild, buildInfo.preferFastTrace);
-    geometryInfo.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
-    geometryInfo.dstAccelerationStructure = static_cast<const VulkanAccelerationStructure *>(dstAccelerationStructure)->vk;
+    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo = geometryInfoOf(
+        VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR, buildInfo.preferFastBuild, buildInfo.preferFastTrace);
+    geometryInfo.dstAccelerationStructure =
+        static_cast<const VulkanAccelerationStructure *>(dstAccelerationStructure)->vk;
     geometryInfo.scratchData.deviceAddress = addressOf(scratchBuffer);
     geometryInfo.geometryCount = buildInfo.meshCount;
     geometryInfo.pGeometries = reinterpret_cast<const VkAccelerationStructureGeometryKHR *>(buildInfo.buildData.data());
@@ -197,18 +207,11 @@ void VulkanCommandList::buildTopLevelAS(const RenderAccelerationStructure *dstAc
         return;
     }
     endRenderPass();
-    VkAccelerationStructureGeometryKHR geometry = {};
-    geometry.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR;
-    geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
-    geometry.geometry.instances.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
-    geometry.geometry.instances.arrayOfPointers = VK_FALSE;
-    geometry.geometry.instances.data.deviceAddress = addressOf(instancesBuffer);
-    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo = {};
-    geometryInfo.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR;
-    geometryInfo.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
-    geometryInfo.flags = buildFlagsOf(buildInfo.preferFastBuild, buildInfo.preferFastTrace);
-    geometryInfo.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
-    geometryInfo.dstAccelerationStructure = static_cast<const VulkanAccelerationStructure *>(dstAccelerationStructure)->vk;
+    const VkAccelerationStructureGeometryKHR geometry = instancesGeometryOf(addressOf(instancesBuffer));
+    VkAccelerationStructureBuildGeometryInfoKHR geometryInfo = geometryInfoOf(
+        VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR, buildInfo.preferFastBuild, buildInfo.preferFastTrace);
+    geometryInfo.dstAccelerationStructure =
+        static_cast<const VulkanAccelerationStructure *>(dstAccelerationStructure)->vk;
     geometryInfo.scratchData.deviceAddress = addressOf(scratchBuffer);
     geometryInfo.geometryCount = 1;
     geometryInfo.pGeometries = &geometry;

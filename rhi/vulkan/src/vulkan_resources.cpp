@@ -81,8 +81,8 @@ VulkanBuffer::VulkanBuffer(VulkanDevice *device, VulkanPool *pool, const RenderB
     createInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     // Each buffer has memory of its own whose offset 0 meets every alignment, the shader
     // binding table's base alignment included.
-    const VkResult result =
-        device->allocator->createBuffer(createInfo, allocationOf(desc.heapType, desc.committed, pool), &vk, &allocation);
+    const VulkanAllocationDesc allocationDesc = allocationOf(desc.heapType, desc.committed, pool);
+    const VkResult result = device->allocator->createBuffer(createInfo, allocationDesc, &vk, &allocation);
     if (result != VK_SUCCESS) {
         printVulkanFailure("vmaCreateBuffer", result);
         vk = VK_NULL_HANDLE;
