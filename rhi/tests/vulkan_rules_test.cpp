@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "velt/vulkan/vulkan_memory.h"
 #include "velt/vulkan/vulkan_rules.h"
 
 namespace velt {
@@ -53,6 +54,43 @@ TEST(VulkanRulesTest, QueueFamilyChoicePrefersSpecialisedFamilies) {
     // Nothing qualifies: family 0.
     choice = chooseVulkanQueueFamilies({family(S, 1)});
     EXPECT_EQ(choice.indices[0], 0u);
+}
+
+TEST(VulkanRulesTest, MemoryTypesFollowHeapNeeds) {
+    constexpr VkMemoryPropertyFlags DL = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, HV = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
+                                    HC = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, CA = VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
+    // A discrete card: device memory, two kinds of host memory and a small shared window.
+    VkPhysicalDeviceMemoryProperties properties = {};
+    const VkMemoryPropertyFlags types[] = {DL, HV | HC, HV | HC | CA, DL | HV | HC, HV};
+    properties.memoryTypeCount = 5;
+    for (uint32_t i = 0; i < 5; i++) {
+        properties.memoryTypes[i].propertyFlags = types[i];
+    }
+    VulkanAllocationDesc device;
+    device.preferredFlags = DL;
+    VulkanAllocationDesc upload;
+    upload.hostSequentialWrite = true;
+    VulkanAllocationDesc readback;
+    readback.hostRandomAccess = true;
+    VulkanAllocationDesc gpuUpload = upload;
+    gpuUpload.requiredFlags = DL | HV;
+    const struct {
+        const VulkanAllocationDesc &desc;
+        uint32_t typeBits;
+        VkResult result;
+        uint32_t index;
+    } cases[] = {
+        {device, 0x1F, VK_SUCCESS, 0},     {device, 0x1E, VK_SUCCESS, 3},
+        {upload, 0x1F, VK_SUCCESS, 1},     {readback, 0x1F, VK_SUCCESS, 2},
+        {gpuUpload, 0x1F, VK_SUCCESS, 3},  {upload, 0x11, VK_ERROR_FEATURE_NOT_PRESENT, 0},
+    };
+    for (const auto &c : cases) {
+        uint32_t index = 0;
+        EXPECT_EQ(vulkanMemoryTypeOf(properties, c.typeBits, c.desc, &index), c.result) << c.typeBits;
+        if (c.result == VK_SUCCESS) {
+            EXPECT_EQ(index, c.index) << c.typeBits;
+        }
+    }
 }
 
 TEST(VulkanRulesTest, SwapChainTextureCount) {

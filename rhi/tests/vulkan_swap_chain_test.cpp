@@ -145,7 +145,8 @@ TEST_F(VulkanSwapChainTest, PresentsResizesAndSavesAScreenshot) {
     desc.format = RenderFormat::B8G8R8A8_UNORM;
     desc.textureCount = 2;
     auto swapChain = queue->createSwapChain(desc);
-    ASSERT_FALSE(swapChain->isEmpty() && !swapChain->needsResize());
+    ASSERT_NE(swapChain, nullptr);
+    EXPECT_TRUE(swapChain->isEmpty());
     EXPECT_TRUE(swapChain->needsResize());
     ASSERT_TRUE(swapChain->resize());
     EXPECT_FALSE(swapChain->isEmpty());

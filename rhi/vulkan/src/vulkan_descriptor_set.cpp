@@ -29,6 +29,12 @@ VulkanDescriptorSet::VulkanDescriptorSet(VulkanDevice *device, const RenderDescr
     if (setLayout->vk == VK_NULL_HANDLE) {
         return;
     }
+    descriptorLimit = setLayout->descriptorCount();
+    if (boundless) {
+        const uint32_t lastRangeStart =
+            descriptorLimit - desc.descriptorRanges[desc.descriptorRangesCount - 1].count;
+        descriptorLimit = std::min(descriptorLimit, lastRangeStart + variableCount);
+    }
 
     std::vector<VkDescriptorPoolSize> &poolSizes = threadScratch<VkDescriptorPoolSize, PoolSizesTag>();
     for (const auto &[type, count] : typeCounts) {
@@ -78,9 +84,9 @@ bool VulkanDescriptorSet::write(uint32_t descriptorIndex, const VkDescriptorImag
     if (vk == VK_NULL_HANDLE) {
         return false;
     }
-    if (descriptorIndex >= setLayout->descriptorCount()) {
+    if (descriptorIndex >= descriptorLimit) {
         std::fprintf(stderr, "Descriptor index %u is outside the set's %u descriptors.\n", descriptorIndex,
-                     setLayout->descriptorCount());
+                     descriptorLimit);
         return false;
     }
     const VkDescriptorSetLayoutBinding &binding =

@@ -7,8 +7,8 @@ VulkanMemoryAllocator::VulkanMemoryAllocator(VkPhysicalDevice physicalDevice, Vk
     vkGetPhysicalDeviceMemoryProperties(physicalDevice, &properties);
 }
 
-VkResult VulkanMemoryAllocator::findMemoryTypeIndex(uint32_t typeBits, const VulkanAllocationDesc &desc,
-                                                    uint32_t *typeIndex) const {
+VkResult vulkanMemoryTypeOf(const VkPhysicalDeviceMemoryProperties &properties, uint32_t typeBits,
+                            const VulkanAllocationDesc &desc, uint32_t *typeIndex) {
     const bool hostAccess = desc.hostSequentialWrite || desc.hostRandomAccess;
     VkMemoryPropertyFlags required = desc.requiredFlags;
     VkMemoryPropertyFlags preferred = desc.preferredFlags;
@@ -48,6 +48,11 @@ VkResult VulkanMemoryAllocator::findMemoryTypeIndex(uint32_t typeBits, const Vul
         }
     }
     return bestScore < 0 ? VK_ERROR_FEATURE_NOT_PRESENT : VK_SUCCESS;
+}
+
+VkResult VulkanMemoryAllocator::findMemoryTypeIndex(uint32_t typeBits, const VulkanAllocationDesc &desc,
+                                                    uint32_t *typeIndex) const {
+    return vulkanMemoryTypeOf(properties, typeBits, desc, typeIndex);
 }
 
 VkResult VulkanMemoryAllocator::allocate(const VkMemoryRequirements &requirements, const VulkanAllocationDesc &desc,

@@ -10,6 +10,9 @@ struct VulkanDescriptorSet : RenderDescriptorSet {
     std::unique_ptr<VulkanSetLayout> setLayout;
     VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
     VulkanDevice *device = nullptr;
+    // Descriptor indices below this exist: the layout's total, or for a boundless last range
+    // its start plus the count the set was allocated with.
+    uint32_t descriptorLimit = 0;
 
     VulkanDescriptorSet(VulkanDevice *device, const RenderDescriptorSetDesc &desc);
     ~VulkanDescriptorSet() override;

@@ -41,6 +41,12 @@ struct VulkanMemoryPool {
     std::atomic<uint32_t> liveAllocations{0};
 };
 
+// The memory type among those allowed by typeBits that has every required property and
+// most of the preferred ones, avoiding host-visible memory for device-only resources; the
+// lowest index wins ties. VK_ERROR_FEATURE_NOT_PRESENT when no type qualifies.
+VkResult vulkanMemoryTypeOf(const VkPhysicalDeviceMemoryProperties &properties, uint32_t typeBits,
+                            const VulkanAllocationDesc &desc, uint32_t *typeIndex);
+
 class VulkanMemoryAllocator {
 public:
     VulkanMemoryAllocator(VkPhysicalDevice physicalDevice, VkDevice device, bool bufferDeviceAddress);
