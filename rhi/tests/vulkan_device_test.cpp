@@ -29,6 +29,8 @@ TEST_F(VulkanDeviceTest, ReportsLavapipeHonestly) {
     EXPECT_GE(capabilities.maxTextureSize, 4096u);
     EXPECT_GT(capabilities.maxPerStageSampledImages, 0u);
     EXPECT_TRUE(capabilities.reservedFlagA && capabilities.reservedFlagC && capabilities.reservedFlagE);
+    // A device that binds null vertex buffers natively needs no stand-in buffer.
+    EXPECT_EQ(vulkanDevice()->nullBuffer == nullptr, vulkanDevice()->nullDescriptorSupported);
 
     // Lavapipe renders with one and four samples.
     EXPECT_EQ(device->getSampleCountsSupported(RenderFormat::R8G8B8A8_UNORM),

@@ -21,6 +21,9 @@ const std::vector<uint32_t> triangleVertexShader =
 const std::vector<uint32_t> trianglePixelShader =
 #include "triangle.frag.inc"
     ;
+const std::vector<uint32_t> depthVertexShader =
+#include "depth.vert.inc"
+    ;
 
 constexpr uint32_t Size = 64;
 
@@ -245,6 +248,85 @@ TEST_F(VulkanRenderTest, TriangleMatchesTheRasterisationRulePixelByPixel) {
         }
     }
     EXPECT_GT(inside, 500u);
+}
+
+TEST_F(VulkanRenderTest, IndexedDrawsPassTheDepthTest) {
+    // A near quad over the left half (indexed), then a far quad over everything.
+    const float vertices[] = {
+        -1.0f, -1.0f, 0.25f, 0.0f, -1.0f, 0.25f, 0.0f, 1.0f, 0.25f, -1.0f, 1.0f, 0.25f,
+        -1.0f, -1.0f, 0.75f, 1.0f, -1.0f, 0.75f, 1.0f, 1.0f, 0.75f, -1.0f, 1.0f, 0.75f,
+    };
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    auto vertexBuffer = uploadBuffer(vertices, sizeof(vertices), RenderBufferFlag::VERTEX);
+    auto indexBuffer = uploadBuffer(indices, sizeof(indices), RenderBufferFlag::INDEX);
+    auto depth = device->createTexture(
+        RenderTextureDesc::Texture2D(Size, Size, 1, RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET));
+    const RenderTexture *attachments[] = {target.get()};
+    RenderFramebufferDesc framebufferDesc;
+    framebufferDesc.colorAttachments = attachments;
+    framebufferDesc.colorAttachmentsCount = 1;
+    framebufferDesc.depthAttachment = depth.get();
+    auto depthFramebuffer = device->createFramebuffer(framebufferDesc);
+    ASSERT_NE(depthFramebuffer, nullptr);
+
+    const RenderPushConstantRange pushRange = {0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
+    RenderPipelineLayoutDesc layoutDesc;
+    layoutDesc.pushConstantRanges = &pushRange;
+    layoutDesc.pushConstantRangesCount = 1;
+    auto layout = device->createPipelineLayout(layoutDesc);
+    auto vertexShader = shader(depthVertexShader);
+    auto pixelShader = shader(trianglePixelShader);
+    const RenderInputSlot slot = {0, 12, RenderInputSlotClassification::PER_VERTEX_DATA};
+    const RenderInputElement element = {"POSITION", 0, 0, RenderFormat::R32G32B32_FLOAT, 0, 0};
+    RenderGraphicsPipelineDesc pipelineDesc;
+    pipelineDesc.pipelineLayout = layout.get();
+    pipelineDesc.vertexShader = vertexShader.get();
+    pipelineDesc.pixelShader = pixelShader.get();
+    pipelineDesc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
+    pipelineDesc.renderTargetCount = 1;
+    pipelineDesc.depthTargetFormat = RenderFormat::D32_FLOAT;
+    pipelineDesc.depthEnabled = true;
+    pipelineDesc.depthWriteEnabled = true;
+    pipelineDesc.depthFunction = RenderComparisonFunction::LESS;
+    pipelineDesc.inputSlots = &slot;
+    pipelineDesc.inputSlotsCount = 1;
+    pipelineDesc.inputElements = &element;
+    pipelineDesc.inputElementsCount = 1;
+    auto pipeline = device->createGraphicsPipeline(pipelineDesc);
+    ASSERT_NE(pipeline, nullptr);
+
+    const uint32_t nearColor = rgba(200, 0, 0, 255);
+    const uint32_t farColor = rgba(0, 0, 200, 255);
+    const RenderColor nearPush = colorOf(nearColor);
+    const RenderColor farPush = colorOf(farColor);
+    run([&](RenderCommandList &list) {
+        const RenderTextureBarrier barriers[] = {{target.get(), RenderTextureLayout::COLOR_WRITE},
+                                                 {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
+        list.barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, 2);
+        list.setFramebuffer(depthFramebuffer.get());
+        list.clearColor(0, {});
+        list.clearDepthStencil(true, false, 1.0f, 0);
+        list.setPipeline(pipeline.get());
+        list.setGraphicsPipelineLayout(layout.get());
+        const RenderViewport viewport = {0.0f, 0.0f, float(Size), float(Size), 0.0f, 1.0f};
+        const RenderRect scissor = {0, 0, int32_t(Size), int32_t(Size)};
+        list.setViewports(&viewport, 1);
+        list.setScissors(&scissor, 1);
+        const RenderVertexBufferView view = {vertexBuffer->at(0), sizeof(vertices)};
+        list.setVertexBuffers(0, &view, 1, &slot);
+        const RenderIndexBufferView indexView = {indexBuffer->at(0), sizeof(indices), RenderFormat::R16_UINT};
+        list.setIndexBuffer(&indexView);
+        list.setGraphicsPushConstants(0, &nearPush);
+        list.drawIndexedInstanced(6, 1, 0, 0, 0);
+        list.setGraphicsPushConstants(0, &farPush);
+        list.drawIndexedInstanced(6, 1, 0, 4, 0);
+    });
+    const std::vector<uint32_t> pixels = readTexture(*target, Size, Size);
+    for (uint32_t y = 0; y < Size; y++) {
+        for (uint32_t x = 0; x < Size; x++) {
+            ASSERT_EQ(pixels[y * Size + x], x < Size / 2 ? nearColor : farColor) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(VulkanRenderTest, ClearsWholeAndInRectangles) {
