@@ -105,19 +105,20 @@ bool Config::is_enum_option_value_disabled(std::size_t index, std::uint32_t valu
 
 void Config::add_option_disable_dependency(const std::string& dependent_id, const std::string& source_id,
                                            const std::vector<ConfigValue>& matching_values) {
-    std::optional<std::size_t> dependent = index_of(dependent_id);
-    std::optional<std::size_t> source = index_of(source_id);
-    if (dependent && source) {
-        schema_.disable_dependencies.add_dependency(*dependent, *source, matching_values);
-    }
+    add_dependency_by_ids(schema_.disable_dependencies, dependent_id, source_id, matching_values);
 }
 
 void Config::add_option_hide_dependency(const std::string& dependent_id, const std::string& source_id,
                                         const std::vector<ConfigValue>& matching_values) {
+    add_dependency_by_ids(schema_.hide_dependencies, dependent_id, source_id, matching_values);
+}
+
+void Config::add_dependency_by_ids(OptionDependencies& dependencies, const std::string& dependent_id,
+                                   const std::string& source_id, const std::vector<ConfigValue>& matching_values) {
     std::optional<std::size_t> dependent = index_of(dependent_id);
     std::optional<std::size_t> source = index_of(source_id);
     if (dependent && source) {
-        schema_.hide_dependencies.add_dependency(*dependent, *source, matching_values);
+        dependencies.add_dependency(*dependent, *source, matching_values);
     }
 }
 

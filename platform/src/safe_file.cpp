@@ -1,8 +1,7 @@
 #include "platform/safe_file.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +18,7 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 
 void set_error(std::string* error, std::string_view what, const std::filesystem::path& path, int code) {
     if (error != nullptr) {
-        *error = std::string(what) + " \"" + path.string() + "\": " + std::strerror(code);
+        *error = std::string(what) + " \"" + path.string() + "\": " + std::generic_category().message(code);
     }
 }
 

@@ -140,6 +140,8 @@ private:
     };
 
     std::optional<std::size_t> index_of(const std::string& id) const;
+    void add_dependency_by_ids(OptionDependencies& dependencies, const std::string& dependent_id,
+                               const std::string& source_id, const std::vector<ConfigValue>& matching_values);
     void notify_option_change(const std::string& id, const ConfigValue& new_value, const ConfigValue& old_value,
                               OptionChangeContext context) const;
     void update_pending_option_locked(std::size_t index);
