@@ -52,6 +52,16 @@ TEST(Availability, DependencyFollowsTheTemporaryValueBeforeApplying) {
     EXPECT_TRUE(config.take_option_updates().empty());
 }
 
+TEST(Availability, SettingAnUnchangedValueStillReevaluatesDependents) {
+    Config config = make_set(false);
+    int reports = 0;
+    config.add_option_change_callback("mode", [&](ConfigValue, ConfigValue, OptionChangeContext) { reports++; });
+    config.set_option_disabled("detail", true);
+    config.set_option_value("mode", 1u);
+    EXPECT_EQ(reports, 0);
+    EXPECT_FALSE(config.is_option_disabled(1));
+}
+
 TEST(Availability, StaticallyHiddenOptionNeverChanges) {
     Config config = make_set(false);
     EXPECT_TRUE(config.is_option_hidden(3));
