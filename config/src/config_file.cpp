@@ -1,10 +1,10 @@
 #include "tivra/config/config.hpp"
 
-#include "runtime_services.hpp"
 #include "tivra/config/json_file.hpp"
 
 #include <platform/safe_file.h>
 #include <sorvane/error.hpp>
+#include <tivra/version.hpp>
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,8 @@
 #include "tivra/config/json_file.hpp"
 
-#include "runtime_services.hpp"
-
 #include <platform/safe_file.h>
 #include <sorvane/error.hpp>
+#include <tivra/game.hpp>
 
 #include <cstdio>
 #include <sstream>

@@ -4,6 +4,7 @@
 #include "tivra/config/json_file.hpp"
 
 #include <sorvane/error.hpp>
+#include <tivra/version.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,6 +98,9 @@ TEST_F(OptionFile, WritesTheGoldenFileAndKeepsTheOldOneAsBackup) {
 }
 
 TEST_F(OptionFile, WritesTheGoldenModConfigurationFile) {
+    tivra::Version version;
+    ASSERT_TRUE(tivra::Version::from_string("1.0.0", version));
+    tivra::set_project_version(version);
     Config config = make_mod_config("my_mod");
     ASSERT_TRUE(config.save());
     EXPECT_EQ(folder.read("mod_config/my_mod.json"), "{\n"
@@ -307,7 +311,7 @@ TEST_F(OptionFile, FailedWriteKeepsTheFileAndItsBackupAndIsReported) {
 TEST_F(OptionFile, UnwritableFolderIsReported) {
     Config config("General", "general", false);
     config.add_bool_option("flag", "", "", false, false);
-    testing::set_fake_config_path(folder.path() / "missing");
+    tivra::register_config_path(folder.path() / "missing");
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(config.save());
     ::testing::internal::GetCapturedStderr();

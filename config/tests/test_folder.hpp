@@ -1,9 +1,7 @@
 // A fresh temporary configuration folder per test, with file helpers.
 #pragma once
 
-#include "fake_runtime.hpp"
-
-#include <gtest/gtest.h>
+#include <tivra/game.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +17,7 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "tivra-config-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
         std::filesystem::create_directories(path_ / "mod_config");
-        set_fake_config_path(path_);
+        tivra::register_config_path(std::filesystem::path(path_));
     }
     ~TestFolder() {
         std::error_code ignored;
