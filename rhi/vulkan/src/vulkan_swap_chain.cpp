@@ -186,6 +186,7 @@ bool VulkanSwapChain::resize() {
     for (uint32_t i = 0; i < imageCount; i++) {
         VulkanTexture &texture = *textures[i];
         texture.vk = images[i];
+        texture.imageFormat = pickedSurfaceFormat.format;
         texture.desc = RenderTextureDesc::Texture2D(width, height, 1, desc.format, RenderTextureFlag::RENDER_TARGET);
         texture.textureLayout = RenderTextureLayout::UNKNOWN;
         texture.barrierStages = RenderBarrierStage::NONE;
