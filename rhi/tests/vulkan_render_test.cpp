@@ -63,6 +63,56 @@ protected:
         list.setFramebuffer(framebuffer.get());
     }
 
+    // A pipeline that fills its triangles with a pushed colour, reading positions of the
+    // given format from slot 0; with a depth format it tests and writes depth (less).
+    struct ColorPipeline {
+        std::unique_ptr<RenderPipelineLayout> layout;
+        std::unique_ptr<RenderShader> vertexShader;
+        std::unique_ptr<RenderShader> pixelShader;
+        std::unique_ptr<RenderPipeline> pipeline;
+        RenderInputSlot slot;
+    };
+
+    ColorPipeline colorPipeline(const std::vector<uint32_t> &vertexWords, RenderFormat positionFormat,
+                                RenderFormat depthFormat = RenderFormat::UNKNOWN) {
+        ColorPipeline result;
+        const RenderPushConstantRange pushRange = {0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
+        RenderPipelineLayoutDesc layoutDesc;
+        layoutDesc.pushConstantRanges = &pushRange;
+        layoutDesc.pushConstantRangesCount = 1;
+        result.layout = device->createPipelineLayout(layoutDesc);
+        result.vertexShader = shader(vertexWords);
+        result.pixelShader = shader(trianglePixelShader);
+        result.slot = {0, RenderFormatSize(positionFormat), RenderInputSlotClassification::PER_VERTEX_DATA};
+        const RenderInputElement element = {"POSITION", 0, 0, positionFormat, 0, 0};
+        RenderGraphicsPipelineDesc desc;
+        desc.pipelineLayout = result.layout.get();
+        desc.vertexShader = result.vertexShader.get();
+        desc.pixelShader = result.pixelShader.get();
+        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
+        desc.renderTargetCount = 1;
+        desc.depthTargetFormat = depthFormat;
+        desc.depthEnabled = depthFormat != RenderFormat::UNKNOWN;
+        desc.depthWriteEnabled = desc.depthEnabled;
+        desc.depthFunction = RenderComparisonFunction::LESS;
+        desc.inputSlots = &result.slot;
+        desc.inputSlotsCount = 1;
+        desc.inputElements = &element;
+        desc.inputElementsCount = 1;
+        result.pipeline = device->createGraphicsPipeline(desc);
+        return result;
+    }
+
+    // Binds the pipeline and a viewport and scissor over the whole target.
+    static void bindColorPipeline(RenderCommandList &list, const ColorPipeline &pipeline) {
+        list.setPipeline(pipeline.pipeline.get());
+        list.setGraphicsPipelineLayout(pipeline.layout.get());
+        const RenderViewport viewport = {0.0f, 0.0f, float(Size), float(Size), 0.0f, 1.0f};
+        const RenderRect scissor = {0, 0, int32_t(Size), int32_t(Size)};
+        list.setViewports(&viewport, 1);
+        list.setScissors(&scissor, 1);
+    }
+
     std::unique_ptr<RenderTexture> target;
     std::unique_ptr<RenderFramebuffer> framebuffer;
 };
@@ -185,27 +235,8 @@ TEST_F(VulkanRenderTest, TriangleMatchesTheRasterisationRulePixelByPixel) {
     }
     auto vertexBuffer = uploadBuffer(vertices, sizeof(vertices), RenderBufferFlag::VERTEX);
 
-    const RenderPushConstantRange pushRange = {0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
-    RenderPipelineLayoutDesc layoutDesc;
-    layoutDesc.pushConstantRanges = &pushRange;
-    layoutDesc.pushConstantRangesCount = 1;
-    auto layout = device->createPipelineLayout(layoutDesc);
-    auto vertexShader = shader(triangleVertexShader);
-    auto pixelShader = shader(trianglePixelShader);
-    const RenderInputSlot slot = {0, 8, RenderInputSlotClassification::PER_VERTEX_DATA};
-    const RenderInputElement element = {"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0};
-    RenderGraphicsPipelineDesc pipelineDesc;
-    pipelineDesc.pipelineLayout = layout.get();
-    pipelineDesc.vertexShader = vertexShader.get();
-    pipelineDesc.pixelShader = pixelShader.get();
-    pipelineDesc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-    pipelineDesc.renderTargetCount = 1;
-    pipelineDesc.inputSlots = &slot;
-    pipelineDesc.inputSlotsCount = 1;
-    pipelineDesc.inputElements = &element;
-    pipelineDesc.inputElementsCount = 1;
-    auto pipeline = device->createGraphicsPipeline(pipelineDesc);
-    ASSERT_NE(pipeline, nullptr);
+    const ColorPipeline pipeline = colorPipeline(triangleVertexShader, RenderFormat::R32G32_FLOAT);
+    ASSERT_NE(pipeline.pipeline, nullptr);
 
     const uint32_t background = rgba(10, 20, 30, 255);
     const uint32_t foreground = rgba(64, 128, 192, 255);
@@ -213,18 +244,13 @@ TEST_F(VulkanRenderTest, TriangleMatchesTheRasterisationRulePixelByPixel) {
     run([&](RenderCommandList &list) {
         toColorWrite(list);
         list.clearColor(0, colorOf(background));
-        list.setPipeline(pipeline.get());
-        list.setGraphicsPipelineLayout(layout.get());
+        bindColorPipeline(list, pipeline);
         list.setGraphicsPushConstants(0, &drawColor);
-        // Empty viewport and scissor lists record nothing.
+        // Empty viewport and scissor lists record nothing and keep the bound ones.
         list.setViewports(nullptr, 0);
         list.setScissors(nullptr, 0);
-        const RenderViewport viewport = {0.0f, 0.0f, float(Size), float(Size), 0.0f, 1.0f};
-        const RenderRect scissor = {0, 0, int32_t(Size), int32_t(Size)};
-        list.setViewports(&viewport, 1);
-        list.setScissors(&scissor, 1);
         const RenderVertexBufferView view = {vertexBuffer->at(0), sizeof(vertices)};
-        list.setVertexBuffers(0, &view, 1, &slot);
+        list.setVertexBuffers(0, &view, 1, &pipeline.slot);
         list.drawInstanced(3, 1, 0, 0);
     });
 
@@ -269,31 +295,9 @@ TEST_F(VulkanRenderTest, IndexedDrawsPassTheDepthTest) {
     auto depthFramebuffer = device->createFramebuffer(framebufferDesc);
     ASSERT_NE(depthFramebuffer, nullptr);
 
-    const RenderPushConstantRange pushRange = {0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
-    RenderPipelineLayoutDesc layoutDesc;
-    layoutDesc.pushConstantRanges = &pushRange;
-    layoutDesc.pushConstantRangesCount = 1;
-    auto layout = device->createPipelineLayout(layoutDesc);
-    auto vertexShader = shader(depthVertexShader);
-    auto pixelShader = shader(trianglePixelShader);
-    const RenderInputSlot slot = {0, 12, RenderInputSlotClassification::PER_VERTEX_DATA};
-    const RenderInputElement element = {"POSITION", 0, 0, RenderFormat::R32G32B32_FLOAT, 0, 0};
-    RenderGraphicsPipelineDesc pipelineDesc;
-    pipelineDesc.pipelineLayout = layout.get();
-    pipelineDesc.vertexShader = vertexShader.get();
-    pipelineDesc.pixelShader = pixelShader.get();
-    pipelineDesc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-    pipelineDesc.renderTargetCount = 1;
-    pipelineDesc.depthTargetFormat = RenderFormat::D32_FLOAT;
-    pipelineDesc.depthEnabled = true;
-    pipelineDesc.depthWriteEnabled = true;
-    pipelineDesc.depthFunction = RenderComparisonFunction::LESS;
-    pipelineDesc.inputSlots = &slot;
-    pipelineDesc.inputSlotsCount = 1;
-    pipelineDesc.inputElements = &element;
-    pipelineDesc.inputElementsCount = 1;
-    auto pipeline = device->createGraphicsPipeline(pipelineDesc);
-    ASSERT_NE(pipeline, nullptr);
+    const ColorPipeline pipeline =
+        colorPipeline(depthVertexShader, RenderFormat::R32G32B32_FLOAT, RenderFormat::D32_FLOAT);
+    ASSERT_NE(pipeline.pipeline, nullptr);
 
     const uint32_t nearColor = rgba(200, 0, 0, 255);
     const uint32_t farColor = rgba(0, 0, 200, 255);
@@ -306,14 +310,9 @@ TEST_F(VulkanRenderTest, IndexedDrawsPassTheDepthTest) {
         list.setFramebuffer(depthFramebuffer.get());
         list.clearColor(0, {});
         list.clearDepthStencil(true, false, 1.0f, 0);
-        list.setPipeline(pipeline.get());
-        list.setGraphicsPipelineLayout(layout.get());
-        const RenderViewport viewport = {0.0f, 0.0f, float(Size), float(Size), 0.0f, 1.0f};
-        const RenderRect scissor = {0, 0, int32_t(Size), int32_t(Size)};
-        list.setViewports(&viewport, 1);
-        list.setScissors(&scissor, 1);
+        bindColorPipeline(list, pipeline);
         const RenderVertexBufferView view = {vertexBuffer->at(0), sizeof(vertices)};
-        list.setVertexBuffers(0, &view, 1, &slot);
+        list.setVertexBuffers(0, &view, 1, &pipeline.slot);
         const RenderIndexBufferView indexView = {indexBuffer->at(0), sizeof(indices), RenderFormat::R16_UINT};
         list.setIndexBuffer(&indexView);
         list.setGraphicsPushConstants(0, &nearPush);
