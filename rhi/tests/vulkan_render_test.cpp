@@ -2,6 +2,7 @@
 #include <cstring>
 #include <thread>
 
+#include "velt/render_layout_builders.h"
 #include "velt/vulkan/vulkan_command_list.h"
 #include "velt/vulkan/vulkan_queue.h"
 #include "vulkan_test_fixture.h"
@@ -178,23 +179,22 @@ TEST_F(VulkanRenderTest, ComputeShaderReadsTheTextureItsDescriptorIndexNames) {
     auto readback = device->createBuffer(RenderBufferDesc::ReadbackBuffer(256));
     auto sampler = device->createSampler({});
 
-    const RenderDescriptorRange ranges[] = {
-        {RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr},
-        {RenderDescriptorRangeType::TEXTURE, 2, 1, nullptr},
-        {RenderDescriptorRangeType::SAMPLER, 1, 2, nullptr},
-    };
-    RenderDescriptorSetDesc setDesc;
-    setDesc.descriptorRanges = ranges;
-    setDesc.descriptorRangesCount = 3;
-    auto set = device->createDescriptorSet(setDesc);
-    set->setBuffer(0, output.get());
-    set->setTexture(1, textures[0].get(), RenderTextureLayout::SHADER_READ);
-    set->setTexture(2, textures[1].get(), RenderTextureLayout::SHADER_READ);
-    set->setSampler(3, sampler.get());
-    RenderPipelineLayoutDesc layoutDesc;
-    layoutDesc.descriptorSetDescs = &setDesc;
-    layoutDesc.descriptorSetDescsCount = 1;
-    auto layout = device->createPipelineLayout(layoutDesc);
+    // The sampler is part of the layout: the set's sampler slot is never written.
+    DescriptorSetLayoutBuilder setBuilder;
+    setBuilder.begin();
+    const uint32_t outputIndex = setBuilder.addReadWriteStructuredBuffer(0);
+    const uint32_t textureIndex = setBuilder.addTexture(1, 2);
+    const RenderSampler *samplers[] = {sampler.get()};
+    setBuilder.addImmutableSampler(2, samplers);
+    auto set = device->createDescriptorSet(setBuilder.end());
+    ASSERT_NE(set, nullptr);
+    set->setBuffer(outputIndex, output.get());
+    set->setTexture(textureIndex, textures[0].get(), RenderTextureLayout::SHADER_READ);
+    set->setTexture(textureIndex + 1, textures[1].get(), RenderTextureLayout::SHADER_READ);
+    PipelineLayoutBuilder layoutBuilder;
+    layoutBuilder.begin();
+    layoutBuilder.addDescriptorSet(setBuilder);
+    auto layout = device->createPipelineLayout(layoutBuilder.end());
     auto computeShader = shader(fetchShader);
     auto pipeline = device->createComputePipeline({layout.get(), computeShader.get(), nullptr, 0});
     ASSERT_NE(pipeline, nullptr);
