@@ -4,6 +4,7 @@
 #include "tivra.h"
 
 #include <N64Tivra/symbol_file.hpp>
+#include <tivra/overlays.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cfenv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -57,30 +59,13 @@ std::vector<uint32_t> raised_events;
 
 } // namespace
 
-// The runtime entry points translated code reaches, and the import and event.
+// The mod system's entry points translated mod code reaches; the runtime provides the
+// rest (the lookup, the traps, the status register).
 extern "C" {
 uint32_t base_event_index = 0;
 int32_t oracle_event_count = 0;
 
-tivra_func_t* test_lookup_function(uint32_t address) {
-    for (size_t i = 0; i < mips_function_count; i++) {
-        if (mips_function_vrams[i] == address) {
-            return mips_function_ptrs[i];
-        }
-    }
-    ADD_FAILURE() << "no translated function at 0x" << std::hex << address;
-    std::abort();
-}
-void switch_error(const char* func, uint32_t jr_vram, uint32_t table_vram) {
-    ADD_FAILURE() << "switch error in " << func << " at 0x" << std::hex << jr_vram << " table 0x" << table_vram;
-    std::abort();
-}
-void do_break(uint32_t) { std::abort(); }
 void pause_self(uint8_t*) { std::abort(); }
-gpr cop0_status_read(tivra_context* ctx) { return ctx->status; }
-void cop0_status_write(tivra_context* ctx, gpr value) { ctx->status = static_cast<uint32_t>(value); }
-uint32_t get_cop1_cs(void) { return 0; }
-void set_cop1_cs(uint32_t) {}
 void tivra_syscall_handler(uint8_t*, tivra_context*, uint32_t) { std::abort(); }
 void tivra_trigger_event(uint8_t*, tivra_context*, uint32_t event_index) { raised_events.push_back(event_index); }
 
@@ -116,6 +101,9 @@ protected:
             for (uint32_t i = 0; i < section.size; i++) {
                 poke8(section.ram_addr + i, binary.at(section.rom_addr + i));
             }
+        }
+        for (size_t i = 0; i < mips_function_count; i++) {
+            tivra::overlays::add_loaded_function(mips_function_vrams[i], mips_function_ptrs[i]);
         }
         reset();
     }
