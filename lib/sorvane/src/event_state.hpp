@@ -1,0 +1,17 @@
+// State shared between the VI setters and the event threads.
+#pragma once
+
+#include "sorvane/events.hpp"
+
+namespace sorvane {
+
+// One VI tick's work after its wait: dummy frame before the game starts, screen update,
+// latching, VI and audio messages. Runs on the VI thread.
+void run_vi_tick(bool game_started);
+
+// Graphics thread: copies a screen update's registers into the published block.
+void publish_vi_registers(const ViRegisters& registers);
+
+void set_vi_tick_number(uint64_t tick);
+
+} // namespace sorvane
