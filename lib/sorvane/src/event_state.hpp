@@ -14,4 +14,7 @@ void publish_vi_registers(const ViRegisters& registers);
 
 void set_vi_tick_number(uint64_t tick);
 
+// The registers latched at the last tick; VI thread only.
+const ViRegisters& latched_vi_registers();
+
 } // namespace sorvane

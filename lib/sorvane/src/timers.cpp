@@ -45,12 +45,13 @@ bool apply_action(TimerSet& timers, const TimerAction& action) {
 }
 
 void expire(TimerSet& timers, ActiveTimer timer) {
-    enqueue_external_message(timer.queue, timer.message, false, MessageClass::Timer);
     if (timer.interval != 0) {
         // Counted from the moment of expiry, so a late expiry delays the later ones.
-        timer.fire_time = current_ticks() + timer.interval;
-        timers.add(timer);
+        ActiveTimer next = timer;
+        next.fire_time = current_ticks() + timer.interval;
+        timers.add(next);
     }
+    enqueue_external_message(timer.queue, timer.message, false, MessageClass::Timer);
 }
 
 void timer_thread_loop() {
@@ -70,18 +71,18 @@ void timer_thread_loop() {
         }
         const ActiveTimer first = timers.take_first();
         const int64_t remaining = ticks_to_ns_since_base(first.fire_time) - clock().now();
-        if (remaining >= 0) {
-            // Whole milliseconds, rounded down: a timer may expire up to 1 ms early.
-            const int64_t wait = remaining < shortest_wait_ns
-                                     ? 0
-                                     : remaining / nanoseconds_per_millisecond * nanoseconds_per_millisecond;
-            if (auto action = timer_actions.pop_for(clock(), wait)) {
-                timers.add(first);
-                if (!apply_action(timers, *action)) {
-                    return;
-                }
-                continue;
+        // Whole milliseconds, rounded down, so a timer may expire up to 1 ms early. Even a
+        // due timer first takes an action that is already waiting, so a stop posted before
+        // the expiry is handled always wins.
+        const int64_t wait = remaining < shortest_wait_ns
+                                 ? 0
+                                 : remaining / nanoseconds_per_millisecond * nanoseconds_per_millisecond;
+        if (auto action = timer_actions.pop_for(clock(), wait)) {
+            timers.add(first);
+            if (!apply_action(timers, *action)) {
+                return;
             }
+            continue;
         }
         expire(timers, first);
     }

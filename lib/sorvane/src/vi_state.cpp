@@ -138,6 +138,10 @@ void run_vi_tick(bool game_started) {
     }
 }
 
+const ViRegisters& latched_vi_registers() {
+    return latched_registers;
+}
+
 void publish_vi_registers(const ViRegisters& registers) {
     published_registers = registers;
 }
