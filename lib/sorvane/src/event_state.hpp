@@ -6,8 +6,9 @@
 namespace sorvane {
 
 // One VI tick's work after its wait: dummy frame before the game starts, screen update,
-// latching, VI and audio messages. Runs on the VI thread.
-void run_vi_tick(bool game_started);
+// latching, VI and audio messages. Runs on the VI thread, which keeps the toggle between the
+// two dummy framebuffers.
+void run_vi_tick(bool game_started, bool& second_dummy_framebuffer);
 
 // Graphics thread: copies a screen update's registers into the published block.
 void publish_vi_registers(const ViRegisters& registers);

@@ -139,6 +139,7 @@ void vi_thread_func() {
     set_native_thread_priority(vi_thread_level);
     Clock& time = clock();
     uint64_t tick = 0;
+    bool second_dummy_framebuffer = false;
     while (!exit_requested()) {
         // Absolute deadlines on a 1/60 s grid, so the rate does not drift; a late tick is
         // skipped, never caught up.
@@ -153,7 +154,7 @@ void vi_thread_func() {
         }
         tick = vi_rate * static_cast<uint64_t>(time.now()) / nanoseconds_per_second + 1;
         set_vi_tick_number(tick);
-        run_vi_tick(game_started());
+        run_vi_tick(game_started(), second_dummy_framebuffer);
         if (events_callbacks().vi_callback != nullptr) {
             events_callbacks().vi_callback();
         }
@@ -217,6 +218,11 @@ void join_event_threads() {
     if (sp_task_thread.joinable()) {
         sp_tasks.push(nullptr);
         sp_task_thread.join();
+    }
+    // Work posted after the threads ended has no one left to do it.
+    while (gfx_actions.try_pop()) {
+    }
+    while (sp_tasks.try_pop()) {
     }
 }
 

@@ -103,4 +103,10 @@ void wake_external_waiters(uint32_t count) {
     }
 }
 
+void clear_external_messages() {
+    QueuedMessage message;
+    while (external_queue.try_dequeue(message)) {
+    }
+}
+
 } // namespace sorvane

@@ -87,6 +87,7 @@ void stop_console_threads() {
     UltraThreadContext* retired = nullptr;
     while (finished_contexts.try_dequeue(retired)) {
     }
+    clear_external_messages();
     console_threads_stopping.store(false);
 }
 

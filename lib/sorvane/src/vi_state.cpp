@@ -41,7 +41,6 @@ EventMessage sp_task_event, controller_event, audio_event, gfx_done_event;
 
 // VI thread only.
 ViRegisters latched_registers{};
-bool second_dummy_framebuffer = false;
 // Graphics thread only; the renderer reads it through the pointers it keeps.
 ViRegisters published_registers{};
 
@@ -104,7 +103,7 @@ void latch_vi_registers(const ViState& state, ViRegisters& registers) {
     registers[vi_register::y_scale] = repeat_line ? 0 : mode[mode_word::field_y_scale];
 }
 
-void run_vi_tick(bool game_started) {
+void run_vi_tick(bool game_started, bool& second_dummy_framebuffer) {
     if (!game_started) {
         const uint32_t framebuffer = second_dummy_framebuffer ? dummy_framebuffer_1 : dummy_framebuffer_0;
         second_dummy_framebuffer = !second_dummy_framebuffer;

@@ -38,6 +38,8 @@ protected:
         set_clock(&clock_);
         set_is_game_thread(true);
         mesg_queue_init(rdram(), queue, 0x80030000u, 16);
+        while (vi_ticks.try_acquire()) {
+        }
     }
 
     void TearDown() override {
@@ -47,6 +49,7 @@ protected:
         join_event_threads();
         set_clock(nullptr);
         set_is_game_thread(false);
+        clear_external_messages();
     }
 
     FakeRenderer& start(FakeRendererSetup setup = {}) {

@@ -72,6 +72,7 @@ protected:
     void TearDown() override {
         join_timer_thread();
         set_is_game_thread(false);
+        clear_external_messages();
         ConsoleClock::TearDown();
     }
 

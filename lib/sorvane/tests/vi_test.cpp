@@ -63,7 +63,7 @@ protected:
 
     // Messages the tick posted, delivered into the game's queue.
     std::vector<uint32_t> tick(bool started) {
-        run_vi_tick(started);
+        run_vi_tick(started, second_dummy_framebuffer_);
         dequeue_external_messages(rdram());
         std::vector<uint32_t> messages;
         while (mesg_queue_recv(rdram(), queue, out, 0) == 0) {
@@ -76,6 +76,7 @@ protected:
 
 private:
     EmulatedMemory memory_;
+    bool second_dummy_framebuffer_ = false;
 };
 
 TEST_F(ViTicks, BeforeTheGameStartsDummyFramebuffersAlternateAndNoMessageIsSent) {
@@ -108,6 +109,7 @@ TEST_F(ViTicks, IntervalsCountStartedTicksAndAudioFollowsEveryTick) {
     EXPECT_THAT(tick(true), ::testing::ElementsAre());
 }
 
+// The VI state lives as long as the process; ctest runs every case in a process of its own.
 TEST_F(ViTicks, NothingIsLatchedOrSentWithoutAMode) {
     set_vi_event(queue, 7, 1);
     EXPECT_TRUE(tick(true).empty());

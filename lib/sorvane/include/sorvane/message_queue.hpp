@@ -65,5 +65,7 @@ void run_idle_step(uint8_t* rdram);
 
 // Wakes a console thread blocked on the external queue so that it notices the shutdown.
 void wake_external_waiters(uint32_t count);
+// Drops every message not yet delivered; once the console threads have ended, none ever will be.
+void clear_external_messages();
 
 } // namespace sorvane

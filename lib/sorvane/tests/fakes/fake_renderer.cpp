@@ -80,6 +80,11 @@ void FakeRenderer::record(std::string call) {
     changed_.notify_all();
 }
 
+void FakeRenderer::clear() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
 void FakeRenderer::set_screen_registers(const ViRegisters& registers) {
     std::lock_guard lock(mutex_);
     screen_registers_ = registers;
@@ -87,6 +92,7 @@ void FakeRenderer::set_screen_registers(const ViRegisters& registers) {
 
 FakeRenderer& install_fake_renderer(FakeRendererSetup setup) {
     fake_setup = setup;
+    recorder.clear();
     renderer::RendererCallbacks callbacks;
     callbacks.create_render_context = [](uint8_t*, renderer::WindowHandle, bool) {
         return std::unique_ptr<renderer::RendererContext>(new FakeContext());

@@ -27,6 +27,7 @@ public:
     ViRegisters last_screen_registers();
 
     void record(std::string call);
+    void clear();
     void set_screen_registers(const ViRegisters& registers);
 
 private:

@@ -36,6 +36,8 @@ void run_function(uint8_t* rdram, uint32_t entry, uint32_t sp, uint32_t arg) {
 } // namespace
 
 void install_fake_runtime() {
+    game_started_flag.store(false);
+    exit_flag.store(false);
     RuntimeHooks hooks;
     hooks.is_game_started = [] { return game_started_flag.load(); };
     hooks.exit_requested = [] { return exit_flag.load(); };
