@@ -7,7 +7,9 @@
 #include "sorvane/message_queue.hpp"
 #include "sorvane/services.hpp"
 #include "sorvane/threads.hpp"
+#include "sorvane/timers.hpp"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <semaphore>
@@ -169,6 +171,41 @@ TEST_F(EventThreads, ShutdownWaitsForTheRendererReleaseThenShutsTheContextDown) 
     release_fake_renderer();
     join_event_threads();
     EXPECT_EQ(renderer.calls().back(), "shutdown");
+}
+
+size_t host_thread_count() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+std::binary_semaphore console_threads_ready{0};
+
+TEST_F(EventThreads, StoppingTheServicesJoinsEveryHostThreadTheyStarted) {
+    const size_t before = host_thread_count();
+    RspCallbacks rsp;
+    preinit(rsp, {}, {}, {}, {}, {}, {}, {});
+    install_fake_renderer();
+    start_emulation_services(rdram(), renderer::WindowHandle{});
+    constexpr uint32_t timer = 0x80050000u;
+    set_timer(rdram(), timer, 1000 * ticks_per_millisecond, 0, queue, 1);
+    register_fake_function(0x80100000u, [](uint8_t* memory, tivra_context*) {
+        // Leaves a second console thread waiting on the run queue, then idles.
+        create_thread(memory, 0x80010100u, 2, 0x80100100u, 0, 0x80201000u, 1);
+        start_thread(memory, 0x80010100u);
+        console_threads_ready.release();
+        run_idle_loop(memory);
+    });
+    register_fake_function(0x80100100u, [](uint8_t*, tivra_context*) {});
+    create_thread(rdram(), 0x80010000u, 1, 0x80100000u, 0, 0x80200000u, 5);
+    start_thread(rdram(), 0x80010000u);
+    console_threads_ready.acquire();
+    EXPECT_GT(host_thread_count(), before + 5);
+
+    set_fake_exit_requested(true);
+    clock_.release();
+    release_fake_renderer();
+    stop_emulation_services();
+    EXPECT_EQ(host_thread_count(), before);
 }
 
 std::string shown_error;
