@@ -10,6 +10,7 @@
 #include "sorvane/timers.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <semaphore>
@@ -173,15 +174,24 @@ TEST_F(EventThreads, ShutdownWaitsForTheRendererReleaseThenShutsTheContextDown) 
     EXPECT_EQ(renderer.calls().back(), "shutdown");
 }
 
-size_t host_thread_count() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+// Host threads of this process that carry one of the emulation's names.
+size_t emulation_thread_count() {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        for (const char* prefix : {"Gfx Thread", "SP Task Thread", "VI Thread", "Timer Thread", "Cleanup Thread",
+                                   "Game Thread "}) {
+            count += name.starts_with(prefix) ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 std::binary_semaphore console_threads_ready{0};
 
 TEST_F(EventThreads, StoppingTheServicesJoinsEveryHostThreadTheyStarted) {
-    const size_t before = host_thread_count();
     RspCallbacks rsp;
     preinit(rsp, {}, {}, {}, {}, {}, {}, {});
     install_fake_renderer();
@@ -199,13 +209,13 @@ TEST_F(EventThreads, StoppingTheServicesJoinsEveryHostThreadTheyStarted) {
     create_thread(rdram(), 0x80010000u, 1, 0x80100000u, 0, 0x80200000u, 5);
     start_thread(rdram(), 0x80010000u);
     console_threads_ready.acquire();
-    EXPECT_GT(host_thread_count(), before + 5);
+    EXPECT_EQ(emulation_thread_count(), 7u);
 
     set_fake_exit_requested(true);
     clock_.release();
     release_fake_renderer();
     stop_emulation_services();
-    EXPECT_EQ(host_thread_count(), before);
+    EXPECT_EQ(emulation_thread_count(), 0u);
 }
 
 std::string shown_error;
