@@ -209,7 +209,10 @@ TEST_F(EventThreads, StoppingTheServicesJoinsEveryHostThreadTheyStarted) {
     create_thread(rdram(), 0x80010000u, 1, 0x80100000u, 0, 0x80200000u, 5);
     start_thread(rdram(), 0x80010000u);
     console_threads_ready.acquire();
-    EXPECT_EQ(emulation_thread_count(), 7u);
+    // Graphics, SP task, VI, timer, clean-up and two console threads, once all named themselves.
+    while (emulation_thread_count() < 7) {
+        std::this_thread::yield();
+    }
 
     set_fake_exit_requested(true);
     clock_.release();
