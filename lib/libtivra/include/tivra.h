@@ -278,6 +278,13 @@ static inline int64_t tivra_to_s64(double integral) {
 #define FLOOR_W_D(val) tivra_to_s32(floor(val))
 #define FLOOR_L_S(val) tivra_to_s64(floorf(val))
 #define FLOOR_L_D(val) tivra_to_s64(floor(val))
+// cvt.s/d.* from integers and between precisions: in the current rounding mode.
+#define CVT_S_W(val) ((float)(int32_t)(val))
+#define CVT_D_W(val) ((double)(int32_t)(val))
+#define CVT_S_L(val) ((float)(int64_t)(val))
+#define CVT_D_L(val) ((double)(int64_t)(val))
+#define CVT_D_S(val) ((double)(val))
+#define CVT_S_D(val) ((float)(val))
 
 // Floating-point control word: only its rounding-mode field (bits 0-1) exists. The mode is
 // the host thread's own. Cause and flag bits always read 0.
