@@ -7,6 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "lumira/lumira_context.h"
@@ -16,6 +20,18 @@ namespace tivraui::renderer {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Names of this process's threads.
+std::multiset<std::string> threadNames() {
+    std::multiset<std::string> names;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    return names;
+}
 
 class RendererSpineTest : public testing::Test {
 protected:
@@ -157,11 +173,48 @@ TEST_F(RendererSpineTest, ShutdownWithFramesInFlightStopsBothThreadsFirst) {
     for (int round = 0; round < 3; round++) {
         auto context = createContext();
         ASSERT_TRUE(context->valid());
+        Lumira::Application &app = *static_cast<LumiraContext &>(*context).application();
+        runFrame(*context);
+        app.waitForIdle();
+        // The idle thread names itself on its own schedule.
+        std::multiset<std::string> running = threadNames();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (running.count("Lumira Idle") == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            running = threadNames();
+        }
+        EXPECT_EQ(running.count("Lumira Workload"), 1u);
+        EXPECT_EQ(running.count("Lumira Idle"), 1u);
+        EXPECT_EQ(running.count("Lumira Present"), 1u);
         for (int frame = 0; frame < 6; frame++) {
             runFrame(*context);
         }
         context->shutdown();
+        const std::multiset<std::string> stopped = threadNames();
+        EXPECT_EQ(stopped.count("Lumira Workload") + stopped.count("Lumira Idle") + stopped.count("Lumira Present"), 0u);
     }
+}
+
+TEST_F(RendererSpineTest, DeveloperFunctionKeysAreTakenFromTheEventStream) {
+    auto context = create_render_context(rdram.data(), {window, 0}, 2, true);
+    ASSERT_TRUE(context->valid());
+    Lumira::Application &app = *static_cast<LumiraContext &>(*context).application();
+    EXPECT_TRUE(app.usesWindowMessageFilter());
+
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_F3;
+    EXPECT_TRUE(app.sdlEventFilter(&event));
+    EXPECT_TRUE(app.presentQueue->presentFromRDRAM);
+    EXPECT_TRUE(app.sdlEventFilter(&event));
+    EXPECT_FALSE(app.presentQueue->presentFromRDRAM);
+
+    event.key.keysym.scancode = SDL_SCANCODE_F5;
+    EXPECT_FALSE(app.sdlEventFilter(&event));
+    event.type = SDL_KEYUP;
+    event.key.keysym.scancode = SDL_SCANCODE_F3;
+    EXPECT_FALSE(app.sdlEventFilter(&event));
+    context->shutdown();
 }
 
 TEST_F(RendererSpineTest, FailedSetupLeavesAnInertContext) {
