@@ -139,3 +139,23 @@ TEST(DeviceWorkaroundTest, VendorAndDriverRows) {
 
 } // namespace
 } // namespace tivraui::renderer
+
+namespace Lumira {
+namespace {
+
+TEST(ApplicationWindowTest, RefreshRatesOfDisplayModes) {
+    EXPECT_EQ(normalizeRefreshRate(59, false), 60u);
+    EXPECT_EQ(normalizeRefreshRate(119, false), 120u);
+    EXPECT_EQ(normalizeRefreshRate(30, true), 60u);
+    EXPECT_EQ(normalizeRefreshRate(144, false), 144u);
+}
+
+TEST(ApplicationWindowTest, DefaultClientAreaIsCentred) {
+    int x = 0, y = 0;
+    centredOrigin(1366, 768, ApplicationWindow::DefaultWidth, ApplicationWindow::DefaultHeight, x, y);
+    EXPECT_EQ(x, 43);
+    EXPECT_EQ(y, 24);
+}
+
+} // namespace
+} // namespace Lumira

@@ -126,6 +126,22 @@ TEST_F(RendererSpineTest, FramesFlowThroughBothQueuesAndThePictureCarriesTheUI) 
     }
     EXPECT_TRUE(app.workloadQueue->isIdleWorkActive());
 
+    // A resized window resizes the swap chain before the next picture.
+    SDL_SetWindowSize(window, 200, 150);
+    runFrame(*context);
+    app.waitForIdle();
+    screenshot = app.presentQueue->requestScreenshot();
+    runFrame(*context);
+    ASSERT_EQ(screenshot.wait_for(20s), std::future_status::ready);
+    const Lumira::Screenshot resized = screenshot.get();
+    EXPECT_EQ(resized.width, 200u);
+    EXPECT_EQ(resized.height, 150u);
+    {
+        std::lock_guard lock(app.sharedResources->configMutex);
+        EXPECT_EQ(app.sharedResources->swapChainWidth, 200u);
+        EXPECT_EQ(app.sharedResources->swapChainHeight, 150u);
+    }
+
     context->shutdown();
     EXPECT_EQ(deinitCalls, 1);
     // After shutdown the slots do nothing.
@@ -193,6 +209,21 @@ TEST_F(RendererSpineTest, ShutdownWithFramesInFlightStopsBothThreadsFirst) {
         const std::multiset<std::string> stopped = threadNames();
         EXPECT_EQ(stopped.count("Lumira Workload") + stopped.count("Lumira Idle") + stopped.count("Lumira Present"), 0u);
     }
+}
+
+TEST_F(RendererSpineTest, WindowAdoptionFullScreenAndMoves) {
+    Lumira::ApplicationWindow appWindow;
+    appWindow.setup(window, nullptr, 0);
+    EXPECT_TRUE(appWindow.detectWindowMoved()); // the first call always reports a move
+    EXPECT_FALSE(appWindow.detectWindowMoved());
+    appWindow.detectRefreshRate();
+    EXPECT_FALSE(appWindow.isFullScreen());
+    appWindow.setFullScreen(true);
+    EXPECT_TRUE(appWindow.isFullScreen());
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    appWindow.setFullScreen(true);
+    appWindow.setFullScreen(false);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
 TEST_F(RendererSpineTest, DeveloperFunctionKeysAreTakenFromTheEventStream) {
