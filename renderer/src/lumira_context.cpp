@@ -210,7 +210,14 @@ void LumiraContext::send_dl(const sorvane::SpTaskAction &action) {
     if (app == nullptr) {
         return;
     }
+    check_texture_pack_actions();
     app->processDisplayLists(app->core.rdram, action.task.data_ptr & 0x3FFFFFF, 0, true);
+}
+
+void LumiraContext::check_texture_pack_actions() {
+    if (texturePacks.apply_queued_actions()) {
+        texturePackLayers = texturePacks.layer_order();
+    }
 }
 
 void LumiraContext::send_dummy_workload(uint32_t) {

@@ -180,9 +180,23 @@ TEST_F(RendererSpineTest, SettingsChangesReachTheQueues) {
 
     runFrame(*context);
     app.waitForIdle();
-    std::lock_guard lock(app.sharedResources->configMutex);
-    EXPECT_TRUE(app.sharedResources->userConfigApplied);
-    EXPECT_FALSE(app.sharedResources->renderTargetsNeedReset);
+    {
+        std::lock_guard lock(app.sharedResources->configMutex);
+        EXPECT_TRUE(app.sharedResources->userConfigApplied);
+        EXPECT_FALSE(app.sharedResources->renderTargetsNeedReset);
+    }
+
+    // Texture-pack actions from other threads are applied before the next display list.
+    std::thread([] { enable_texture_pack("pack", nullptr, {}); }).join();
+    auto &lumira = static_cast<LumiraContext &>(*context);
+    EXPECT_TRUE(lumira.texture_pack_layers().empty());
+    sorvane::SpTaskAction task{};
+    task.task.type = sorvane::task_type_graphics;
+    context->send_dl(task);
+    EXPECT_EQ(lumira.texture_pack_layers(), std::vector<std::string>{"pack"});
+    disable_texture_pack("pack");
+    context->send_dl(task);
+    EXPECT_TRUE(lumira.texture_pack_layers().empty());
 }
 
 TEST_F(RendererSpineTest, ShutdownWithFramesInFlightStopsBothThreadsFirst) {

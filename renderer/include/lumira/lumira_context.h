@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "lumira/application.h"
+#include "lumira/texture_packs.h"
 #include "sorvane/renderer_context.hpp"
 
 namespace tivraui::renderer {
@@ -43,9 +44,16 @@ public:
 
     // Null after a failed set-up; every slot then does nothing.
     Lumira::Application *application() { return app.get(); }
+    // Applies the queued texture-pack actions; when there were any, works out the layer
+    // order of the packs that are on.
+    void check_texture_pack_actions();
+    // Mod ids of the packs whose replacements the texture cache layers, lowest first.
+    const std::vector<std::string> &texture_pack_layers() const { return texturePackLayers; }
 
 private:
     std::unique_ptr<Lumira::Application> app;
+    TexturePackSet texturePacks;
+    std::vector<std::string> texturePackLayers;
 };
 
 std::unique_ptr<sorvane::renderer::RendererContext> create_render_context(uint8_t *rdram,
