@@ -355,9 +355,12 @@ void Application::stopQueues() {
 
 void Application::end() {
     stopQueues();
-    state.reset();
-    workloadQueue.reset();
-    presentQueue.reset();
+    {
+        std::lock_guard lock(eventFilterMutex);
+        state.reset();
+        workloadQueue.reset();
+        presentQueue.reset();
+    }
     if (uiHooks.deinit && device != nullptr) {
         uiHooks.deinit();
     }
@@ -378,6 +381,7 @@ bool Application::usesWindowMessageFilter() {
 }
 
 bool Application::sdlEventFilter(SDL_Event *event) {
+    std::lock_guard lock(eventFilterMutex);
     if (!userConfig.developerMode || presentQueue == nullptr || state == nullptr) {
         return false;
     }

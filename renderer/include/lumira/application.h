@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "lumira/application_window.h"
 #include "lumira/present_queue.h"
@@ -108,6 +109,10 @@ public:
     ProfilingTimer updateScreenApiTimer{120};
 
 private:
+    // Event filters run on the thread that pumps SDL events; teardown takes this lock
+    // before it destroys what they touch.
+    std::mutex eventFilterMutex;
+
     bool createInterfaceAndDevice(UserConfiguration::GraphicsAPI api);
     SetupResult selectGraphicsAPI();
     void stopQueues();
