@@ -225,25 +225,23 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         sharedResources->displayRefreshRate = appWindow->getRefreshRate();
     }
 
-    WorkloadQueue::External workloadExternal;
-    workloadExternal.device = device.get();
-    workloadExternal.worker = workloadGraphicsWorker.get();
-    workloadExternal.presentQueue = presentQueue.get();
-    workloadExternal.sharedResources = sharedResources.get();
-    workloadExternal.shaderLibrary = shaderLibrary.get();
-    workloadExternal.graphicsAPI = chosenAPI;
-    workloadQueue->start(workloadExternal);
-
-    PresentQueue::External presentExternal;
-    presentExternal.window = appWindow.get();
-    presentExternal.device = device.get();
-    presentExternal.swapChain = swapChain.get();
-    presentExternal.worker = presentGraphicsWorker.get();
-    presentExternal.workloadQueue = workloadQueue.get();
-    presentExternal.sharedResources = sharedResources.get();
-    presentExternal.uiHooks = &uiHooks;
-    presentExternal.presentWaitEnabled = presentWait;
-    presentQueue->start(presentExternal);
+    workloadQueue->start({
+        .device = device.get(),
+        .worker = workloadGraphicsWorker.get(),
+        .presentQueue = presentQueue.get(),
+        .sharedResources = sharedResources.get(),
+        .shaderLibrary = shaderLibrary.get(),
+    });
+    presentQueue->start({
+        .window = appWindow.get(),
+        .device = device.get(),
+        .swapChain = swapChain.get(),
+        .worker = presentGraphicsWorker.get(),
+        .workloadQueue = workloadQueue.get(),
+        .sharedResources = sharedResources.get(),
+        .uiHooks = &uiHooks,
+        .presentWaitEnabled = presentWait,
+    });
 
     state->setup({workloadQueue.get(), presentQueue.get()});
     return SetupResult::Success;

@@ -53,7 +53,6 @@ public:
         PresentQueue *presentQueue = nullptr;
         SharedQueueResources *sharedResources = nullptr;
         ShaderLibrary *shaderLibrary = nullptr;
-        UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI::Automatic;
     };
 
     WorkloadQueue();
