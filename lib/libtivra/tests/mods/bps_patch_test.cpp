@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 using tivra::mods::apply_bps_patch;
 using tivra::mods::BpsPatchResult;
@@ -13,7 +14,13 @@ using Bytes = std::vector<uint8_t>;
 
 // Encodes BPS numbers and actions for building patches in tests.
 struct PatchBuilder {
-    Bytes bytes{'B', 'P', 'S', '1'};
+    Bytes bytes;
+
+    PatchBuilder() {
+        for (char c : std::string_view("BPS1")) {
+            bytes.push_back(uint8_t(c));
+        }
+    }
 
     PatchBuilder& number(uint64_t value) {
         while (true) {

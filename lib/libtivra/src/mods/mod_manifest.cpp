@@ -1,0 +1,459 @@
+#include "tivra/mods/mod_manifest.hpp"
+
+#include "tivra/mods/number_conversion.hpp"
+
+#include <algorithm>
+
+namespace tivra::mods {
+
+namespace {
+
+using json = nlohmann::json;
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+std::optional<uint32_t> find_choice(const std::vector<std::string>& choices, std::string_view key) {
+    for (size_t i = 0; i < choices.size(); i++) {
+        if (equal_ignoring_ascii_case(choices[i], key)) {
+            return uint32_t(i);
+        }
+    }
+    return std::nullopt;
+}
+
+const json* member(const json& object, const std::string& key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+ModOpenError read_dependencies(const json& manifest, const std::string& key, bool optional, ModManifest& out,
+                               std::string& error_param) {
+    std::vector<std::string> texts;
+    if (ModOpenError error = get_manifest_string_array(manifest, key, false, texts, error_param);
+        error != ModOpenError::Good) {
+        return error;
+    }
+    for (const std::string& text : texts) {
+        std::optional<ModDependency> dependency = parse_dependency(text);
+        if (!dependency) {
+            error_param = text;
+            return ModOpenError::InvalidDependencyString;
+        }
+        dependency->optional = optional;
+        out.dependencies_by_id.try_emplace(dependency->mod_id, out.dependencies.size());
+        out.dependencies.push_back(std::move(*dependency));
+    }
+    return ModOpenError::Good;
+}
+
+ModOpenError read_native_libraries(const json& manifest, ModManifest& out, std::string& error_param) {
+    const json* libraries = member(manifest, "native_libraries");
+    if (libraries == nullptr) {
+        return ModOpenError::Good;
+    }
+    if (!libraries->is_object()) {
+        error_param = "native_libraries";
+        return ModOpenError::IncorrectManifestFieldType;
+    }
+    for (const auto& [name, value] : libraries->items()) {
+        std::optional<std::vector<std::string>> exports = get_json_string_array(value);
+        if (!exports) {
+            error_param = "native_libraries";
+            return ModOpenError::IncorrectManifestFieldType;
+        }
+        out.native_libraries.push_back({name, std::move(*exports)});
+    }
+    return ModOpenError::Good;
+}
+
+// Option readers: a missing required key is MissingConfigSchemaField, a wrong type
+// IncorrectConfigSchemaType; the parameter is the key.
+ModOpenError option_string(const json& option, const std::string& key, bool required, std::string& out,
+                           std::string& error_param) {
+    const json* value = member(option, key);
+    if (value == nullptr) {
+        if (required) {
+            error_param = key;
+            return ModOpenError::MissingConfigSchemaField;
+        }
+        return ModOpenError::Good;
+    }
+    if (!value->is_string()) {
+        error_param = key;
+        return ModOpenError::IncorrectConfigSchemaType;
+    }
+    out = value->get<std::string>();
+    return ModOpenError::Good;
+}
+
+ModOpenError option_number(const json& option, const std::string& key, double& out, std::string& error_param) {
+    const json* value = member(option, key);
+    if (value == nullptr) {
+        return ModOpenError::Good;
+    }
+    if (!value->is_number()) {
+        error_param = key;
+        return ModOpenError::IncorrectConfigSchemaType;
+    }
+    out = value->get<double>();
+    return ModOpenError::Good;
+}
+
+ModOpenError option_bool(const json& option, const std::string& key, bool& out, std::string& error_param) {
+    const json* value = member(option, key);
+    if (value == nullptr) {
+        return ModOpenError::Good;
+    }
+    if (!value->is_boolean()) {
+        error_param = key;
+        return ModOpenError::IncorrectConfigSchemaType;
+    }
+    out = value->get<bool>();
+    return ModOpenError::Good;
+}
+
+ModOpenError read_enum_option(const json& option, ModOption& out, std::string& error_param) {
+    if (const json* choices = member(option, "options")) {
+        std::optional<std::vector<std::string>> strings = get_json_string_array(*choices);
+        if (!strings) {
+            error_param = "options";
+            return ModOpenError::IncorrectConfigSchemaType;
+        }
+        for (std::string& choice : *strings) {
+            if (find_choice(out.choices, choice)) {
+                error_param = "options";
+                return ModOpenError::DuplicateEnumStrings;
+            }
+            out.choices.push_back(std::move(choice));
+        }
+    }
+    std::string default_key;
+    if (ModOpenError error = option_string(option, "default", false, default_key, error_param);
+        error != ModOpenError::Good) {
+        return error;
+    }
+    if (member(option, "default") != nullptr) {
+        std::optional<uint32_t> index = find_choice(out.choices, default_key);
+        if (!index) {
+            error_param = "default";
+            return ModOpenError::InvalidConfigSchemaDefault;
+        }
+        out.enum_default = *index;
+    }
+    return ModOpenError::Good;
+}
+
+ModOpenError read_number_option(const json& option, ModOption& out, std::string& error_param) {
+    double precision = 0.0;
+    for (auto [key, field] : {std::pair{"min", &out.min}, {"max", &out.max}, {"step", &out.step}, {"precision", &precision}}) {
+        if (ModOpenError error = option_number(option, key, *field, error_param); error != ModOpenError::Good) {
+            return error;
+        }
+    }
+    out.precision = truncate_to_int32(precision);
+    if (ModOpenError error = option_bool(option, "percent", out.percent, error_param); error != ModOpenError::Good) {
+        return error;
+    }
+    return option_number(option, "default", out.number_default, error_param);
+}
+
+// The values of "matches" for the source option, or an empty list when they give none.
+std::vector<ConfigValue> match_values(const json& matches, const ModOption& source) {
+    std::vector<ConfigValue> values;
+    if (source.type == ModOptionType::Bool && matches.is_boolean()) {
+        values.emplace_back(matches.get<bool>());
+    } else if (source.type == ModOptionType::Enum && matches.is_array()) {
+        for (const json& key : matches) {
+            std::optional<uint32_t> index = key.is_string() ? find_choice(source.choices, key.get<std::string>())
+                                                            : std::nullopt;
+            if (!index) {
+                break;
+            }
+            values.emplace_back(*index);
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+bool is_valid_mod_id(std::string_view id) {
+    if (id.empty() || !(is_ascii_letter(id[0]) || id[0] == '_')) {
+        return false;
+    }
+    return std::all_of(id.begin(), id.end(),
+                       [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+std::optional<ModDependency> parse_dependency(std::string_view text) {
+    const size_t colon = text.find(':');
+    std::string_view id = text.substr(0, colon);
+    if (id != "*" && id != "." && !is_valid_mod_id(id)) {
+        return std::nullopt;
+    }
+    ModDependency dependency{std::string(id), Version{0, 0, 0, {}}, false};
+    if (colon != std::string_view::npos && !Version::from_string(text.substr(colon + 1), dependency.version)) {
+        return std::nullopt;
+    }
+    return dependency;
+}
+
+std::optional<std::vector<std::string>> get_json_string_array(const json& value) {
+    if (!value.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> strings;
+    strings.reserve(value.size());
+    for (const json& element : value) {
+        if (!element.is_string()) {
+            return std::nullopt;
+        }
+        strings.push_back(element.get<std::string>());
+    }
+    return strings;
+}
+
+ModOpenError get_manifest_string(const json& object, const std::string& key, bool required, std::string& out,
+                                 const std::string& default_value, std::string& error_param) {
+    const json* value = member(object, key);
+    if (value == nullptr) {
+        if (required) {
+            error_param = key;
+            return ModOpenError::MissingManifestField;
+        }
+        out = default_value;
+        return ModOpenError::Good;
+    }
+    if (!value->is_string()) {
+        error_param = key;
+        return ModOpenError::IncorrectManifestFieldType;
+    }
+    out = value->get<std::string>();
+    return ModOpenError::Good;
+}
+
+ModOpenError get_manifest_bool(const json& object, const std::string& key, bool required, bool& out,
+                               bool default_value, std::string& error_param) {
+    const json* value = member(object, key);
+    if (value == nullptr) {
+        if (required) {
+            error_param = key;
+            return ModOpenError::MissingManifestField;
+        }
+        out = default_value;
+        return ModOpenError::Good;
+    }
+    if (!value->is_boolean()) {
+        error_param = key;
+        return ModOpenError::IncorrectManifestFieldType;
+    }
+    out = value->get<bool>();
+    return ModOpenError::Good;
+}
+
+ModOpenError get_manifest_string_array(const json& object, const std::string& key, bool required,
+                                       std::vector<std::string>& out, std::string& error_param) {
+    const json* value = member(object, key);
+    if (value == nullptr) {
+        if (required) {
+            error_param = key;
+            return ModOpenError::MissingManifestField;
+        }
+        return ModOpenError::Good;
+    }
+    std::optional<std::vector<std::string>> strings = get_json_string_array(*value);
+    if (!strings) {
+        error_param = key;
+        return ModOpenError::IncorrectManifestFieldType;
+    }
+    out = std::move(*strings);
+    return ModOpenError::Good;
+}
+
+ModOpenError get_manifest_version(const json& object, const std::string& key, Version& out,
+                                  ModOpenError invalid_code, std::string& error_param) {
+    std::string text;
+    if (ModOpenError error = get_manifest_string(object, key, true, text, {}, error_param);
+        error != ModOpenError::Good) {
+        return error;
+    }
+    if (!Version::from_string(text, out)) {
+        error_param = text;
+        return invalid_code;
+    }
+    return ModOpenError::Good;
+}
+
+const std::map<std::string, ModOptionType, std::less<>>& config_option_type_names() {
+    static const std::map<std::string, ModOptionType, std::less<>> names{
+        {"Enum", ModOptionType::Enum},
+        {"Number", ModOptionType::Number},
+        {"String", ModOptionType::String},
+        {"Bool", ModOptionType::Bool},
+    };
+    return names;
+}
+
+ModOpenError parse_config_option(const json& option, ModConfig* config, ModOption& out, std::string& error_param) {
+    if (!option.is_object()) {
+        error_param = "id";
+        return ModOpenError::MissingConfigSchemaField;
+    }
+    std::string type_name;
+    for (auto [key, field, required] : {std::tuple{"id", &out.id, true}, {"name", &out.name, true},
+                                        {"description", &out.description, false}, {"type", &type_name, true}}) {
+        if (ModOpenError error = option_string(option, key, required, *field, error_param);
+            error != ModOpenError::Good) {
+            return error;
+        }
+    }
+    auto type = config_option_type_names().find(type_name);
+    if (type == config_option_type_names().end()) {
+        error_param = "type";
+        return ModOpenError::IncorrectConfigSchemaType;
+    }
+    out.type = type->second;
+    ModOpenError error = ModOpenError::Good;
+    switch (out.type) {
+    case ModOptionType::Enum:
+        error = read_enum_option(option, out, error_param);
+        break;
+    case ModOptionType::Number:
+        error = read_number_option(option, out, error_param);
+        break;
+    case ModOptionType::String:
+        error = option_string(option, "default", false, out.string_default, error_param);
+        break;
+    case ModOptionType::Bool:
+        error = option_bool(option, "default", out.bool_default, error_param);
+        break;
+    }
+    if (error == ModOpenError::Good && config != nullptr) {
+        config->add_option(out);
+    }
+    return error;
+}
+
+ModOpenError parse_option_dependencies(const json& option, const std::vector<ModOption>& options, ModConfig& config) {
+    const std::string& option_id = option["id"].get_ref<const std::string&>();
+    for (bool hide : {false, true}) {
+        const json* dependency = member(option, hide ? "hidden_from" : "disabled_from");
+        if (dependency == nullptr) {
+            continue;
+        }
+        const ModOpenError failure =
+            hide ? ModOpenError::InvalidHiddenOptionDependency : ModOpenError::InvalidDisableOptionDependency;
+        if (!dependency->is_object()) {
+            return failure;
+        }
+        const json* source_id = member(*dependency, "id");
+        const json* matches = member(*dependency, "matches");
+        if (source_id == nullptr || !source_id->is_string() || matches == nullptr) {
+            return failure;
+        }
+        // A repeated option id names the later option, as the configuration maps it.
+        auto source = std::find_if(options.rbegin(), options.rend(),
+                                   [&](const ModOption& o) { return o.id == source_id->get_ref<const std::string&>(); });
+        if (source == options.rend()) {
+            return failure;
+        }
+        std::vector<ConfigValue> values = match_values(*matches, *source);
+        if (values.empty()) {
+            return failure;
+        }
+        if (hide) {
+            config.add_option_hide_dependency(option_id, source->id, values);
+        } else {
+            config.add_option_disable_dependency(option_id, source->id, values);
+        }
+    }
+    return ModOpenError::Good;
+}
+
+ModOpenError ModManifest::parse(std::span<const uint8_t> bytes, std::string& error_param, ModConfig* config) {
+    json manifest = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (manifest.is_discarded()) {
+        return ModOpenError::FailedToParseManifest;
+    }
+    if (!manifest.is_object()) {
+        return ModOpenError::InvalidManifestSchema;
+    }
+
+    std::string game_id;
+    ModOpenError error = get_manifest_string(manifest, "game_id", true, game_id, {}, error_param);
+    if (error != ModOpenError::Good) {
+        return error;
+    }
+    mod_game_ids = {game_id};
+    for (auto [key, field, required] :
+         {std::tuple{"id", &id, true}, {"display_name", &display_name, true}, {"description", &description, false},
+          {"short_description", &short_description, false}}) {
+        if (error = get_manifest_string(manifest, key, required, *field, {}, error_param); error != ModOpenError::Good) {
+            return error;
+        }
+    }
+    if ((error = get_manifest_version(manifest, "version", version, ModOpenError::InvalidVersionString, error_param)) !=
+            ModOpenError::Good ||
+        (error = get_manifest_string_array(manifest, "authors", true, authors, error_param)) != ModOpenError::Good ||
+        (error = get_manifest_version(manifest, "minimum_tivra_version", minimum_version,
+                                      ModOpenError::InvalidMinimumTivraVersionString, error_param)) !=
+            ModOpenError::Good ||
+        (error = get_manifest_bool(manifest, "enabled_by_default", false, enabled_by_default, true, error_param)) !=
+            ModOpenError::Good ||
+        (error = get_manifest_bool(manifest, "custom_gamemode", false, custom_gamemode, false, error_param)) !=
+            ModOpenError::Good ||
+        (error = read_dependencies(manifest, "dependencies", false, *this, error_param)) != ModOpenError::Good ||
+        (error = read_dependencies(manifest, "optional_dependencies", true, *this, error_param)) !=
+            ModOpenError::Good ||
+        (error = read_native_libraries(manifest, *this, error_param)) != ModOpenError::Good) {
+        return error;
+    }
+
+    const json* schema = member(manifest, "config_schema");
+    if (schema == nullptr) {
+        return ModOpenError::Good;
+    }
+    if (!schema->is_object()) {
+        error_param = "config_schema";
+        return ModOpenError::IncorrectManifestFieldType;
+    }
+    const json* option_list = member(*schema, "options");
+    if (option_list == nullptr) {
+        error_param = "options";
+        return ModOpenError::MissingConfigSchemaField;
+    }
+    if (!option_list->is_array()) {
+        error_param = "options";
+        return ModOpenError::IncorrectManifestFieldType;
+    }
+    std::vector<ModOption> options;
+    for (const json& option : *option_list) {
+        if (error = parse_config_option(option, config, options.emplace_back(), error_param);
+            error != ModOpenError::Good) {
+            return error;
+        }
+    }
+    if (config == nullptr) {
+        return ModOpenError::Good;
+    }
+    for (const json& option : *option_list) {
+        if (error = parse_option_dependencies(option, options, *config); error != ModOpenError::Good) {
+            error_param = error == ModOpenError::InvalidHiddenOptionDependency ? "hidden_from" : "disabled_from";
+            return error;
+        }
+    }
+    return ModOpenError::Good;
+}
+
+} // namespace tivra::mods
