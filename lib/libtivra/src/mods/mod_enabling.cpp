@@ -135,28 +135,44 @@ void ModRegistry::set_mod_index(const std::string& game_id, const std::string& m
     const bool all_games = game_id.empty();
     bool inserted = false;
     bool erased = false;
+    bool pass_over = false;
+    size_t inserted_at = 0;
     uint64_t counted = 0;
-    for (size_t i = 0; i < load_order_.size() && !(inserted && erased);) {
+    for (size_t i = 0; i < load_order_.size() && !(inserted && erased); i++) {
         const size_t entry = load_order_[i];
         if (!all_games && !supports_game(opened_mods_[entry], game_index)) {
-            i++;
+            continue;
+        }
+        if (pass_over) {
+            // The first counted entry after the erased one took its place: it is neither
+            // examined nor counted, so the positions after it count as before the erasure.
+            pass_over = false;
             continue;
         }
         if (!inserted && counted == index) {
             load_order_.insert(load_order_.begin() + std::ptrdiff_t(i), *moved);
             inserted = true;
-            i++; // the entry moved one place back; examine it next
+            inserted_at = i; // the entry moved one place back and is examined next
         } else if (!erased && entry == *moved) {
             load_order_.erase(load_order_.begin() + std::ptrdiff_t(i));
             erased = true;
-            i++; // pass over the entry that took its place
-        } else {
-            i++;
+            pass_over = true;
+            i--;
         }
         counted++;
     }
     if (!inserted) {
         load_order_.push_back(*moved);
+        inserted_at = load_order_.size() - 1;
+    }
+    // A mod that was never counted (not for this game) still leaves its old place.
+    if (!erased) {
+        for (size_t i = 0; i < load_order_.size(); i++) {
+            if (i != inserted_at && load_order_[i] == *moved) {
+                load_order_.erase(load_order_.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        }
     }
     rebuild_order_positions();
     for (ContentTypeId id : opened_mods_[*moved].content_types) {
