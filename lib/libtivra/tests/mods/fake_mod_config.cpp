@@ -62,14 +62,14 @@ bool FakeModConfig::load(const std::function<bool(nlohmann::json& document)>& va
 
 nlohmann::json FakeModConfig::to_json() const {
     nlohmann::json storage = nlohmann::json::object();
-    for (const auto& [id, value] : values_) {
+    for (const auto& entry : values_) {
         std::visit(
             [&](const auto& v) {
                 if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) {
-                    storage[id] = v;
+                    storage[entry.first] = v;
                 }
             },
-            value);
+            entry.second);
     }
     return {{"mod_id", id_}, {"mod_version", mod_version_}, {"storage", storage}};
 }
