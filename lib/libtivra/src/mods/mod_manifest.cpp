@@ -77,50 +77,44 @@ ModOpenError read_native_libraries(const json& manifest, ModManifest& out, std::
     return ModOpenError::Good;
 }
 
-// Option readers: a missing required key is MissingConfigSchemaField, a wrong type
-// IncorrectConfigSchemaType; the parameter is the key.
-ModOpenError option_string(const json& option, const std::string& key, bool required, std::string& out,
-                           std::string& error_param) {
-    const json* value = member(option, key);
+// Reads object[key] into `out` when the value has the type `is_type` accepts; an absent key
+// leaves `out` alone unless it is required. The parameter of either failure is the key.
+template <typename T>
+ModOpenError read_member(const json& object, const std::string& key, bool required, T& out,
+                         bool (json::*is_type)() const noexcept, ModOpenError missing, ModOpenError wrong_type,
+                         std::string& error_param) {
+    const json* value = member(object, key);
     if (value == nullptr) {
         if (required) {
             error_param = key;
-            return ModOpenError::MissingConfigSchemaField;
+            return missing;
         }
         return ModOpenError::Good;
     }
-    if (!value->is_string()) {
+    if (!(value->*is_type)()) {
         error_param = key;
-        return ModOpenError::IncorrectConfigSchemaType;
+        return wrong_type;
     }
-    out = value->get<std::string>();
+    out = value->get<T>();
     return ModOpenError::Good;
+}
+
+// Option readers: a missing required key is MissingConfigSchemaField, a wrong type
+// IncorrectConfigSchemaType.
+ModOpenError option_string(const json& option, const std::string& key, bool required, std::string& out,
+                           std::string& error_param) {
+    return read_member(option, key, required, out, &json::is_string, ModOpenError::MissingConfigSchemaField,
+                       ModOpenError::IncorrectConfigSchemaType, error_param);
 }
 
 ModOpenError option_number(const json& option, const std::string& key, double& out, std::string& error_param) {
-    const json* value = member(option, key);
-    if (value == nullptr) {
-        return ModOpenError::Good;
-    }
-    if (!value->is_number()) {
-        error_param = key;
-        return ModOpenError::IncorrectConfigSchemaType;
-    }
-    out = value->get<double>();
-    return ModOpenError::Good;
+    return read_member(option, key, false, out, &json::is_number, ModOpenError::MissingConfigSchemaField,
+                       ModOpenError::IncorrectConfigSchemaType, error_param);
 }
 
 ModOpenError option_bool(const json& option, const std::string& key, bool& out, std::string& error_param) {
-    const json* value = member(option, key);
-    if (value == nullptr) {
-        return ModOpenError::Good;
-    }
-    if (!value->is_boolean()) {
-        error_param = key;
-        return ModOpenError::IncorrectConfigSchemaType;
-    }
-    out = value->get<bool>();
-    return ModOpenError::Good;
+    return read_member(option, key, false, out, &json::is_boolean, ModOpenError::MissingConfigSchemaField,
+                       ModOpenError::IncorrectConfigSchemaType, error_param);
 }
 
 ModOpenError read_enum_option(const json& option, ModOption& out, std::string& error_param) {
@@ -226,40 +220,16 @@ std::optional<std::vector<std::string>> get_json_string_array(const json& value)
 
 ModOpenError get_manifest_string(const json& object, const std::string& key, bool required, std::string& out,
                                  const std::string& default_value, std::string& error_param) {
-    const json* value = member(object, key);
-    if (value == nullptr) {
-        if (required) {
-            error_param = key;
-            return ModOpenError::MissingManifestField;
-        }
-        out = default_value;
-        return ModOpenError::Good;
-    }
-    if (!value->is_string()) {
-        error_param = key;
-        return ModOpenError::IncorrectManifestFieldType;
-    }
-    out = value->get<std::string>();
-    return ModOpenError::Good;
+    out = default_value;
+    return read_member(object, key, required, out, &json::is_string, ModOpenError::MissingManifestField,
+                       ModOpenError::IncorrectManifestFieldType, error_param);
 }
 
 ModOpenError get_manifest_bool(const json& object, const std::string& key, bool required, bool& out,
                                bool default_value, std::string& error_param) {
-    const json* value = member(object, key);
-    if (value == nullptr) {
-        if (required) {
-            error_param = key;
-            return ModOpenError::MissingManifestField;
-        }
-        out = default_value;
-        return ModOpenError::Good;
-    }
-    if (!value->is_boolean()) {
-        error_param = key;
-        return ModOpenError::IncorrectManifestFieldType;
-    }
-    out = value->get<bool>();
-    return ModOpenError::Good;
+    out = default_value;
+    return read_member(object, key, required, out, &json::is_boolean, ModOpenError::MissingManifestField,
+                       ModOpenError::IncorrectManifestFieldType, error_param);
 }
 
 ModOpenError get_manifest_string_array(const json& object, const std::string& key, bool required,
