@@ -157,7 +157,7 @@ void ModRegistry::set_mod_index(const std::string& game_id, const std::string& m
             load_order_.erase(load_order_.begin() + std::ptrdiff_t(i));
             erased = true;
             pass_over = true;
-            i--;
+            i--; // revisit the entry that took its place
         }
         counted++;
     }
