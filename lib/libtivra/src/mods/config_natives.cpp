@@ -1,7 +1,9 @@
 #include "tivra/mods/config_natives.hpp"
 
 #include "tivra/mods/number_conversion.hpp"
+#include "tivra/mod_registry.hpp"
 #include "tivra/mods/runtime_services.hpp"
+#include "tivra/overlays.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -80,7 +82,7 @@ bool is_plain_file_name(std::string_view name) {
 }
 
 void get_config_u32(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
-    const ConfigValue value = get_mod_config_value(mod_index, read_guest_string(rdram, ctx));
+    const config::ConfigValue value = get_mod_config_value(mod_index, read_guest_string(rdram, ctx));
     int32_t result = 0;
     if (const uint32_t* index = std::get_if<uint32_t>(&value)) {
         result = int32_t(*index);
@@ -93,7 +95,7 @@ void get_config_u32(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
 }
 
 void get_config_double(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
-    const ConfigValue value = get_mod_config_value(mod_index, read_guest_string(rdram, ctx));
+    const config::ConfigValue value = get_mod_config_value(mod_index, read_guest_string(rdram, ctx));
     double result = 0.0;
     if (const uint32_t* index = std::get_if<uint32_t>(&value)) {
         result = double(*index);
@@ -106,7 +108,7 @@ void get_config_double(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
 }
 
 void get_config_string(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
-    const ConfigValue value = get_mod_config_value(mod_index, read_guest_string(rdram, ctx));
+    const config::ConfigValue value = get_mod_config_value(mod_index, read_guest_string(rdram, ctx));
     if (const std::string* text = std::get_if<std::string>(&value)) {
         return_guest_string(rdram, ctx, *text);
     } else {

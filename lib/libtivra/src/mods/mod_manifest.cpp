@@ -14,24 +14,6 @@ bool is_ascii_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
-
-std::optional<uint32_t> find_choice(const std::vector<std::string>& choices, std::string_view key) {
-    for (size_t i = 0; i < choices.size(); i++) {
-        if (equal_ignoring_ascii_case(choices[i], key)) {
-            return uint32_t(i);
-        }
-    }
-    return std::nullopt;
-}
-
 const json* member(const json& object, const std::string& key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -117,7 +99,7 @@ ModOpenError option_bool(const json& option, const std::string& key, bool& out, 
                        ModOpenError::IncorrectConfigSchemaType, error_param);
 }
 
-ModOpenError read_enum_option(const json& option, ModOption& out, std::string& error_param) {
+ModOpenError read_enum_option(const json& option, config::EnumOptionData& out, std::string& error_param) {
     if (const json* choices = member(option, "options")) {
         std::optional<std::vector<std::string>> strings = get_json_string_array(*choices);
         if (!strings) {
@@ -125,30 +107,32 @@ ModOpenError read_enum_option(const json& option, ModOption& out, std::string& e
             return ModOpenError::IncorrectConfigSchemaType;
         }
         for (std::string& choice : *strings) {
-            if (find_choice(out.choices, choice)) {
+            if (out.options.find_by_key(choice) != out.options.end()) {
                 error_param = "options";
                 return ModOpenError::DuplicateEnumStrings;
             }
-            out.choices.push_back(std::move(choice));
+            const uint32_t value = uint32_t(out.options.size());
+            out.options.push_back({value, choice, choice});
         }
+    }
+    if (member(option, "default") == nullptr) {
+        return ModOpenError::Good;
     }
     std::string default_key;
     if (ModOpenError error = option_string(option, "default", false, default_key, error_param);
         error != ModOpenError::Good) {
         return error;
     }
-    if (member(option, "default") != nullptr) {
-        std::optional<uint32_t> index = find_choice(out.choices, default_key);
-        if (!index) {
-            error_param = "default";
-            return ModOpenError::InvalidConfigSchemaDefault;
-        }
-        out.enum_default = *index;
+    auto choice = out.options.find_by_key(default_key);
+    if (choice == out.options.end()) {
+        error_param = "default";
+        return ModOpenError::InvalidConfigSchemaDefault;
     }
+    out.default_value = choice->value;
     return ModOpenError::Good;
 }
 
-ModOpenError read_number_option(const json& option, ModOption& out, std::string& error_param) {
+ModOpenError read_number_option(const json& option, config::NumberOptionData& out, std::string& error_param) {
     double precision = 0.0;
     for (auto [key, field] : {std::pair{"min", &out.min}, {"max", &out.max}, {"step", &out.step}, {"precision", &precision}}) {
         if (ModOpenError error = option_number(option, key, *field, error_param); error != ModOpenError::Good) {
@@ -159,22 +143,22 @@ ModOpenError read_number_option(const json& option, ModOption& out, std::string&
     if (ModOpenError error = option_bool(option, "percent", out.percent, error_param); error != ModOpenError::Good) {
         return error;
     }
-    return option_number(option, "default", out.number_default, error_param);
+    return option_number(option, "default", out.default_value, error_param);
 }
 
 // The values of "matches" for the source option, or an empty list when they give none.
-std::vector<ConfigValue> match_values(const json& matches, const ModOption& source) {
-    std::vector<ConfigValue> values;
-    if (source.type == ModOptionType::Bool && matches.is_boolean()) {
+std::vector<config::ConfigValue> match_values(const json& matches, const config::ConfigOption& source) {
+    std::vector<config::ConfigValue> values;
+    if (source.type == config::ConfigOptionType::Bool && matches.is_boolean()) {
         values.emplace_back(matches.get<bool>());
-    } else if (source.type == ModOptionType::Enum && matches.is_array()) {
+    } else if (source.type == config::ConfigOptionType::Enum && matches.is_array()) {
+        const config::EnumOptionValues& choices = std::get<config::EnumOptionData>(source.details).options;
         for (const json& key : matches) {
-            std::optional<uint32_t> index = key.is_string() ? find_choice(source.choices, key.get<std::string>())
-                                                            : std::nullopt;
-            if (!index) {
+            auto choice = key.is_string() ? choices.find_by_key(key.get_ref<const std::string&>()) : choices.end();
+            if (choice == choices.end()) {
                 break;
             }
-            values.emplace_back(*index);
+            values.emplace_back(choice->value);
         }
     }
     return values;
@@ -265,21 +249,22 @@ ModOpenError get_manifest_version(const json& object, const std::string& key, Ve
     return ModOpenError::Good;
 }
 
-const std::map<std::string, ModOptionType, std::less<>>& config_option_type_names() {
-    static const std::map<std::string, ModOptionType, std::less<>> names{
-        {"Enum", ModOptionType::Enum},
-        {"Number", ModOptionType::Number},
-        {"String", ModOptionType::String},
-        {"Bool", ModOptionType::Bool},
+const std::map<std::string, config::ConfigOptionType, std::less<>>& config_option_type_names() {
+    static const std::map<std::string, config::ConfigOptionType, std::less<>> names{
+        {"Enum", config::ConfigOptionType::Enum},
+        {"Number", config::ConfigOptionType::Number},
+        {"String", config::ConfigOptionType::String},
+        {"Bool", config::ConfigOptionType::Bool},
     };
     return names;
 }
 
-ModOpenError parse_config_option(const json& option, ModConfig* config, ModOption& out, std::string& error_param) {
+ModOpenError parse_config_option(const json& option, config::Config* config, std::string& error_param) {
     if (!option.is_object()) {
         error_param = "id";
         return ModOpenError::MissingConfigSchemaField;
     }
+    config::ConfigOption out;
     std::string type_name;
     for (auto [key, field, required] : {std::tuple{"id", &out.id, true}, {"name", &out.name, true},
                                         {"description", &out.description, false}, {"type", &type_name, true}}) {
@@ -296,17 +281,17 @@ ModOpenError parse_config_option(const json& option, ModConfig* config, ModOptio
     out.type = type->second;
     ModOpenError error = ModOpenError::Good;
     switch (out.type) {
-    case ModOptionType::Enum:
-        error = read_enum_option(option, out, error_param);
+    case config::ConfigOptionType::Enum:
+        error = read_enum_option(option, out.details.emplace<config::EnumOptionData>(), error_param);
         break;
-    case ModOptionType::Number:
-        error = read_number_option(option, out, error_param);
+    case config::ConfigOptionType::Number:
+        error = read_number_option(option, out.details.emplace<config::NumberOptionData>(), error_param);
         break;
-    case ModOptionType::String:
-        error = option_string(option, "default", false, out.string_default, error_param);
+    case config::ConfigOptionType::String:
+        error = option_string(option, "default", false, out.details.emplace<std::string>(), error_param);
         break;
-    case ModOptionType::Bool:
-        error = option_bool(option, "default", out.bool_default, error_param);
+    case config::ConfigOptionType::Bool:
+        error = option_bool(option, "default", out.details.emplace<bool>(false), error_param);
         break;
     }
     if (error == ModOpenError::Good && config != nullptr) {
@@ -315,8 +300,9 @@ ModOpenError parse_config_option(const json& option, ModConfig* config, ModOptio
     return error;
 }
 
-ModOpenError parse_option_dependencies(const json& option, const std::vector<ModOption>& options, ModConfig& config) {
+ModOpenError parse_option_dependencies(const json& option, config::Config& config) {
     const std::string& option_id = option["id"].get_ref<const std::string&>();
+    const config::ConfigSchema& schema = config.get_config_schema();
     for (bool hide : {false, true}) {
         const json* dependency = member(option, hide ? "hidden_from" : "disabled_from");
         if (dependency == nullptr) {
@@ -332,26 +318,24 @@ ModOpenError parse_option_dependencies(const json& option, const std::vector<Mod
         if (source_id == nullptr || !source_id->is_string() || matches == nullptr) {
             return failure;
         }
-        // A repeated option id names the later option, as the configuration maps it.
-        auto source = std::find_if(options.rbegin(), options.rend(),
-                                   [&](const ModOption& o) { return o.id == source_id->get_ref<const std::string&>(); });
-        if (source == options.rend()) {
+        auto source = schema.option_indices.find(source_id->get_ref<const std::string&>());
+        if (source == schema.option_indices.end()) {
             return failure;
         }
-        std::vector<ConfigValue> values = match_values(*matches, *source);
+        std::vector<config::ConfigValue> values = match_values(*matches, schema.options[source->second]);
         if (values.empty()) {
             return failure;
         }
         if (hide) {
-            config.add_option_hide_dependency(option_id, source->id, values);
+            config.add_option_hide_dependency(option_id, source_id->get_ref<const std::string&>(), values);
         } else {
-            config.add_option_disable_dependency(option_id, source->id, values);
+            config.add_option_disable_dependency(option_id, source_id->get_ref<const std::string&>(), values);
         }
     }
     return ModOpenError::Good;
 }
 
-ModOpenError ModManifest::parse(std::span<const uint8_t> bytes, std::string& error_param, ModConfig* config) {
+ModOpenError ModManifest::parse(std::span<const uint8_t> bytes, std::string& error_param, config::Config* config) {
     json manifest = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (manifest.is_discarded()) {
         return ModOpenError::FailedToParseManifest;
@@ -407,9 +391,8 @@ ModOpenError ModManifest::parse(std::span<const uint8_t> bytes, std::string& err
         error_param = "options";
         return ModOpenError::IncorrectManifestFieldType;
     }
-    std::vector<ModOption> options;
     for (const json& option : *option_list) {
-        if (error = parse_config_option(option, config, options.emplace_back(), error_param);
+        if (error = parse_config_option(option, config, error_param);
             error != ModOpenError::Good) {
             return error;
         }
@@ -418,7 +401,7 @@ ModOpenError ModManifest::parse(std::span<const uint8_t> bytes, std::string& err
         return ModOpenError::Good;
     }
     for (const json& option : *option_list) {
-        if (error = parse_option_dependencies(option, options, *config); error != ModOpenError::Good) {
+        if (error = parse_option_dependencies(option, *config); error != ModOpenError::Good) {
             error_param = error == ModOpenError::InvalidHiddenOptionDependency ? "hidden_from" : "disabled_from";
             return error;
         }

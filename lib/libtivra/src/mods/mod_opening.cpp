@@ -51,7 +51,7 @@ ModOpenError ModRegistry::open_mod_from_memory(std::span<const uint8_t> bytes, s
 
 ModOpenError ModRegistry::open_mod(ModManifest manifest, std::string& error_param,
                                    const std::vector<ContentTypeId>& allowed_content_types, bool requires_manifest) {
-    std::unique_ptr<ModConfig> config = config_factory_();
+    auto config = std::make_shared<config::Config>(config::Config::Config_mod());
 
     bool has_manifest = false;
     const std::vector<uint8_t> manifest_bytes = manifest.file_handle->read_file("mod.json", has_manifest);
@@ -68,14 +68,7 @@ ModOpenError ModRegistry::open_mod(ModManifest manifest, std::string& error_para
     } else if (requires_manifest) {
         return ModOpenError::NoManifest;
     } else {
-        std::vector<std::pair<size_t, std::string>> games;
-        for (const auto& [game_id, game_index] : game_ids_) {
-            games.emplace_back(game_index, game_id);
-        }
-        std::sort(games.begin(), games.end());
-        for (auto& [game_index, game_id] : games) {
-            manifest.mod_game_ids.push_back(std::move(game_id));
-        }
+        manifest.mod_game_ids = mod_game_ids();
         // A file's stem is already a plain name.
         manifest.id = manifest.mod_root_path.stem().string();
         manifest.display_name = manifest.id;
@@ -131,7 +124,7 @@ ModOpenError ModRegistry::open_mod(ModManifest manifest, std::string& error_para
     return ModOpenError::Good;
 }
 
-bool parse_mod_config_storage(const std::string& mod_id, ModConfig& config) {
+bool parse_mod_config_storage(const std::string& mod_id, config::Config& config) {
     return config.load([&mod_id](nlohmann::json& document) {
         if (!document.is_object()) {
             return false;

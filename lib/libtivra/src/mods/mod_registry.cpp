@@ -4,8 +4,7 @@
 
 namespace tivra::mods {
 
-ModRegistry::ModRegistry(ModConfigFactory config_factory, std::chrono::milliseconds save_interval)
-    : config_factory_(std::move(config_factory)), save_interval_(save_interval) {
+ModRegistry::ModRegistry(std::chrono::milliseconds save_interval) : save_interval_(save_interval) {
     ContentType mod_syms;
     mod_syms.content_filename = "mod_syms.bin";
     mod_syms.on_enabled = [](ModRegistry& registry, OpenedMod& mod) {
@@ -47,6 +46,14 @@ void ModRegistry::register_game(const std::string& mod_game_id) {
     game_ids_.try_emplace(mod_game_id, game_ids_.size());
 }
 
+std::vector<std::string> ModRegistry::mod_game_ids() const {
+    std::vector<std::string> ids(game_ids_.size());
+    for (const auto& [game_id, game_index] : game_ids_) {
+        ids[game_index] = game_id;
+    }
+    return ids;
+}
+
 void ModRegistry::register_embedded_mod(const std::string& mod_id, std::span<const uint8_t> bytes) {
     embedded_mods_.try_emplace(mod_id, bytes);
 }
@@ -81,7 +88,7 @@ bool ModRegistry::supports_game(const OpenedMod& mod, int64_t game_index) const 
     return std::find(mod.game_indices.begin(), mod.game_indices.end(), size_t(game_index)) != mod.game_indices.end();
 }
 
-void ModRegistry::add_opened_mod(ModManifest manifest, std::unique_ptr<ModConfig> config,
+void ModRegistry::add_opened_mod(ModManifest manifest, std::shared_ptr<config::Config> config,
                                  std::vector<size_t> game_indices, std::vector<ContentTypeId> content_types,
                                  std::vector<uint8_t> thumbnail) {
     std::lock_guard lock(ops_mutex_);
@@ -214,7 +221,12 @@ size_t ModRegistry::num_custom_game_modes(const std::string& game_id, bool inclu
     }));
 }
 
-ModConfig* ModRegistry::get_mod_config(const std::string& mod_id) {
+const config::ConfigSchema& ModRegistry::get_mod_config_schema(const std::string& mod_id) const {
+    std::optional<size_t> index = find_mod(mod_id);
+    return index ? opened_mods_[*index].config->get_config_schema() : empty_config_schema_;
+}
+
+config::Config* ModRegistry::get_mod_config(const std::string& mod_id) {
     std::optional<size_t> index = find_mod(mod_id);
     return index ? opened_mods_[*index].config.get() : nullptr;
 }
@@ -224,7 +236,7 @@ const std::vector<uint8_t>& ModRegistry::get_mod_thumbnail(const std::string& mo
     return index ? opened_mods_[*index].thumbnail : empty_thumbnail_;
 }
 
-ConfigValue ModRegistry::get_mod_config_value(size_t mod_index, const std::string& option_id) const {
+config::ConfigValue ModRegistry::get_mod_config_value(size_t mod_index, const std::string& option_id) const {
     if (mod_index >= opened_mods_.size()) {
         return {};
     }
@@ -232,12 +244,12 @@ ConfigValue ModRegistry::get_mod_config_value(size_t mod_index, const std::strin
     return opened_mods_[mod_index].config->get_option_value(option_id);
 }
 
-ConfigValue ModRegistry::get_mod_config_value(const std::string& mod_id, const std::string& option_id) const {
+config::ConfigValue ModRegistry::get_mod_config_value(const std::string& mod_id, const std::string& option_id) const {
     std::optional<size_t> index = find_mod(mod_id);
-    return index ? get_mod_config_value(*index, option_id) : ConfigValue{};
+    return index ? get_mod_config_value(*index, option_id) : config::ConfigValue{};
 }
 
-void ModRegistry::set_mod_config_value(size_t mod_index, const std::string& option_id, const ConfigValue& value) {
+void ModRegistry::set_mod_config_value(size_t mod_index, const std::string& option_id, const config::ConfigValue& value) {
     if (mod_index >= opened_mods_.size()) {
         return;
     }
@@ -249,7 +261,7 @@ void ModRegistry::set_mod_config_value(size_t mod_index, const std::string& opti
 }
 
 void ModRegistry::set_mod_config_value(const std::string& mod_id, const std::string& option_id,
-                                       const ConfigValue& value) {
+                                       const config::ConfigValue& value) {
     if (std::optional<size_t> index = find_mod(mod_id)) {
         set_mod_config_value(*index, option_id, value);
     }

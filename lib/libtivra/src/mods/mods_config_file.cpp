@@ -1,43 +1,8 @@
 #include "tivra/mods/mod_registry.hpp"
 
-#include <cstdio>
-#include <fstream>
+#include "tivra/config/json_file.hpp"
+
 #include <set>
-#include <system_error>
-
-namespace tivra {
-
-namespace {
-
-std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
-    std::filesystem::path result = path;
-    result += suffix;
-    return result;
-}
-
-bool parse_json_file(const std::filesystem::path& path, nlohmann::json& document) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return false;
-    }
-    // One value from the start of the file; what follows it is not examined.
-    nlohmann::json parsed;
-    try {
-        file >> parsed;
-    } catch (const nlohmann::json::exception&) {
-        return false;
-    }
-    document = std::move(parsed);
-    return true;
-}
-
-} // namespace
-
-bool read_json_file_with_backup(const std::filesystem::path& path, nlohmann::json& document) {
-    return parse_json_file(path, document) || parse_json_file(with_suffix(path, ".bak"), document);
-}
-
-} // namespace tivra
 
 namespace tivra::mods {
 
@@ -46,7 +11,7 @@ namespace fs = std::filesystem;
 bool read_mods_config(const fs::path& path, std::string& latest_game_mode,
                       std::unordered_set<std::string>& enabled_mods, std::vector<std::string>& mod_order) {
     nlohmann::json document;
-    if (!read_json_file_with_backup(path, document)) {
+    if (!config::read_json_file(path, document)) {
         return false;
     }
     if (!document.is_object()) {
@@ -68,35 +33,13 @@ bool read_mods_config(const fs::path& path, std::string& latest_game_mode,
 
 bool save_mods_config(const fs::path& path, const std::string& latest_game_mode,
                       const std::unordered_set<std::string>& enabled_mods, const std::vector<std::string>& mod_order) {
-    // nlohmann's objects keep their keys sorted: "enabled_mods", "latest_game_mode", "mod_order".
-    nlohmann::json document = {
+    // Members in ascending key order: "enabled_mods", "latest_game_mode", "mod_order".
+    const nlohmann::json document = {
         {"enabled_mods", std::set<std::string>(enabled_mods.begin(), enabled_mods.end())},
         {"latest_game_mode", latest_game_mode},
         {"mod_order", mod_order},
     };
-    const fs::path temporary = fs::path(path) += ".temp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            return false;
-        }
-        file << document.dump(4);
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-        fs::copy_file(path, fs::path(path) += ".bak", fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            return false;
-        }
-    }
-    fs::rename(temporary, path, ec);
-    return !ec;
+    return config::write_json_to_file(path, document);
 }
 
 void ModRegistry::run_save_thread() {
@@ -132,23 +75,21 @@ void ModRegistry::run_save_thread() {
 }
 
 void ModRegistry::write_pending_saves(std::unordered_set<std::string>& pending_mods, bool& mods_config_dirty) {
-    std::vector<std::pair<std::shared_ptr<ModConfig>, nlohmann::json>> documents;
+    std::vector<std::pair<std::shared_ptr<config::Config>, nlohmann::json>> documents;
     if (!pending_mods.empty()) {
         std::lock_guard ops_lock(ops_mutex_);
         for (const std::string& mod_id : pending_mods) {
             if (std::optional<size_t> index = find_mod(mod_id)) {
                 std::lock_guard config_lock(config_mutex_);
-                const std::shared_ptr<ModConfig>& config = opened_mods_[*index].config;
+                const std::shared_ptr<config::Config>& config = opened_mods_[*index].config;
                 documents.emplace_back(config, config->to_json());
             }
         }
         pending_mods.clear();
     }
+    // The configuration store reports a failed write; the next change writes the whole file again.
     for (const auto& [config, document] : documents) {
-        if (!config->write_json_file(document)) {
-            std::fprintf(stderr, "Failed to save the configuration of mod %s\n",
-                         document.value("mod_id", std::string()).c_str());
-        }
+        config->write_json_file(document);
     }
 
     if (!mods_config_dirty) {
@@ -168,9 +109,7 @@ void ModRegistry::write_pending_saves(std::unordered_set<std::string>& pending_m
         latest_game_mode = latest_game_mode_;
         path = mods_config_path_;
     }
-    if (!save_mods_config(path, latest_game_mode, enabled, mod_order)) {
-        std::fprintf(stderr, "Failed to save the mods configuration file %s\n", path.c_str());
-    }
+    save_mods_config(path, latest_game_mode, enabled, mod_order);
 }
 
 } // namespace tivra::mods

@@ -1,5 +1,8 @@
 #include "tivra/mods/config_natives.hpp"
 
+#include "tivra/mod_registry.hpp"
+#include "tivra/overlays.hpp"
+
 #include "fake_runtime.hpp"
 #include "registry_fixture.hpp"
 
@@ -23,7 +26,6 @@ protected:
         ASSERT_NE(memory, MAP_FAILED);
         rdram = static_cast<uint8_t*>(memory);
         fake_runtime() = FakeRuntime{};
-        fake_runtime().registry = registry.get();
         register_config_exports();
 
         const nlohmann::json options = {
@@ -37,13 +39,21 @@ protected:
         };
         write_folder_mod("m1", manifest_for("m1", {{"config_schema", {{"options", options}}}, {"version", "3.4.5"},
                                                    {"dependencies", {"m2"}}}));
+        // The natives answer through the process-wide registry.
+        std::lock_guard lock(registry_mutex());
+        tivra::mods::registry().register_game("tk");
         std::string param;
-        ASSERT_EQ(open(mods_folder / "m1", param), ModOpenError::Good) << param;
+        ASSERT_EQ(tivra::mods::registry().open_mod_from_path(mods_folder / "m1", param, {}, true), ModOpenError::Good)
+            << param;
         ctx = tivra_context{};
     }
 
     void TearDown() override {
         munmap(rdram, memory_size);
+        {
+            std::lock_guard lock(registry_mutex());
+            tivra::mods::registry().close_mods();
+        }
         fake_runtime() = FakeRuntime{};
         RegistryTest::TearDown();
     }
@@ -66,12 +76,11 @@ protected:
     void call(const std::string& name, const std::string& a0_text = {}) {
         put_string(string_address, a0_text);
         ctx.r4 = gpr(int64_t(int32_t(string_address)));
-        auto native = fake_runtime().mod_aware_exports.at(name);
-        native(rdram, &ctx, 0);
+        tivra::overlays::get_mod_aware_export(name)(rdram, &ctx, 0);
     }
 
     void call_base(const std::string& name) {
-        reinterpret_cast<tivra_func_t*>(fake_runtime().base_exports.at(name))(rdram, &ctx);
+        reinterpret_cast<tivra_func_t*>(tivra::overlays::get_base_export(name))(rdram, &ctx);
     }
 
     int32_t v0() const { return int32_t(ctx.r2); }
@@ -83,9 +92,14 @@ protected:
 } // namespace
 
 TEST_F(ConfigNativesTest, AllTenAreRegistered) {
-    EXPECT_EQ(fake_runtime().mod_aware_exports.size(), 7u);
-    EXPECT_EQ(fake_runtime().base_exports.size(), 3u);
-    EXPECT_TRUE(fake_runtime().base_exports.contains("tivra_free_config_string"));
+    for (const char* name : {"tivra_get_config_u32", "tivra_get_config_double", "tivra_get_config_string",
+                             "tivra_get_mod_version", "tivra_change_save_file", "tivra_get_mod_file_path",
+                             "tivra_is_dependency_met"}) {
+        EXPECT_NE(tivra::overlays::get_mod_aware_export(name), nullptr) << name;
+    }
+    for (const char* name : {"tivra_free_config_string", "tivra_get_save_file_path", "tivra_get_mod_folder_path"}) {
+        EXPECT_NE(tivra::overlays::get_base_export(name), nullptr) << name;
+    }
 }
 
 TEST_F(ConfigNativesTest, NumbersAndFlags) {
@@ -137,13 +151,13 @@ TEST_F(ConfigNativesTest, StringsAreCopiedIntoTheGuestHeap) {
 TEST_F(ConfigNativesTest, GuestAddressesOutsideMemoryAreNotTouched) {
     // A string argument outside the emulated memory reads as "" and names no option.
     ctx.r4 = 0x10;
-    fake_runtime().mod_aware_exports.at("tivra_get_config_u32")(rdram, &ctx, 0);
+    tivra::overlays::get_mod_aware_export("tivra_get_config_u32")(rdram, &ctx, 0);
     EXPECT_EQ(v0(), 0);
 
     ctx.r4 = gpr(int64_t(int32_t(0x80000100)));
     ctx.r5 = gpr(int64_t(int32_t(0xA0000000)));
     ctx.r6 = gpr(int64_t(int32_t(0x9FFFFFFE)));
-    fake_runtime().mod_aware_exports.at("tivra_get_mod_version")(rdram, &ctx, 0);
+    tivra::overlays::get_mod_aware_export("tivra_get_mod_version")(rdram, &ctx, 0);
     uint32_t major = 0;
     std::memcpy(&major, rdram + 0x100, 4);
     EXPECT_EQ(major, 3u);
@@ -154,7 +168,7 @@ TEST_F(ConfigNativesTest, VersionPathsAndDependencies) {
     ctx.r4 = gpr(int64_t(int32_t(0x80000100)));
     ctx.r5 = gpr(int64_t(int32_t(0x80000104)));
     ctx.r6 = gpr(int64_t(int32_t(0x80000108)));
-    fake_runtime().mod_aware_exports.at("tivra_get_mod_version")(rdram, &ctx, 0);
+    tivra::overlays::get_mod_aware_export("tivra_get_mod_version")(rdram, &ctx, 0);
     uint32_t words[3];
     std::memcpy(words, rdram + 0x100, sizeof(words));
     EXPECT_EQ(words[0], 3u);

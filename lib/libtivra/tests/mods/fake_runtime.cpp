@@ -1,7 +1,5 @@
 #include "fake_runtime.hpp"
 
-#include <mutex>
-
 namespace tivra::mods::testing {
 
 FakeRuntime& fake_runtime() {
@@ -9,14 +7,9 @@ FakeRuntime& fake_runtime() {
     return runtime;
 }
 
-namespace {
-std::mutex mod_mutex;
-} // namespace
-
 } // namespace tivra::mods::testing
 
 using tivra::mods::testing::fake_runtime;
-using tivra::mods::testing::mod_mutex;
 
 namespace tivra {
 
@@ -45,47 +38,10 @@ void change_save_file(const std::string& folder_name, const std::string& file_na
 
 } // namespace tivra
 
-namespace tivra::overlays {
-
-void register_base_export(const std::string& name, void* native) {
-    fake_runtime().base_exports.try_emplace(name, native);
-}
-
-void register_mod_aware_export(const std::string& name, ModAwareExport function) {
-    fake_runtime().mod_aware_exports.try_emplace(name, function);
-}
-
-} // namespace tivra::overlays
-
 namespace tivra::mods {
 
 std::filesystem::path get_mods_directory() {
     return fake_runtime().mods_directory;
-}
-
-ConfigValue get_mod_config_value(size_t mod_index, const std::string& option_id) {
-    std::lock_guard lock(mod_mutex);
-    return fake_runtime().registry->get_mod_config_value(mod_index, option_id);
-}
-
-Version get_mod_version(size_t mod_index) {
-    std::lock_guard lock(mod_mutex);
-    return fake_runtime().registry->get_mod_version(mod_index);
-}
-
-std::string get_mod_id(size_t mod_index) {
-    std::lock_guard lock(mod_mutex);
-    return fake_runtime().registry->get_mod_id(mod_index);
-}
-
-std::filesystem::path get_mod_path(size_t mod_index) {
-    std::lock_guard lock(mod_mutex);
-    return fake_runtime().registry->get_mod_path(mod_index);
-}
-
-DependencyStatus is_dependency_met(size_t mod_index, const std::string& dependency_id) {
-    std::lock_guard lock(mod_mutex);
-    return fake_runtime().registry->is_dependency_met(mod_index, dependency_id);
 }
 
 } // namespace tivra::mods

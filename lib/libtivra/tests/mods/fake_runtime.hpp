@@ -1,6 +1,4 @@
-// Stands in for the runtime's services that the configuration natives use: a guest heap
-// that records its blocks, the save file, the export tables and the locked wrappers over
-// a registry the test owns.
+// Stands in for the runtime's guest heap and save file: the heap records its blocks.
 #pragma once
 
 #include "tivra/mods/runtime_services.hpp"
@@ -12,9 +10,6 @@
 namespace tivra::mods::testing {
 
 struct FakeRuntime {
-    ModRegistry* registry = nullptr;
-    std::map<std::string, void*> base_exports;
-    std::map<std::string, overlays::ModAwareExport> mod_aware_exports;
     std::map<uint32_t, uint32_t> heap_blocks; // offset in the emulated memory -> size
     uint32_t heap_next = 0x100000;
     bool heap_exhausted = false;

@@ -128,8 +128,13 @@ TEST_F(ModsConfigTest, OptionChangesAreSavedOncePerMod) {
     registry->set_mod_config_value(size_t{2}, "n", 1.0); // out of range: nothing posted
     registry->set_mod_config_value("nobody", "n", 1.0);
     registry.reset();
-    EXPECT_EQ(config_folder->writes, 1);
-    EXPECT_EQ(nlohmann::json::parse(read_text(config_folder->folder / "m.json"))["storage"]["n"], 9.0);
+    // A second write would have kept the first file as the backup.
+    EXPECT_FALSE(fs::exists(config_folder / "m.json.bak"));
+    const nlohmann::json stored = nlohmann::json::parse(read_text(config_folder / "m.json"));
+    EXPECT_EQ(stored["mod_id"], "m");
+    EXPECT_EQ(stored["mod_version"], "1.0.0");
+    EXPECT_EQ(stored["storage"]["n"], 9.0);
+    EXPECT_FALSE(fs::exists(config_folder / "other.json"));
     EXPECT_FALSE(fs::exists(root / "mods.json"));
 }
 
@@ -141,10 +146,10 @@ TEST_F(ModsConfigTest, QuietIntervalWritesWithoutWaitingForTheEnd) {
     std::string param;
     ASSERT_EQ(open(mods_folder / "m", param), ModOpenError::Good);
     registry->set_mod_config_value("m", "n", 4.0);
-    while (config_folder->writes == 0) {
+    while (!fs::exists(config_folder / "m.json")) {
         std::this_thread::yield();
     }
-    EXPECT_EQ(config_folder->writes, 1);
+    EXPECT_EQ(nlohmann::json::parse(read_text(config_folder / "m.json"))["storage"]["n"], 4.0);
 }
 
 TEST_F(ModsConfigTest, WriteFailuresAreReported) {
@@ -154,12 +159,13 @@ TEST_F(ModsConfigTest, WriteFailuresAreReported) {
     std::string param;
     ASSERT_EQ(open(mods_folder / "m", param), ModOpenError::Good);
     registry->set_mods_config_path(root / "absent" / "mods.json");
-    config_folder->fail_writes = true;
+    fs::remove_all(config_folder);
+    write_file(config_folder, "a file where the folder should be");
     registry->set_mod_config_value("m", "n", 4.0);
     registry->set_latest_game_mode("x");
     ::testing::internal::CaptureStderr();
     registry.reset();
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("Failed to save the configuration of mod m"), std::string::npos);
-    EXPECT_NE(errors.find("Failed to save the mods configuration file"), std::string::npos);
+    EXPECT_NE(errors.find((config_folder / "m.json").string()), std::string::npos);
+    EXPECT_NE(errors.find((root / "absent" / "mods.json").string()), std::string::npos);
 }

@@ -1,12 +1,12 @@
 #include "tivra/mods/mod_manifest.hpp"
 
-#include "fake_mod_config.hpp"
-
 #include <gtest/gtest.h>
 
 using namespace tivra::mods;
 using tivra::Version;
-using tivra::mods::testing::FakeModConfig;
+using tivra::config::Config;
+using tivra::config::ConfigValue;
+namespace config = tivra::config;
 using json = nlohmann::json;
 
 namespace {
@@ -22,12 +22,12 @@ json minimal_manifest() {
     };
 }
 
-ModOpenError parse(const std::string& text, std::string& param, ModConfig* config = nullptr) {
+ModOpenError parse(const std::string& text, std::string& param, Config* config = nullptr) {
     ModManifest manifest;
     return manifest.parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, param, config);
 }
 
-ModOpenError parse(const json& document, std::string& param, ModConfig* config = nullptr) {
+ModOpenError parse(const json& document, std::string& param, Config* config = nullptr) {
     return parse(document.dump(), param, config);
 }
 
@@ -139,23 +139,30 @@ TEST(ModManifest, ConfigOptionsOfEachType) {
         {{"id", "on"}, {"name", "On"}, {"type", "Bool"}},
         {{"id", "big"}, {"name", "Big"}, {"type", "Number"}, {"precision", 1e300}},
     };
-    FakeModConfig config;
+    Config config = Config::Config_mod();
     std::string param;
     ASSERT_EQ(parse(with_options(options), param, &config), ModOpenError::Good) << param;
-    ASSERT_EQ(config.options.size(), 5u);
-    EXPECT_EQ(config.options[0].choices, (std::vector<std::string>{"Off", "Low", "High"}));
+    const std::vector<config::ConfigOption>& parsed = config.get_config_schema().options;
+    ASSERT_EQ(parsed.size(), 5u);
+    const config::EnumOptionValues& choices = std::get<config::EnumOptionData>(parsed[0].details).options;
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[1].value, 1u);
+    EXPECT_EQ(choices[1].key, "Low");
+    EXPECT_EQ(choices[1].name, "Low");
     EXPECT_EQ(config.get_option_value("mode"), ConfigValue(uint32_t{2}));
-    const ModOption& speed = config.options[1];
-    EXPECT_EQ(speed.type, ModOptionType::Number);
+    EXPECT_EQ(parsed[1].type, config::ConfigOptionType::Number);
+    const auto& speed = std::get<config::NumberOptionData>(parsed[1].details);
     EXPECT_EQ(speed.min, -1.0);
     EXPECT_EQ(speed.max, 10.5);
+    EXPECT_EQ(speed.step, 0.5);
     EXPECT_EQ(speed.precision, 2);
     EXPECT_TRUE(speed.percent);
     EXPECT_EQ(config.get_option_value("speed"), ConfigValue(3.0));
-    EXPECT_EQ(config.options[2].description, "Who");
+    EXPECT_EQ(parsed[2].description, "Who");
+    EXPECT_FALSE(parsed[2].hidden);
     EXPECT_EQ(config.get_option_value("name"), ConfigValue(std::string("link")));
     EXPECT_EQ(config.get_option_value("on"), ConfigValue(false));
-    EXPECT_EQ(config.options[4].precision, INT32_MIN);
+    EXPECT_EQ(std::get<config::NumberOptionData>(parsed[4].details).precision, INT32_MIN);
 }
 
 TEST(ModManifest, ConfigOptionFailures) {
@@ -211,15 +218,15 @@ TEST(ModManifest, OptionDependencies) {
     dependent["hidden_from"] = {{"id", "flag"}, {"matches", true}};
 
     // The dependent option comes first: options may depend on later ones.
-    FakeModConfig config;
+    Config config = Config::Config_mod();
     std::string param;
     ASSERT_EQ(parse(with_options({dependent, flag, mode}), param, &config), ModOpenError::Good);
-    ASSERT_EQ(config.dependencies.size(), 2u);
-    EXPECT_FALSE(config.dependencies[0].hide);
-    EXPECT_EQ(config.dependencies[0].source_id, "mode");
-    EXPECT_EQ(config.dependencies[0].values, std::vector<ConfigValue>{uint32_t{2}}); // stops at "zzz"
-    EXPECT_TRUE(config.dependencies[1].hide);
-    EXPECT_EQ(config.dependencies[1].values, std::vector<ConfigValue>{true});
+    const config::ConfigSchema& schema = config.get_config_schema();
+    // Option 0 is disabled by option 2 (mode) and hidden by option 1 (flag).
+    EXPECT_EQ(schema.disable_dependencies.dependents.at(2), std::unordered_set<size_t>{0});
+    EXPECT_EQ(schema.disable_dependencies.matches.at(0), std::vector<ConfigValue>{uint32_t{2}}); // stops at "zzz"
+    EXPECT_EQ(schema.hide_dependencies.dependents.at(1), std::unordered_set<size_t>{0});
+    EXPECT_EQ(schema.hide_dependencies.matches.at(0), std::vector<ConfigValue>{true});
 
     struct Case {
         const char* key;
@@ -236,7 +243,7 @@ TEST(ModManifest, OptionDependencies) {
     };
     for (const Case& c : failures) {
         json bad = {{"id", "dep"}, {"name", "D"}, {"type", "Bool"}, {c.key, c.value}};
-        FakeModConfig other;
+        Config other = Config::Config_mod();
         EXPECT_EQ(parse(with_options({flag, mode, text, bad}), param, &other), c.error) << c.value.dump();
         EXPECT_EQ(param, c.key);
         // Without a configuration the dependencies are not looked at.

@@ -47,7 +47,7 @@ TEST_F(OpeningTest, OpeningFailures) {
         EXPECT_EQ(param, c.param) << c.path;
     }
     EXPECT_EQ(registry->num_opened_mods(), 0u);
-    EXPECT_TRUE(fs::is_empty(config_folder->folder));
+    EXPECT_TRUE(fs::is_empty(config_folder));
 }
 
 TEST_F(OpeningTest, ArchiveAndFolderModsReadTheirFiles) {
@@ -103,16 +103,16 @@ TEST_F(OpeningTest, StoredOptionsLoadOnlyForTheirOwnMod) {
         {"config_schema", {{"options", {{{"id", "volume"}, {"name", "Volume"}, {"type", "Number"}, {"default", 5}}}}}}};
     write_folder_mod("one", manifest_for("one", schema));
     write_folder_mod("two", manifest_for("two", schema));
-    write_file(config_folder->folder / "one.json", R"({"mod_id": "one", "storage": {"volume": 9}})");
-    write_file(config_folder->folder / "two.json", R"({"mod_id": "one", "storage": {"volume": 9}})");
+    write_file(config_folder / "one.json", R"({"mod_id": "one", "storage": {"volume": 9}})");
+    write_file(config_folder / "two.json", R"({"mod_id": "one", "storage": {"volume": 9}})");
     std::string param;
     ASSERT_EQ(open(mods_folder / "one", param), ModOpenError::Good);
     ASSERT_EQ(open(mods_folder / "two", param), ModOpenError::Good);
-    EXPECT_EQ(registry->get_mod_config_value("one", "volume"), ConfigValue(9.0));
-    EXPECT_EQ(registry->get_mod_config_value("two", "volume"), ConfigValue(5.0));
-    EXPECT_EQ(registry->get_mod_config_value(size_t{0}, "nothing"), ConfigValue());
-    EXPECT_EQ(registry->get_mod_config_value(size_t{2}, "volume"), ConfigValue());
-    EXPECT_EQ(registry->get_mod_config_value("three", "volume"), ConfigValue());
+    EXPECT_EQ(registry->get_mod_config_value("one", "volume"), tivra::config::ConfigValue(9.0));
+    EXPECT_EQ(registry->get_mod_config_value("two", "volume"), tivra::config::ConfigValue(5.0));
+    EXPECT_EQ(registry->get_mod_config_value(size_t{0}, "nothing"), tivra::config::ConfigValue());
+    EXPECT_EQ(registry->get_mod_config_value(size_t{2}, "volume"), tivra::config::ConfigValue());
+    EXPECT_EQ(registry->get_mod_config_value("three", "volume"), tivra::config::ConfigValue());
     EXPECT_NE(registry->get_mod_config("one"), nullptr);
     EXPECT_EQ(registry->get_mod_config("three"), nullptr);
 }

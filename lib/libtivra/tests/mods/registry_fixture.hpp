@@ -1,9 +1,9 @@
 // A registry over a temporary folder, with helpers that write mods as folders and archives.
 #pragma once
 
+#include "tivra/game.hpp"
 #include "tivra/mods/mod_registry.hpp"
 
-#include "fake_mod_config.hpp"
 #include "zip_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -48,9 +48,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         mods_folder = root / "mods";
-        config_folder->folder = root / "mod_config";
+        config_folder = root / "mod_config";
+        tivra::register_config_path(std::filesystem::path(root));
         std::filesystem::create_directories(mods_folder);
-        std::filesystem::create_directories(config_folder->folder);
+        std::filesystem::create_directories(config_folder);
         make_registry(std::chrono::hours(1));
     }
 
@@ -61,10 +62,10 @@ protected:
 
     void make_registry(std::chrono::milliseconds save_interval) {
         registry.reset();
-        registry = std::make_unique<ModRegistry>(fake_config_factory(config_folder), save_interval);
+        registry = std::make_unique<ModRegistry>(save_interval);
         registry->register_game("tk");
         registry->set_mods_config_path(root / "mods.json");
-        registry->set_mod_config_folder(config_folder->folder);
+        registry->set_mod_config_folder(config_folder);
     }
 
     // Writes a folder mod; files maps names inside the mod to contents.
@@ -108,7 +109,7 @@ protected:
 
     std::filesystem::path root;
     std::filesystem::path mods_folder;
-    std::shared_ptr<FakeConfigFolder> config_folder = std::make_shared<FakeConfigFolder>();
+    std::filesystem::path config_folder;
     std::unique_ptr<ModRegistry> registry;
 };
 

@@ -2,7 +2,7 @@
 // options of its configuration schema.
 #pragma once
 
-#include "tivra/mods/mod_config.hpp"
+#include "tivra/config/config.hpp"
 #include "tivra/mods/mod_errors.hpp"
 #include "tivra/mods/mod_file_handle.hpp"
 #include "tivra/version.hpp"
@@ -52,7 +52,7 @@ struct ModManifest {
     // Fills this manifest from the bytes of "mod.json", stopping at the first problem. With
     // no configuration the options are validated but not stored, and their dependencies
     // are not looked at. On failure the manifest and configuration are partly filled.
-    ModOpenError parse(std::span<const uint8_t> bytes, std::string& error_param, ModConfig* config);
+    ModOpenError parse(std::span<const uint8_t> bytes, std::string& error_param, config::Config* config);
 };
 
 // Whether the text is a mod id: an ASCII letter or "_", then letters, digits and "_".
@@ -77,13 +77,12 @@ ModOpenError get_manifest_version(const nlohmann::json& object, const std::strin
                                   ModOpenError invalid_code, std::string& error_param);
 
 // Reads one option object and, with a configuration, adds the option to it.
-ModOpenError parse_config_option(const nlohmann::json& option, ModConfig* config, ModOption& out,
-                                 std::string& error_param);
-// Resolves "disabled_from" and then "hidden_from" of one option against the mod's options.
-ModOpenError parse_option_dependencies(const nlohmann::json& option, const std::vector<ModOption>& options,
-                                       ModConfig& config);
+ModOpenError parse_config_option(const nlohmann::json& option, config::Config* config, std::string& error_param);
+// Resolves "disabled_from" and then "hidden_from" of one option against the options of the
+// configuration; gives InvalidDisableOptionDependency or InvalidHiddenOptionDependency.
+ModOpenError parse_option_dependencies(const nlohmann::json& option, config::Config& config);
 
 // Option type names as "type" spells them.
-const std::map<std::string, ModOptionType, std::less<>>& config_option_type_names();
+const std::map<std::string, config::ConfigOptionType, std::less<>>& config_option_type_names();
 
 } // namespace tivra::mods

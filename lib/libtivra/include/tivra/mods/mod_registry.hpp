@@ -4,7 +4,7 @@
 // mutex around every call; `ops_mutex` and `config_mutex` guard what the save thread reads.
 #pragma once
 
-#include "tivra/mods/mod_config.hpp"
+#include "tivra/config/config.hpp"
 #include "tivra/mods/mod_errors.hpp"
 #include "tivra/mods/mod_manifest.hpp"
 #include "tivra/mods/save_queue.hpp"
@@ -71,7 +71,7 @@ struct OpenedMod {
     ModManifest manifest;
     // Shared with the save thread while it writes the option file, so closing the mods
     // cannot free a configuration that is being written.
-    std::shared_ptr<ModConfig> config;
+    std::shared_ptr<config::Config> config;
     std::vector<uint32_t> section_addresses;
     std::vector<ContentTypeId> content_types;
     std::vector<uint8_t> thumbnail;
@@ -105,10 +105,8 @@ class ModRegistry {
 public:
     static constexpr std::chrono::milliseconds default_save_interval{1000};
 
-    // Makes each mod's configuration with `config_factory` and starts the save thread,
-    // which writes once no message arrived for `save_interval`.
-    explicit ModRegistry(ModConfigFactory config_factory,
-                         std::chrono::milliseconds save_interval = default_save_interval);
+    // Starts the save thread, which writes once no message arrived for `save_interval`.
+    explicit ModRegistry(std::chrono::milliseconds save_interval = default_save_interval);
     // Ends the save thread after it wrote whatever was still pending.
     ~ModRegistry();
     ModRegistry(const ModRegistry&) = delete;
@@ -121,6 +119,8 @@ public:
     bool register_container_type(const std::string& extension, std::vector<ContentTypeId> content_types,
                                  bool requires_manifest);
     void register_game(const std::string& mod_game_id);
+    // The registered mod game ids by game index.
+    std::vector<std::string> mod_game_ids() const;
     void register_embedded_mod(const std::string& mod_id, std::span<const uint8_t> bytes);
     void register_blocked_mod(const std::string& mod_id, int32_t reason, const Version& version_bound);
     void set_mods_config_path(const std::filesystem::path& path);
@@ -171,12 +171,13 @@ public:
     std::optional<ModDetails> get_details_for_mod(const std::string& mod_id) const;
     std::vector<ModDetails> get_mod_details(const std::string& game_id) const;
     size_t num_custom_game_modes(const std::string& game_id, bool include_disabled) const;
-    ModConfig* get_mod_config(const std::string& mod_id);
+    const config::ConfigSchema& get_mod_config_schema(const std::string& mod_id) const;
+    config::Config* get_mod_config(const std::string& mod_id);
     const std::vector<uint8_t>& get_mod_thumbnail(const std::string& mod_id) const;
-    ConfigValue get_mod_config_value(size_t mod_index, const std::string& option_id) const;
-    ConfigValue get_mod_config_value(const std::string& mod_id, const std::string& option_id) const;
-    void set_mod_config_value(size_t mod_index, const std::string& option_id, const ConfigValue& value);
-    void set_mod_config_value(const std::string& mod_id, const std::string& option_id, const ConfigValue& value);
+    config::ConfigValue get_mod_config_value(size_t mod_index, const std::string& option_id) const;
+    config::ConfigValue get_mod_config_value(const std::string& mod_id, const std::string& option_id) const;
+    void set_mod_config_value(size_t mod_index, const std::string& option_id, const config::ConfigValue& value);
+    void set_mod_config_value(const std::string& mod_id, const std::string& option_id, const config::ConfigValue& value);
     std::string get_latest_game_mode() const;
     void set_latest_game_mode(const std::string& game_mode);
 
@@ -185,7 +186,7 @@ private:
     bool supports_game(const OpenedMod& mod, int64_t game_index) const;
     int64_t find_game_index(const std::string& game_id) const;
     ModDetails details_of(const OpenedMod& mod) const;
-    void add_opened_mod(ModManifest manifest, std::unique_ptr<ModConfig> config, std::vector<size_t> game_indices,
+    void add_opened_mod(ModManifest manifest, std::shared_ptr<config::Config> config, std::vector<size_t> game_indices,
                         std::vector<ContentTypeId> content_types, std::vector<uint8_t> thumbnail);
     void call_on_enabled(OpenedMod& mod);
     void call_on_disabled(OpenedMod& mod);
@@ -196,7 +197,6 @@ private:
     void run_save_thread();
     void write_pending_saves(std::unordered_set<std::string>& pending_mods, bool& mods_config_dirty);
 
-    ModConfigFactory config_factory_;
     std::chrono::milliseconds save_interval_;
     std::vector<ContentType> content_types_;
     std::unordered_map<std::string, ContainerType> container_types_;
@@ -218,6 +218,7 @@ private:
     std::filesystem::path mods_config_path_;
     std::filesystem::path mod_config_folder_;
     mutable std::mutex config_mutex_;
+    config::ConfigSchema empty_config_schema_;
     std::vector<uint8_t> empty_thumbnail_;
     ContentTypeId mod_syms_content_type_ = 0;
     ContentTypeId patch_content_type_ = 0;
@@ -228,19 +229,13 @@ private:
 
 // Loads the mod's stored option values from its option file; the file counts only when
 // it is an object whose "mod_id" is this id and whose "storage" is an object.
-bool parse_mod_config_storage(const std::string& mod_id, ModConfig& config);
+bool parse_mod_config_storage(const std::string& mod_id, config::Config& config);
 
-// The mods configuration file "mods.json".
+// The mods configuration file "mods.json", read with a fall-back to its ".bak" copy and
+// written through a temporary file; a failed write is reported and leaves the file as it was.
 bool read_mods_config(const std::filesystem::path& path, std::string& latest_game_mode,
                       std::unordered_set<std::string>& enabled_mods, std::vector<std::string>& mod_order);
 bool save_mods_config(const std::filesystem::path& path, const std::string& latest_game_mode,
                       const std::unordered_set<std::string>& enabled_mods, const std::vector<std::string>& mod_order);
 
 } // namespace tivra::mods
-
-namespace tivra {
-
-// Parses one JSON value from the file, or else from its ".bak" copy.
-bool read_json_file_with_backup(const std::filesystem::path& path, nlohmann::json& document);
-
-} // namespace tivra

@@ -1,0 +1,26 @@
+// The one mod registry of the process and the mutex that every access from outside the
+// mod system takes, with the locked wrappers over it.
+#pragma once
+
+#include "tivra/mods/mod_registry.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace tivra::mods {
+
+// Lock order: the game-start mutex before this one.
+ModRegistry& registry();
+std::mutex& registry_mutex();
+
+// Locked wrappers.
+std::string get_latest_game_mode();
+void set_latest_game_mode(const std::string& game_mode);
+config::ConfigValue get_mod_config_value(size_t mod_index, const std::string& option_id);
+Version get_mod_version(size_t mod_index);
+std::string get_mod_id(size_t mod_index);
+std::filesystem::path get_mod_path(size_t mod_index);
+DependencyStatus is_dependency_met(size_t mod_index, const std::string& dependency_id);
+
+} // namespace tivra::mods

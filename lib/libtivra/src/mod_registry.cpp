@@ -1,0 +1,54 @@
+#include "tivra/mod_registry.hpp"
+
+namespace tivra::mods {
+
+ModRegistry& registry() {
+    static ModRegistry instance;
+    return instance;
+}
+
+std::mutex& registry_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+namespace {
+
+// Runs one registry method under the mod-registry mutex.
+template <typename Method>
+auto locked(Method method) {
+    std::lock_guard lock(registry_mutex());
+    return method(registry());
+}
+
+} // namespace
+
+std::string get_latest_game_mode() {
+    return locked([](ModRegistry& r) { return r.get_latest_game_mode(); });
+}
+
+void set_latest_game_mode(const std::string& game_mode) {
+    locked([&](ModRegistry& r) { r.set_latest_game_mode(game_mode); });
+}
+
+config::ConfigValue get_mod_config_value(size_t mod_index, const std::string& option_id) {
+    return locked([&](ModRegistry& r) { return r.get_mod_config_value(mod_index, option_id); });
+}
+
+Version get_mod_version(size_t mod_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_version(mod_index); });
+}
+
+std::string get_mod_id(size_t mod_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_id(mod_index); });
+}
+
+std::filesystem::path get_mod_path(size_t mod_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_path(mod_index); });
+}
+
+DependencyStatus is_dependency_met(size_t mod_index, const std::string& dependency_id) {
+    return locked([&](ModRegistry& r) { return r.is_dependency_met(mod_index, dependency_id); });
+}
+
+} // namespace tivra::mods
