@@ -1,9 +1,24 @@
 #include "tivra/mod_registry.hpp"
 
+#include "tivra/game.hpp"
+#include "tivra/version.hpp"
+
 namespace tivra::mods {
 
+namespace {
+
+// The save thread's last writes at exit read the configuration folder and the program's
+// version: building that state first makes it outlive the registry.
+ModRegistry make_registry() {
+    get_config_path();
+    get_project_version();
+    return ModRegistry();
+}
+
+} // namespace
+
 ModRegistry& registry() {
-    static ModRegistry instance;
+    static ModRegistry instance = make_registry();
     return instance;
 }
 
