@@ -5,6 +5,8 @@
 #include "tivra/mods/runtime_services.hpp"
 #include "tivra/overlays.hpp"
 
+#include "platform/safe_file.h"
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -76,11 +78,6 @@ void return_path(uint8_t* rdram, tivra_context* ctx, const std::filesystem::path
     return_guest_string(rdram, ctx, std::filesystem::absolute(path).string());
 }
 
-// A save name from a mod names one file in the mod's save folder, nothing else.
-bool is_plain_file_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 void get_config_u32(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
     const config::ConfigValue value = get_mod_config_value(mod_index, read_guest_string(rdram, ctx));
     int32_t result = 0;
@@ -132,7 +129,8 @@ void get_mod_version_native(uint8_t* rdram, tivra_context* ctx, size_t mod_index
 
 void change_save_file_native(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
     const std::string save_name = read_guest_string(rdram, ctx);
-    if (!is_plain_file_name(save_name)) {
+    // A save name from a mod names one file in the mod's save folder, nothing else.
+    if (!platform::is_plain_file_name(save_name)) {
         std::fprintf(stderr, "Mod %s asked for an invalid save file name \"%s\"\n", get_mod_id(mod_index).c_str(),
                      save_name.c_str());
         return;

@@ -109,7 +109,10 @@ void ModRegistry::write_pending_saves(std::unordered_set<std::string>& pending_m
         latest_game_mode = latest_game_mode_;
         path = mods_config_path_;
     }
-    save_mods_config(path, latest_game_mode, enabled, mod_order);
+    // Before the runtime named the file there is nowhere to write it.
+    if (!path.empty()) {
+        save_mods_config(path, latest_game_mode, enabled, mod_order);
+    }
 }
 
 } // namespace tivra::mods

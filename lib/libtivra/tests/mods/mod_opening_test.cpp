@@ -113,6 +113,8 @@ TEST_F(OpeningTest, StoredOptionsLoadOnlyForTheirOwnMod) {
     EXPECT_EQ(registry->get_mod_config_value(size_t{0}, "nothing"), tivra::config::ConfigValue());
     EXPECT_EQ(registry->get_mod_config_value(size_t{2}, "volume"), tivra::config::ConfigValue());
     EXPECT_EQ(registry->get_mod_config_value("three", "volume"), tivra::config::ConfigValue());
+    EXPECT_EQ(registry->get_mod_config_schema("one").options.at(0).id, "volume");
+    EXPECT_TRUE(registry->get_mod_config_schema("three").options.empty());
     EXPECT_NE(registry->get_mod_config("one"), nullptr);
     EXPECT_EQ(registry->get_mod_config("three"), nullptr);
 }
@@ -154,4 +156,13 @@ TEST_F(OpeningTest, LoadChecksTheMinimumVersion) {
     param.clear();
     EXPECT_EQ(registry->load_mod(registry->get_opened_mod(0), param), ModLoadError::Good);
     EXPECT_EQ(param, "");
+}
+
+TEST(HookKey, HashPacksSectionAndAddressWithTheReturnFlagInBitZero) {
+    const HookKey entry{0x1000, 0x80001230, false};
+    const HookKey at_return{0x1000, 0x80001230, true};
+    EXPECT_EQ(HookKeyHash{}(entry), 0x0000100080001230u);
+    EXPECT_EQ(HookKeyHash{}(at_return), 0x0000100080001231u);
+    EXPECT_FALSE(entry == at_return);
+    EXPECT_EQ(entry, (HookKey{0x1000, 0x80001230, false}));
 }
