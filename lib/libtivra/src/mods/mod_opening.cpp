@@ -1,6 +1,5 @@
 #include "tivra/mods/mod_registry.hpp"
 
-#include <algorithm>
 #include <system_error>
 
 namespace tivra::mods {
