@@ -5,10 +5,11 @@
 #include "tivra/mods/runtime_services.hpp"
 #include "tivra/overlays.hpp"
 
+#include "../ultra/native_abi.hpp"
 #include "platform/safe_file.h"
+#include "sorvane/guest_memory.hpp"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -16,29 +17,21 @@ namespace tivra::mods {
 
 namespace {
 
-// The read-write part of the emulated memory that mod code may address.
-constexpr uint32_t guest_memory_start = 0x80000000;
+using ultra::return_s32;
+
+// The end of the read-write part of the emulated memory that mod code may address.
 constexpr uint32_t guest_memory_end = 0xA0000000;
 
 bool in_guest_memory(uint32_t address, uint32_t size) {
-    return address >= guest_memory_start && address < guest_memory_end && size <= guest_memory_end - address;
-}
-
-uint32_t arg_u32(const tivra_context* ctx, int index) {
-    const gpr* args = &ctx->r4;
-    return uint32_t(args[index]);
-}
-
-void return_s32(tivra_context* ctx, int32_t value) {
-    ctx->r2 = gpr(int64_t(value));
+    return address >= sorvane::guest_base && address < guest_memory_end && size <= guest_memory_end - address;
 }
 
 // The zero-terminated string at the address in a0, each byte at its address XOR 3. A string
 // that runs to the end of the emulated memory ends there; an address outside it reads as "".
 std::string read_guest_string(const uint8_t* rdram, const tivra_context* ctx) {
     std::string text;
-    for (uint32_t address = arg_u32(ctx, 0); in_guest_memory(address, 1); address++) {
-        const char c = char(rdram[(address - guest_memory_start) ^ 3]);
+    for (uint32_t address = ultra::a0(ctx); in_guest_memory(address, 1); address++) {
+        const char c = char(sorvane::load_byte(rdram, address));
         if (c == '\0') {
             break;
         }
@@ -53,7 +46,7 @@ void return_guest_string(uint8_t* rdram, tivra_context* ctx, std::string_view te
     const uint64_t size = (uint64_t(text.size()) & ~uint64_t{15}) + 16;
     uint8_t* copy = size <= UINT32_MAX ? static_cast<uint8_t*>(tivra::alloc(rdram, uint32_t(size))) : nullptr;
     const uint64_t offset = copy != nullptr ? uint64_t(copy - rdram) : 0;
-    if (copy == nullptr || offset + size > guest_memory_end - guest_memory_start) {
+    if (copy == nullptr || offset + size > guest_memory_end - sorvane::guest_base) {
         if (copy != nullptr) {
             tivra::free(rdram, copy);
         }
@@ -61,16 +54,16 @@ void return_guest_string(uint8_t* rdram, tivra_context* ctx, std::string_view te
         return_s32(ctx, 0);
         return;
     }
-    const uint32_t address = guest_memory_start + uint32_t(offset);
-    for (size_t i = 0; i <= text.size(); i++) {
-        rdram[(address + i - guest_memory_start) ^ 3] = i < text.size() ? uint8_t(text[i]) : 0;
+    const uint32_t address = sorvane::guest_base + uint32_t(offset);
+    for (uint32_t i = 0; i <= text.size(); i++) {
+        sorvane::store_byte(rdram, address + i, i < text.size() ? uint8_t(text[i]) : 0);
     }
     return_s32(ctx, int32_t(address));
 }
 
 void write_guest_u32(uint8_t* rdram, uint32_t address, uint32_t value) {
     if (in_guest_memory(address, 4)) {
-        std::memcpy(rdram + (address - guest_memory_start), &value, sizeof(value));
+        sorvane::store_word(rdram, address, value);
     }
 }
 
@@ -114,17 +107,17 @@ void get_config_string(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
 }
 
 void free_config_string(uint8_t* rdram, tivra_context* ctx) {
-    const uint32_t address = arg_u32(ctx, 0);
+    const uint32_t address = ultra::a0(ctx);
     if (in_guest_memory(address, 1)) {
-        tivra::free(rdram, rdram + (address - guest_memory_start));
+        tivra::free(rdram, sorvane::host_address(rdram, address));
     }
 }
 
 void get_mod_version_native(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
     const Version version = get_mod_version(mod_index);
-    write_guest_u32(rdram, arg_u32(ctx, 0), uint32_t(version.major));
-    write_guest_u32(rdram, arg_u32(ctx, 1), uint32_t(version.minor));
-    write_guest_u32(rdram, arg_u32(ctx, 2), uint32_t(version.patch));
+    write_guest_u32(rdram, ultra::a0(ctx), uint32_t(version.major));
+    write_guest_u32(rdram, ultra::a1(ctx), uint32_t(version.minor));
+    write_guest_u32(rdram, ultra::a2(ctx), uint32_t(version.patch));
 }
 
 void change_save_file_native(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
