@@ -59,7 +59,8 @@ LooseModFileHandle::LooseModFileHandle(const fs::path& root_path, ModOpenError& 
 
 namespace {
 
-// The path of a plain file inside the root: never outside it, never a folder or a link.
+// The path of a regular file inside the root: never outside it, never a folder, a link or
+// a device or pipe that could block the reader.
 std::optional<fs::path> regular_file_below(const fs::path& root, const std::string& name) {
     std::optional<fs::path> path = zip::resolve_entry_path(root, name);
     if (!path) {
@@ -67,7 +68,7 @@ std::optional<fs::path> regular_file_below(const fs::path& root, const std::stri
     }
     std::error_code ec;
     fs::file_status status = fs::symlink_status(*path, ec);
-    if (ec || fs::is_directory(status) || fs::is_symlink(status) || !fs::exists(status)) {
+    if (ec || !fs::is_regular_file(status)) {
         return std::nullopt;
     }
     return path;

@@ -1,5 +1,7 @@
 #include "registry_fixture.hpp"
 
+#include <sys/stat.h>
+
 using namespace tivra::mods;
 using namespace tivra::mods::testing;
 using tivra::Version;
@@ -58,6 +60,7 @@ TEST_F(OpeningTest, ArchiveAndFolderModsReadTheirFiles) {
     const fs::path folder = write_folder_mod("folder", manifest_for("loose"), {{"thumb.png", "png"}, {"sub/x.bin", "x"}});
     write_file(root / "secret.txt", "secret");
     fs::create_symlink(root / "secret.txt", folder / "link.txt");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
     std::string param;
     ASSERT_EQ(open(archive, param), ModOpenError::Good) << param;
     ASSERT_EQ(open(folder, param), ModOpenError::Good) << param;
@@ -75,7 +78,7 @@ TEST_F(OpeningTest, ArchiveAndFolderModsReadTheirFiles) {
     bool exists = false;
     EXPECT_EQ(loose.read_file("sub/x.bin", exists), zip::test::bytes_of("x"));
     EXPECT_TRUE(exists);
-    for (const char* outside : {"../../secret.txt", "/etc/passwd", "link.txt", "sub", "sub/../../folder/mod.json"}) {
+    for (const char* outside : {"../../secret.txt", "/etc/passwd", "link.txt", "sub", "pipe", "sub/../../folder/mod.json"}) {
         EXPECT_TRUE(loose.read_file(outside, exists).empty()) << outside;
         EXPECT_FALSE(exists) << outside;
         EXPECT_FALSE(loose.file_exists(outside)) << outside;
