@@ -1,17 +1,24 @@
 #include "tivra/mod_registry.hpp"
 
-#include <algorithm>
+#include "tivra/game.hpp"
+#include "tivra/version.hpp"
 
 namespace tivra::mods {
 
-void ModRegistry::register_game(const std::string& mod_game_id) {
-    if (std::find(mod_game_ids_.begin(), mod_game_ids_.end(), mod_game_id) == mod_game_ids_.end()) {
-        mod_game_ids_.push_back(mod_game_id);
-    }
+namespace {
+
+// The save thread's last writes at exit read the configuration folder and the program's
+// version: building that state first makes it outlive the registry.
+ModRegistry make_registry() {
+    get_config_path();
+    get_project_version();
+    return ModRegistry();
 }
 
+} // namespace
+
 ModRegistry& registry() {
-    static ModRegistry instance;
+    static ModRegistry instance = make_registry();
     return instance;
 }
 
@@ -20,14 +27,43 @@ std::mutex& registry_mutex() {
     return mutex;
 }
 
-std::string get_latest_game_mode() {
+namespace {
+
+// Runs one registry method under the mod-registry mutex.
+template <typename Method>
+auto locked(Method method) {
     std::lock_guard lock(registry_mutex());
-    return registry().get_latest_game_mode();
+    return method(registry());
+}
+
+} // namespace
+
+std::string get_latest_game_mode() {
+    return locked([](ModRegistry& r) { return r.get_latest_game_mode(); });
 }
 
 void set_latest_game_mode(const std::string& game_mode) {
-    std::lock_guard lock(registry_mutex());
-    registry().set_latest_game_mode(game_mode);
+    locked([&](ModRegistry& r) { r.set_latest_game_mode(game_mode); });
+}
+
+config::ConfigValue get_mod_config_value(size_t mod_index, const std::string& option_id) {
+    return locked([&](ModRegistry& r) { return r.get_mod_config_value(mod_index, option_id); });
+}
+
+Version get_mod_version(size_t mod_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_version(mod_index); });
+}
+
+std::string get_mod_id(size_t mod_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_id(mod_index); });
+}
+
+std::filesystem::path get_mod_path(size_t mod_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_path(mod_index); });
+}
+
+DependencyStatus is_dependency_met(size_t mod_index, const std::string& dependency_id) {
+    return locked([&](ModRegistry& r) { return r.is_dependency_met(mod_index, dependency_id); });
 }
 
 } // namespace tivra::mods
