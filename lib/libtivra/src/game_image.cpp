@@ -68,7 +68,7 @@ bool check_rom_hash(std::span<const uint8_t> bytes, uint64_t expected_digest) {
 }
 
 fs::path stored_image_path(const GameEntry& game) {
-    return get_config_path() / fs::u8path(game.game_id + ".z64");
+    return get_config_path() / fs::path(game.game_id + ".z64");
 }
 
 RomSelectResult select_rom(const fs::path& path, const std::string& game_id) {

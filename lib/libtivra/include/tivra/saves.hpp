@@ -23,7 +23,8 @@ std::filesystem::path get_save_file_path();
 // At game start, once: names the file after the started game, sizes the buffer, loads the
 // file and starts the save thread.
 void init_saves(uint8_t* rdram);
-// Creates the save folder, then reads the file (or its ".bak"); bytes the file lacks are 0.
+// Sizes the buffer for the save type, creates the save folder, then reads the file (or
+// its ".bak"); bytes the file lacks are 0.
 void load_save_file();
 // Writes the whole buffer through ".temp" and ".bak"; reports a failure to the user.
 bool write_save_file();

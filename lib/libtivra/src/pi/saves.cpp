@@ -96,15 +96,15 @@ uint32_t get_save_size(SaveType type) {
 
 bool set_save_file_name(const std::string& subfolder, const std::string& name) {
     // Names come from mod code: they may only name an entry inside the "saves" folder.
-    if (!platform::is_plain_file_name(name + ".bin") ||
+    if (name.empty() || !platform::is_plain_file_name(name + ".bin") ||
         (!subfolder.empty() && !platform::is_plain_file_name(subfolder))) {
         return false;
     }
     fs::path path = get_config_path() / "saves";
     if (!subfolder.empty()) {
-        path /= fs::u8path(subfolder);
+        path /= fs::path(subfolder);
     }
-    path /= fs::u8path(name + ".bin");
+    path /= fs::path(name + ".bin");
     std::lock_guard lock(state().mutex);
     state().path = std::move(path);
     return true;
@@ -118,10 +118,6 @@ fs::path get_save_file_path() {
 void init_saves(uint8_t*) {
     const GameEntry* game = running_game();
     set_save_file_name("", game != nullptr ? game->game_id : std::string());
-    {
-        std::lock_guard lock(state().mutex);
-        state().buffer.resize(get_save_size(get_save_type()));
-    }
     load_save_file();
     std::lock_guard lock(state().switch_mutex);
     state().thread_active = true;
@@ -138,6 +134,7 @@ void load_save_file() {
     });
     std::lock_guard lock(state().mutex);
     std::vector<uint8_t>& buffer = state().buffer;
+    buffer.resize(get_save_size(get_save_type()));
     const size_t copied = std::min(content.size(), buffer.size());
     std::copy_n(content.begin(), copied, buffer.begin());
     std::fill(buffer.begin() + static_cast<ptrdiff_t>(copied), buffer.end(), 0);
