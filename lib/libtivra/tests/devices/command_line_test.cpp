@@ -18,12 +18,12 @@ protected:
         tivra::GameEntry game{};
         game.image_digest = XXH3_64bits(image.data(), image.size());
         game.display_name = "Tessark";
-        game.game_id = "tk.n64.us";
-        game.mod_game_id = "tk";
+        game.game_id = "cl.n64.us";
+        game.mod_game_id = "cl";
         tivra::register_game(game);
         // The valid set is filled once: with a stored copy present.
         tivra_test::ConfigFolder folder;
-        tivra_test::write_bytes(folder.path() / "tk.n64.us.z64", image);
+        tivra_test::write_bytes(folder.path() / "cl.n64.us.z64", image);
         tivra::check_stored_roms();
         game.image_digest = 1;
         game.display_name = "Other";
@@ -48,9 +48,9 @@ protected:
 };
 
 TEST_F(CommandLine, AValidGameStartsInThePlainMode) {
-    EXPECT_EQ(run({"--verbose", "--game", "tk"}), "");
+    EXPECT_EQ(run({"--verbose", "--game", "cl"}), "");
     EXPECT_TRUE(tivra::is_game_started());
-    EXPECT_EQ(tivra::get_current_game_id(), "tk.n64.us");
+    EXPECT_EQ(tivra::get_current_game_id(), "cl.n64.us");
     EXPECT_EQ(tivra::get_current_game_mode(), "");
 }
 
@@ -61,14 +61,14 @@ TEST_F(CommandLine, ProblemsPrintTheChoicesAndStartNothing) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {{"--game"}, {"No argument was specified for the game. Possible options are:", "\"tk\" (Tessark)",
+        {{"--game"}, {"No argument was specified for the game. Possible options are:", "\"cl\" (Tessark)",
                       "\"other\" (Other) (No ROM)"}},
-        {{"--game", "tk.n64.us"}, {"Game \"tk.n64.us\" is not available. Possible options are:"}},
+        {{"--game", "cl.n64.us"}, {"Game \"cl.n64.us\" is not available. Possible options are:"}},
         {{"--game", "other"},
          {"Game \"other\" does not have a valid ROM. Please select a ROM on the launcher first.",
           "Game \"other\" is not available. Possible options are:"}},
-        {{"--game", "tk", "--game-mode"}, {"No argument was specified for the game mode. Possible options are:"}},
-        {{"--game", "tk", "--game-mode", "nomod"},
+        {{"--game", "cl", "--game-mode"}, {"No argument was specified for the game mode. Possible options are:"}},
+        {{"--game", "cl", "--game-mode", "nomod"},
          {"Game mode \"nomod\" is not available. Possible options are:"}},
         {{"--game-mode"},
          {"No argument was specified for the game mode. The game must be specified first to show the options."}},
