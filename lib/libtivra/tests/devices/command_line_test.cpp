@@ -4,6 +4,7 @@
 #include "tivra/command_line.hpp"
 #include "tivra/game_image.hpp"
 #include "tivra/game_status.hpp"
+#include "tivra/mod_facade.hpp"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -48,6 +49,8 @@ protected:
 };
 
 TEST_F(CommandLine, AValidGameStartsInThePlainMode) {
+    tivra_test::ConfigFolder folder;
+    tivra::mods::init_mods_folder(); // the start records the mode in the mod list
     EXPECT_EQ(run({"--verbose", "--game", "cl"}), "");
     EXPECT_TRUE(tivra::is_game_started());
     EXPECT_EQ(tivra::get_current_game_id(), "cl.n64.us");
