@@ -49,13 +49,27 @@ uint32_t clamp_length(size_t size, uint32_t offset, uint32_t length) {
     return static_cast<uint32_t>(std::min<uint64_t>(length, size - offset));
 }
 
+// Changes signalled before a switch request belong to the old file: they are written
+// before the request is answered, even when they arrived after the last cycle ended.
 void answer_switch_requests() {
-    std::lock_guard lock(state().switch_mutex);
-    if (state().switch_requested) {
-        state().switch_requested = false;
-        state().switches_answered++;
-        state().switch_answered.notify_all();
+    SaveState& saves = state();
+    {
+        std::lock_guard lock(saves.switch_mutex);
+        if (!saves.switch_requested) {
+            return;
+        }
     }
+    bool pending = false;
+    while (saves.write_signal.tryWait()) {
+        pending = true;
+    }
+    if (pending) {
+        write_save_file();
+    }
+    std::lock_guard lock(saves.switch_mutex);
+    saves.switch_requested = false;
+    saves.switches_answered++;
+    saves.switch_answered.notify_all();
 }
 
 void save_thread_body() {
