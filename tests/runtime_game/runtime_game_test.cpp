@@ -10,6 +10,7 @@
 #include "tivra/start.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +166,32 @@ TEST(StandInGame, RunsEveryDeviceThroughTheRuntimeAndQuits) {
     EXPECT_TRUE(fs::is_directory(config / "mods"));
     EXPECT_TRUE(fs::is_directory(config / "mod_config"));
     fs::remove_all(config);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+void limit_address_space() {
+    constexpr rlim_t two_gib = rlim_t{2} << 30;
+    const rlimit limit = {two_gib, two_gib};
+    setrlimit(RLIMIT_AS, &limit);
+}
+#endif
+
+// Without room for the emulated memory the program cannot run: it says so and ends with 1.
+TEST(StandInGameDeathTest, NoAddressSpaceForTheEmulatedMemoryEndsWithOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    std::string pattern = (fs::temp_directory_path() / "tivra-game-XXXXXX").string();
+    const fs::path config = mkdtemp(pattern.data());
+    tivra::register_config_path(fs::path(config));
+    EXPECT_EXIT(
+        {
+            limit_address_space();
+            tivra::start(tivra::StartParameters{});
+        },
+        ::testing::ExitedWithCode(1), "Failed to allocate memory!");
+    fs::remove_all(config);
+#endif
 }
 
 } // namespace
