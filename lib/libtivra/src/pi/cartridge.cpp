@@ -5,6 +5,7 @@
 #include "sorvane/message_queue.hpp"
 #include "tivra/game.hpp"
 #include "tivra/saves.hpp"
+#include "pi/guest_range.hpp"
 
 #include <cstdio>
 #include <stdexcept>
@@ -40,14 +41,16 @@ bool is_rom_loaded() {
 
 void do_rom_read(uint8_t* rdram, uint32_t destination, uint32_t bus_address, uint32_t length) {
     const uint64_t start = static_cast<uint64_t>(bus_address & ~1u) - rom_window_base;
-    for (uint32_t i = 0; i < length; i++) {
+    const uint32_t count = writable_length(destination, length);
+    for (uint32_t i = 0; i < count; i++) {
         sorvane::store_byte(rdram, destination + i, rom_byte(start + i));
     }
 }
 
 void do_rom_pio(uint8_t* rdram, uint32_t destination, uint32_t bus_address) {
     const uint64_t start = static_cast<uint64_t>(bus_address) - rom_window_base;
-    for (uint32_t i = 0; i < 4; i++) {
+    const uint32_t count = writable_length(destination, 4);
+    for (uint32_t i = 0; i < count; i++) {
         sorvane::store_byte(rdram, destination + i, rom_byte(start + i));
     }
 }

@@ -1,5 +1,6 @@
 #include "tivra/saves.hpp"
 
+#include "pi/guest_range.hpp"
 #include "platform/safe_file.h"
 #include "sorvane/error.hpp"
 #include "sorvane/guest_memory.hpp"
@@ -173,7 +174,7 @@ bool write_save_file() {
 void save_write(uint8_t* rdram, uint32_t source, uint32_t offset, uint32_t length) {
     {
         std::lock_guard lock(state().mutex);
-        const uint32_t count = clamp_length(state().buffer.size(), offset, length);
+        const uint32_t count = clamp_length(state().buffer.size(), offset, writable_length(source, length));
         for (uint32_t i = 0; i < count; i++) {
             state().buffer[offset + i] = sorvane::load_byte(rdram, source + i);
         }
@@ -183,7 +184,7 @@ void save_write(uint8_t* rdram, uint32_t source, uint32_t offset, uint32_t lengt
 
 void save_read(uint8_t* rdram, uint32_t destination, uint32_t offset, uint32_t length) {
     std::lock_guard lock(state().mutex);
-    const uint32_t count = clamp_length(state().buffer.size(), offset, length);
+    const uint32_t count = clamp_length(state().buffer.size(), offset, writable_length(destination, length));
     for (uint32_t i = 0; i < count; i++) {
         sorvane::store_byte(rdram, destination + i, state().buffer[offset + i]);
     }

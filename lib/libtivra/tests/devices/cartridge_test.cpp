@@ -77,12 +77,18 @@ TEST_F(Cartridge, EveryTransferPostsOneMessageButUnknownRegionsNone) {
     EXPECT_THROW(tivra::do_dma(rdram(), queue, destination, 0x10000000u, 4, 1), std::runtime_error);
 }
 
-TEST_F(Cartridge, ReadsPastTheImageGiveZeroes) {
+TEST_F(Cartridge, RangesStopAtTheImageAndAtTheWritableMemory) {
     store_word(rdram(), destination - 1, 0xFFFFFFFFu);
     store_word(rdram(), destination + 3, 0xFFFFFFFFu);
     tivra::do_rom_read(rdram(), destination - 1, 0x10001FFEu, 8);
     EXPECT_EQ(load_word(rdram(), destination - 1), 0xFEFF0000u);
     EXPECT_EQ(load_word(rdram(), destination + 3), 0u);
+
+    // A guest length that runs past the read-write area stops at its end.
+    tivra::do_dma(rdram(), queue, 0x9FFFFFFEu, 0x10000102u, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(load_byte(rdram(), 0x9FFFFFFFu), 0x03);
+    tivra::do_rom_pio(rdram(), 0xA0000000u, 0x10000000u);
+    EXPECT_EQ(delivered(), 1u);
 }
 
 TEST_F(Cartridge, DmaNativeForcesTheCartridgeWindow) {

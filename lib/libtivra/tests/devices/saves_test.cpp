@@ -139,6 +139,10 @@ TEST_F(SaveMemory, EepromNativesAddressEightByteBlocks) {
     eeprom_call(osEepromLongRead_tivra, 200, 0x80300000u, 64);
     eeprom_call(osEepromRead_tivra, 1, 0x80300000u, 0);
     EXPECT_EQ(sorvane::load_byte(rdram(), 0x80300000u), 0);
+    eeprom_call(osEepromLongRead_tivra, 3, 0x9FFFFFFEu, 0x100);
+    EXPECT_EQ(sorvane::load_byte(rdram(), 0x9FFFFFFFu), 0xA1);
+    eeprom_call(osEepromLongWrite_tivra, 0, 0x9FFFFFF8u, 0x100);
+    EXPECT_EQ(buffer()[8], 0);
 
     struct Case {
         SaveType type;
