@@ -6,44 +6,6 @@
 
 namespace tivra {
 
-uint32_t GuestAllocator::load(uint32_t offset) const {
-    uint32_t value = 0;
-    if (static_cast<uint64_t>(offset) + sizeof(value) <= size_) {
-        std::memcpy(&value, base_ + offset, sizeof(value));
-    }
-    return value;
-}
-
-void GuestAllocator::store(uint32_t offset, uint32_t value) {
-    if (static_cast<uint64_t>(offset) + sizeof(value) <= size_) {
-        std::memcpy(base_ + offset, &value, sizeof(value));
-    }
-}
-
-uint64_t GuestAllocator::load64(uint32_t offset) const {
-    uint64_t value = 0;
-    if (static_cast<uint64_t>(offset) + sizeof(value) <= size_) {
-        std::memcpy(&value, base_ + offset, sizeof(value));
-    }
-    return value;
-}
-
-void GuestAllocator::store64(uint32_t offset, uint64_t value) {
-    if (static_cast<uint64_t>(offset) + sizeof(value) <= size_) {
-        std::memcpy(base_ + offset, &value, sizeof(value));
-    }
-}
-
-uint8_t GuestAllocator::load8(uint32_t offset) const {
-    return offset < size_ ? base_[offset] : 0;
-}
-
-void GuestAllocator::store8(uint32_t offset, uint8_t value) {
-    if (offset < size_) {
-        base_[offset] = value;
-    }
-}
-
 uint32_t GuestAllocator::checked_fragment(uint32_t offset) const {
     // Fragments start at the record's end and on multiples of the minimum size after it.
     if (offset < record_size || offset >= end() || (offset - record_size) % min_fragment != 0) {

@@ -7,6 +7,7 @@
 #include "tivra/heap.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tivra {
 
@@ -47,12 +48,27 @@ private:
     static constexpr uint32_t next_free_field = header_size;
     static constexpr uint32_t prev_free_field = header_size + 4;
 
-    uint32_t load(uint32_t offset) const;
-    void store(uint32_t offset, uint32_t value);
-    uint64_t load64(uint32_t offset) const;
-    void store64(uint32_t offset, uint64_t value);
-    uint8_t load8(uint32_t offset) const;
-    void store8(uint32_t offset, uint8_t value);
+    // Reads outside the range give 0; writes outside it are dropped.
+    template <typename T>
+    T read(uint32_t offset) const {
+        T value{};
+        if (static_cast<uint64_t>(offset) + sizeof(T) <= size_) {
+            std::memcpy(&value, base_ + offset, sizeof(T));
+        }
+        return value;
+    }
+    template <typename T>
+    void write(uint32_t offset, T value) {
+        if (static_cast<uint64_t>(offset) + sizeof(T) <= size_) {
+            std::memcpy(base_ + offset, &value, sizeof(T));
+        }
+    }
+    uint32_t load(uint32_t offset) const { return read<uint32_t>(offset); }
+    void store(uint32_t offset, uint32_t value) { write(offset, value); }
+    uint64_t load64(uint32_t offset) const { return read<uint64_t>(offset); }
+    void store64(uint32_t offset, uint64_t value) { write(offset, value); }
+    uint8_t load8(uint32_t offset) const { return read<uint8_t>(offset); }
+    void store8(uint32_t offset, uint8_t value) { write(offset, value); }
 
     uint32_t end() const { return record_size + load(capacity_field); }
     // A fragment offset read from the heap, or 0 when it cannot be one.
