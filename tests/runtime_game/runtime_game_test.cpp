@@ -95,6 +95,15 @@ bool get_input(int controller, uint16_t* buttons, float* x, float* y) {
     return controller == 0;
 }
 
+int windows_created = 0;
+void* window_system_seen = &windows_created;
+
+sorvane::renderer::WindowHandle create_window(void* window_system) {
+    windows_created++;
+    window_system_seen = window_system;
+    return {};
+}
+
 uint64_t connected_device(int controller) {
     return controller == 0 ? 1 : 0;
 }
@@ -119,6 +128,7 @@ TEST(StandInGame, RunsEveryDeviceThroughTheRuntimeAndQuits) {
     parameters.renderer_callbacks.create_render_context = create_renderer;
     parameters.input_callbacks.get_input = get_input;
     parameters.input_callbacks.get_connected_device_info = connected_device;
+    parameters.window_callbacks.create_window = create_window;
     parameters.window_callbacks.handle_window_events = handle_window_events;
     parameters.error_callback = [](const char* message) { shown_errors().emplace_back(message); };
     tivra::start(parameters);
@@ -128,6 +138,12 @@ TEST(StandInGame, RunsEveryDeviceThroughTheRuntimeAndQuits) {
     EXPECT_TRUE(shown_errors().empty()) << shown_errors().front();
     EXPECT_EQ(game.native_failures, 0u);
     EXPECT_EQ(tivra::game_status.load(), tivra::GameStatus::Started);
+    EXPECT_EQ(windows_created, 1);
+    EXPECT_EQ(window_system_seen, nullptr);
+    EXPECT_EQ(game.boot_segment_word, 0x3C1D8030u);
+    EXPECT_EQ(game.tv_type, 1u);
+    EXPECT_EQ(game.memory_size, 0x800000u);
+    EXPECT_EQ(game.memory_size_native, 0x800000u);
     EXPECT_EQ(game.vi_messages, 3u);
     EXPECT_EQ(game.timer_message, 0x71u);
     std::vector<uint8_t> payload;

@@ -10,6 +10,7 @@
 #include "tivra/os_natives.hpp"
 #include "tivra/overlays.hpp"
 #include "tivra/saves.hpp"
+#include "tivra/start.hpp"
 
 #include <initializer_list>
 
@@ -78,6 +79,10 @@ TIVRA_FUNC void idle_thread_entry(uint8_t* rdram, tivra_context*) {
 
 TIVRA_FUNC void main_thread_entry(uint8_t* rdram, tivra_context* ctx) {
     GameReport& out = report();
+    out.boot_segment_word = load_word(rdram, entry_address);
+    out.tv_type = load_word(rdram, 0x80000300u);
+    out.memory_size = load_word(rdram, 0x80000318u);
+    out.memory_size_native = call(osGetMemSize_tivra, rdram, ctx, {});
     for (uint32_t index = ViQueue; index <= NeverQueue; index++) {
         call(osCreateMesgQueue_tivra, rdram, ctx, {queue(index), queue(index) + 0x100, 8});
     }

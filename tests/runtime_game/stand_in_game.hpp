@@ -24,6 +24,12 @@ struct GameReport {
     uint32_t audio_tasks = 0;
     uint16_t buttons = 0;
     uint32_t native_failures = 0; // natives that answered other than 0
+    // What the boot left in memory: the segment's first word, the television type, the
+    // memory size as stored and as the native reports it.
+    uint32_t boot_segment_word = 0;
+    uint32_t tv_type = 0;
+    uint32_t memory_size = 0;
+    uint32_t memory_size_native = 0;
 };
 
 GameReport& report();
