@@ -134,15 +134,17 @@ void adpcm_decode(Machine& m, uint32_t w0, uint32_t w1) {
     out += state_bytes;
 
     const Constants c = read_constants(m);
-    // The codebook does not change during the command: each predictor's matrix is built
-    // when a frame first names it.
+    const uint32_t frames = blocks_of(count, 32);
+    // Each predictor's matrix is built when a frame first names it, and kept unless the
+    // decoded samples are written over the codebook's 16 predictors.
+    const bool keep = !dmem_ranges_meet(out, frames * state_bytes, codebook, 16 * 32);
     PredictorMatrix matrices[16];
     uint32_t built = 0;
-    for (uint32_t f = blocks_of(count, 32); f > 0; --f) {
+    for (uint32_t f = frames; f > 0; --f) {
         const uint32_t predictor = m.byte(in) & 15u;
         if ((built & (1u << predictor)) == 0) {
             matrices[predictor] = predictor_matrix(m, codebook + 32 * predictor, c.k5);
-            built |= 1u << predictor;
+            built |= keep ? 1u << predictor : 0;
         }
         int16_t samples[16];
         decode_frame(m, c, matrices[predictor], in, p1, p2, samples);

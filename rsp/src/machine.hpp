@@ -145,6 +145,14 @@ inline int16_t clamp16(int64_t value) {
     return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
 }
 
+// Whether two DMEM ranges share a byte, addresses wrapping at 4096.
+inline bool dmem_ranges_meet(uint32_t a, uint32_t a_len, uint32_t b, uint32_t b_len) {
+    if (a_len == 0 || b_len == 0) {
+        return false;
+    }
+    return ((b - a) & rsp::dmem_mask) < a_len || ((a - b) & rsp::dmem_mask) < b_len;
+}
+
 // Number of blocks of `size` bytes that cover count bytes.
 inline uint32_t blocks_of(uint32_t count, uint32_t size) { return (count + size - 1) / size; }
 

@@ -81,8 +81,9 @@ __m128i interpolate_eight(const Machine& m, const int16_t* stream, const uint16_
 }
 
 // The common case: consecutive taps of a stream and a table of four coefficients per
-// phase, with the output apart from the stream. The stream and table are read once into
-// lane order. Returns false, having written nothing, when the case does not apply.
+// phase, with the output apart from both. The stream is read once into lane order and
+// every output is computed before any is written. Returns false, having written nothing,
+// when the case does not apply.
 bool interpolate_at_once(Machine& m, const Interpolation& job, const uint32_t (&lane_offset)[8]) {
     constexpr uint32_t max_samples = rsp::dmem_size / 2;
     if (job.sample_stride != 2 || job.phase_stride != 8 || job.blocks * 8 > max_samples) {
@@ -123,21 +124,21 @@ bool interpolate_at_once(Machine& m, const Interpolation& job, const uint32_t (&
     alignas(16) uint32_t highest_lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(highest_lanes), highest);
     const uint32_t last = *std::max_element(highest_lanes, highest_lanes + 4);
-    const uint32_t stream_begin = job.start & rsp::dmem_mask;
-    const uint32_t stream_end = stream_begin + 2 * (last + 4);
-    const uint32_t out_begin = job.out & rsp::dmem_mask;
-    const uint32_t out_end = out_begin + 16 * job.blocks;
-    if (stream_end > rsp::dmem_size || out_end > rsp::dmem_size ||
-        (out_begin < stream_end && stream_begin < out_end)) {
+    // Outputs are written after every tap is read, so they must not land on the stream or
+    // on the coefficients.
+    const uint32_t stream_bytes = 2 * (last + 4);
+    const uint32_t out_bytes = 16 * job.blocks;
+    if (dmem_ranges_meet(job.out, out_bytes, job.start, stream_bytes) ||
+        dmem_ranges_meet(job.out, out_bytes, resample_coefficients, 64 * 8)) {
         return false;
     }
     int16_t stream[max_samples];
     int16_t samples[max_samples];
-    m.load_samples(stream_begin, stream, last + 4);
+    m.load_samples(job.start, stream, last + 4);
     for (uint32_t n = 0; n < 8 * job.blocks; n += 8) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + n), interpolate_eight(m, stream, index + n, phase + n));
     }
-    m.store_samples(out_begin, samples, 8 * job.blocks);
+    m.store_samples(job.out, samples, 8 * job.blocks);
     return true;
 }
 

@@ -117,6 +117,29 @@ TEST_F(AdpcmDecode, FollowsTheWeightsOfTheMicrocodeData) {
     }
 }
 
+TEST_F(AdpcmDecode, SamplesWrittenOverTheCodebookBecomeLaterFramesCoefficients) {
+    // Predictor 8 lies at DMEM 0x5C0, where the first decoded frame lands.
+    random_input(5, 2, 3000);
+    book.resize(9, book[0]);
+    frames[0] = 0x58;
+    frames[9] = 0x68;
+    queue_decode(64, init);
+    // Frames in the buffer area beyond the output; output from DMEM 0x5A0 on.
+    words.resize(words.size() - 6);
+    cmd(Opcode::set_buffers, 0x100, static_cast<uint32_t>(frames.size()));
+    cmd(Opcode::load_buffer, 0, frames_addr);
+    cmd(Opcode::set_buffers, 0x100, (0xFFE0u << 16) | 64);
+    cmd(Opcode::adpcm_decode, init, state_addr);
+    ASSERT_EQ(run(), exit_done);
+
+    const auto first = reference_adpcm({frames.begin(), frames.begin() + 9}, book, 0, 0);
+    std::copy(first.begin(), first.begin() + 8, book[8][0].begin());
+    std::copy(first.begin() + 8, first.end(), book[8][1].begin());
+    const auto second = reference_adpcm({frames.begin() + 9, frames.end()}, book, first[14], first[15]);
+    EXPECT_EQ(dmem_samples(0x5C0, 16), first);
+    EXPECT_EQ(dmem_samples(0x5E0, 16), second);
+}
+
 TEST_F(AdpcmDecode, InitStartsFromZerosAndLoopLoadsTheLoopState) {
     random_input(11, 2, 4000);
     std::vector<int16_t> at_state(16, 1111);

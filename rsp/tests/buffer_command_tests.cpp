@@ -142,6 +142,19 @@ TEST_F(BufferCommands, SetBuffersVolumeAndLoopStoreTheirWords) {
     }
 }
 
+TEST_F(BufferCommands, SegmentsAddTheirBaseAndNumbersPastTheTableReachTheWordsAfterIt) {
+    ram_u32(0x12340, 0x0A0B0C0D);
+    cmd(Opcode::set_segment, 0, 0x0F012300);
+    cmd(Opcode::set_buffers, 0x000, 4);
+    cmd(Opcode::load_buffer, 0, 0x0F000040);
+    // Segment 16 is the word at 0x360: the input and output buffer addresses.
+    cmd(Opcode::set_segment, 0, 0x10000123);
+    ASSERT_EQ(run(), exit_done);
+    EXPECT_EQ(dmem_u32(buf(0)), 0x0A0B0C0Du);
+    EXPECT_EQ(dmem_u16(0x360), 0x0000);
+    EXPECT_EQ(dmem_u16(0x362), 0x0123);
+}
+
 TEST_F(BufferCommands, LeftTargetAndLoopAddressShareOneWord) {
     cmd(Opcode::set_loop, 0, 0x00004000);
     cmd(Opcode::set_volume, left | 0x7000, 0x00018000);

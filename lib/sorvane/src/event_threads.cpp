@@ -1,16 +1,17 @@
 // The "Gfx Thread", "SP Task Thread" and "VI Thread": their start, bodies and shutdown.
 #include "blocking_fifo.hpp"
 #include "event_state.hpp"
+#include "guarded_thread.hpp"
 #include "sorvane/callbacks.hpp"
 #include "sorvane/clock.hpp"
 #include "sorvane/error.hpp"
 #include "sorvane/guest_memory.hpp"
 #include "sorvane/runtime_hooks.hpp"
+#include "sorvane/semaphore.hpp"
 #include "sorvane/threads.hpp"
 #include "thread_record.hpp"
 
 #include <atomic>
-#include "sorvane/semaphore.hpp"
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -41,17 +42,6 @@ std::atomic<uint32_t> chosen_api{0};
 std::atomic<uint32_t> setup_result{0};
 std::atomic<uint32_t> display_framerate{60};
 std::atomic<float> resolution_scale{1.0f};
-
-template <typename Body>
-std::thread start_guarded(Body body) {
-    return std::thread([body] {
-        try {
-            body();
-        } catch (const std::exception& error) {
-            SORVANE_EXIT_ON_EXCEPTION(error);
-        }
-    });
-}
 
 struct GfxActionHandler {
     renderer::RendererContext& context;
@@ -192,13 +182,13 @@ void submit_rsp_task(uint8_t* rdram, uint32_t task, bool send_gfx_done) {
 }
 
 void init_events(uint8_t* rdram, renderer::WindowHandle window) {
-    gfx_thread = start_guarded([rdram, window] { gfx_thread_func(rdram, window); });
-    sp_task_thread = start_guarded([rdram] { task_thread_func(rdram); });
+    gfx_thread = start_guarded_thread([rdram, window] { gfx_thread_func(rdram, window); });
+    sp_task_thread = start_guarded_thread([rdram] { task_thread_func(rdram); });
     gfx_ready.wait();
     sp_task_ready.wait();
     const uint32_t result = setup_result.load();
     if (result == 0) {
-        vi_thread = start_guarded(vi_thread_func);
+        vi_thread = start_guarded_thread(vi_thread_func);
         return;
     }
     const std::string text = setup_error_text(result);

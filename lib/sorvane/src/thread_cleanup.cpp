@@ -1,6 +1,6 @@
 // The clean-up thread joins finished console threads and frees their contexts; shutdown
 // ends and joins whatever console threads remain.
-#include "sorvane/error.hpp"
+#include "guarded_thread.hpp"
 #include "sorvane/message_queue.hpp"
 #include "sorvane/runtime_hooks.hpp"
 #include "thread_record.hpp"
@@ -55,13 +55,7 @@ void retire_console_context(UltraThreadContext* context) {
 }
 
 void start_thread_cleanup() {
-    cleanup_thread = std::thread([] {
-        try {
-            thread_cleanup_loop();
-        } catch (const std::exception& error) {
-            SORVANE_EXIT_ON_EXCEPTION(error);
-        }
-    });
+    cleanup_thread = start_guarded_thread(thread_cleanup_loop);
 }
 
 void join_thread_cleanup() {

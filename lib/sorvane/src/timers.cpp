@@ -3,7 +3,7 @@
 
 #include "blocking_fifo.hpp"
 #include "sorvane/clock.hpp"
-#include "sorvane/error.hpp"
+#include "guarded_thread.hpp"
 #include "sorvane/guest_memory.hpp"
 #include "sorvane/message_queue.hpp"
 #include "sorvane/threads.hpp"
@@ -133,13 +133,7 @@ int32_t stop_timer(uint32_t timer) {
 }
 
 void start_timer_thread(uint8_t*) {
-    timer_thread = std::thread([] {
-        try {
-            timer_thread_loop();
-        } catch (const std::exception& error) {
-            SORVANE_EXIT_ON_EXCEPTION(error);
-        }
-    });
+    timer_thread = start_guarded_thread(timer_thread_loop);
 }
 
 void join_timer_thread() {

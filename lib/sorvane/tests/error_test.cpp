@@ -1,3 +1,4 @@
+#include "tivra_test/death_output.hpp"
 #include "sorvane/callbacks.hpp"
 #include "sorvane/error.hpp"
 
@@ -21,15 +22,26 @@ TEST(ErrorReporting, PrintsAndShowsThroughTheRegisteredCallback) {
     EXPECT_EQ(shown, "after preinit");
 }
 
-TEST(ErrorReportingDeathTest, FatalExitPrintsWhereAndEndsWithTheStatus) {
-    EXPECT_EXIT(fatal_exit("src/task.cpp", 42, "task_thread_func", 1), ::testing::ExitedWithCode(1),
-                "^Exiting with exit status '1'. Function task_thread_func, at file src/task.cpp:42\n$");
-    EXPECT_EXIT(fatal_exit("a.cpp", 7, "f", 3), ::testing::ExitedWithCode(3), "status '3'. Function f, at file a.cpp:7");
+TEST(ErrorReportingDeathTest, FatalExitPrintsWhereOnStandardErrorAndEndsWithTheStatus) {
+    EXPECT_EXIT(
+        {
+            tivra_test::capture_stderr_only();
+            fatal_exit("src/task.cpp", 42, "task_thread_func", 1);
+        },
+        ::testing::ExitedWithCode(1),
+        tivra_test::exactly("Exiting with exit status '1'. Function task_thread_func, at file src/task.cpp:42\n"));
+    EXPECT_EXIT(fatal_exit("a.cpp", 7, "f", 3), ::testing::ExitedWithCode(3),
+                tivra_test::exactly("Exiting with exit status '3'. Function f, at file a.cpp:7\n"));
 }
 
 TEST(ErrorReportingDeathTest, AnEscapedExceptionIsReportedAndEndsWithStatusOne) {
-    EXPECT_EXIT(SORVANE_EXIT_ON_EXCEPTION(std::runtime_error("Failed to initialize the renderer")),
-                ::testing::ExitedWithCode(1), "^Failed to initialize the renderer\nExiting with exit status '1'");
+    EXPECT_EXIT(
+        {
+            tivra_test::capture_stderr_only();
+            SORVANE_EXIT_ON_EXCEPTION(std::runtime_error("Failed to initialize the renderer"));
+        },
+        ::testing::ExitedWithCode(1),
+        "^" + tivra_test::literal("Failed to initialize the renderer\nExiting with exit status '1'. Function "));
 }
 
 } // namespace

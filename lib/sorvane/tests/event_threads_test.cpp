@@ -7,7 +7,10 @@
 #include "sorvane/message_queue.hpp"
 #include "sorvane/services.hpp"
 #include "sorvane/threads.hpp"
+#include "sorvane/timers.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <semaphore>
@@ -169,6 +172,53 @@ TEST_F(EventThreads, ShutdownWaitsForTheRendererReleaseThenShutsTheContextDown) 
     release_fake_renderer();
     join_event_threads();
     EXPECT_EQ(renderer.calls().back(), "shutdown");
+}
+
+// Host threads of this process that carry one of the emulation's names.
+size_t emulation_thread_count() {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        for (const char* prefix : {"Gfx Thread", "SP Task Thread", "VI Thread", "Timer Thread", "Cleanup Thread",
+                                   "Game Thread "}) {
+            count += name.starts_with(prefix) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+std::binary_semaphore console_threads_ready{0};
+
+TEST_F(EventThreads, StoppingTheServicesJoinsEveryHostThreadTheyStarted) {
+    RspCallbacks rsp;
+    preinit(rsp, {}, {}, {}, {}, {}, {}, {});
+    install_fake_renderer();
+    start_emulation_services(rdram(), renderer::WindowHandle{});
+    constexpr uint32_t timer = 0x80050000u;
+    set_timer(rdram(), timer, 1000 * ticks_per_millisecond, 0, queue, 1);
+    register_fake_function(0x80100000u, [](uint8_t* memory, tivra_context*) {
+        // Leaves a second console thread waiting on the run queue, then idles.
+        create_thread(memory, 0x80010100u, 2, 0x80100100u, 0, 0x80201000u, 1);
+        start_thread(memory, 0x80010100u);
+        console_threads_ready.release();
+        run_idle_loop(memory);
+    });
+    register_fake_function(0x80100100u, [](uint8_t*, tivra_context*) {});
+    create_thread(rdram(), 0x80010000u, 1, 0x80100000u, 0, 0x80200000u, 5);
+    start_thread(rdram(), 0x80010000u);
+    console_threads_ready.acquire();
+    // Graphics, SP task, VI, timer, clean-up and two console threads, once all named themselves.
+    while (emulation_thread_count() < 7) {
+        std::this_thread::yield();
+    }
+
+    set_fake_exit_requested(true);
+    clock_.release();
+    release_fake_renderer();
+    stop_emulation_services();
+    EXPECT_EQ(emulation_thread_count(), 0u);
 }
 
 std::string shown_error;

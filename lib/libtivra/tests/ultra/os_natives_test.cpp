@@ -1,7 +1,9 @@
 #include "fakes/emulated_memory.hpp"
+#include "fakes/fake_renderer.hpp"
 #include "fakes/fake_runtime.hpp"
 #include "fakes/manual_clock.hpp"
 #include "sorvane/callbacks.hpp"
+#include "sorvane/events.hpp"
 #include "sorvane/guest_memory.hpp"
 #include "sorvane/message_queue.hpp"
 #include "sorvane/threads.hpp"
@@ -227,6 +229,39 @@ TEST_F(OsNatives, CreateThreadTakesItsStackPointerAndPriorityFromTheStack) {
     EXPECT_EQ(seen.r4, 0xABCDu);
     EXPECT_EQ(seen.r29, sext(0x80200000u - 16));
     sorvane::stop_console_threads();
+}
+
+TEST_F(OsNatives, TaskStartAsksForTheGraphicsDoneEventByTheFlagsWordBeforeTheTask) {
+    sorvane::testing::install_fake_runtime();
+    sorvane::testing::install_fake_renderer();
+    sorvane::init_events(rdram(), sorvane::renderer::WindowHandle{});
+    constexpr uint32_t queue = 0x80020000u;
+    call(osCreateMesgQueue_tivra, queue, 0x80030000u, 8);
+    call(osSetEventMesg_tivra, sorvane::event_kind::sp_task, queue, 4);
+    call(osSetEventMesg_tivra, sorvane::event_kind::gfx_done, queue, 9);
+    auto next_message = [&] {
+        if (load_word(rdram(), queue + 8) == 0) {
+            sorvane::wait_for_external_message(rdram());
+        }
+        return call(osRecvMesg_tivra, queue, 0x80040000u, 0).r2 == 0 ? load_word(rdram(), 0x80040000u) : 0u;
+    };
+    for (uint32_t flags : {0x40u, 0xBFu}) {
+        constexpr uint32_t task = 0x80070008u;
+        store_word(rdram(), task - 8, flags);
+        store_word(rdram(), task, sorvane::task_type_graphics);
+        call(osSpTaskStart_tivra, task);
+        EXPECT_EQ(next_message(), 4u);
+        if (flags & 0x40) {
+            EXPECT_EQ(next_message(), 9u);
+        }
+    }
+    // Both tasks ran, and the second sent no graphics-done message.
+    call(osSpTaskStart_tivra, 0x80070008u);
+    EXPECT_EQ(next_message(), 4u);
+    sorvane::testing::set_fake_exit_requested(true);
+    sorvane::testing::release_fake_renderer();
+    sorvane::join_event_threads();
+    sorvane::clear_external_messages();
 }
 
 } // namespace

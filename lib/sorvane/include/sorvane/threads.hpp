@@ -4,8 +4,9 @@
 // message-queue records in the emulated memory.
 #pragma once
 
-#include <atomic>
 #include "sorvane/semaphore.hpp"
+
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
