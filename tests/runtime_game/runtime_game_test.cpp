@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,28 @@ TEST(StandInGame, RunsEveryDeviceThroughTheRuntimeAndQuits) {
               "{\n    \"enabled_mods\": [],\n    \"latest_game_mode\": \"\",\n    \"mod_order\": []\n}");
     EXPECT_TRUE(fs::is_directory(config / "mods"));
     EXPECT_TRUE(fs::is_directory(config / "mod_config"));
+    fs::remove_all(config);
+}
+
+// A quit before any game started: the game-start thread ends without booting, the main
+// loop ends, and the start returns after shutting the services down.
+TEST(StandInGameDeathTest, AQuitBeforeAnyGameStartedEndsTheStartCleanly) {
+    std::string pattern = (fs::temp_directory_path() / "tivra-game-XXXXXX").string();
+    const fs::path config = mkdtemp(pattern.data());
+    tivra::register_config_path(fs::path(config));
+    EXPECT_EXIT(
+        {
+            tivra::StartParameters parameters;
+            parameters.renderer_callbacks.create_render_context = create_renderer;
+            parameters.error_callback = [](const char* message) {
+                std::fprintf(stderr, "shown: %s\n", message);
+                std::exit(2);
+            };
+            tivra::request_exit();
+            tivra::start(parameters);
+            std::exit(renderer_calls().shut_down && renderer_calls().display_lists == 0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
     fs::remove_all(config);
 }
 
