@@ -207,7 +207,7 @@ TEST(StandInGameDeathTest, AQuitBeforeAnyGameStartedEndsTheStartCleanly) {
     fs::remove_all(config);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 void limit_address_space() {
     constexpr rlim_t two_gib = rlim_t{2} << 30;
     const rlimit limit = {two_gib, two_gib};
@@ -217,8 +217,8 @@ void limit_address_space() {
 
 // Without room for the emulated memory the program cannot run: it says so and ends with 1.
 TEST(StandInGameDeathTest, NoAddressSpaceForTheEmulatedMemoryEndsWithOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
     std::string pattern = (fs::temp_directory_path() / "tivra-game-XXXXXX").string();
     const fs::path config = mkdtemp(pattern.data());
