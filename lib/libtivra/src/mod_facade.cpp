@@ -46,24 +46,4 @@ std::string get_mod_block_reason_text(int32_t reason) {
     }
 }
 
-std::optional<ModDetails> get_details_for_mod(const std::string& mod_id) {
-    std::lock_guard lock(registry_mutex());
-    return registry().get_details_for_mod(mod_id);
-}
-
-std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) {
-    std::lock_guard lock(registry_mutex());
-    return registry().get_mod_details(mod_game_id);
-}
-
-bool is_mod_enabled(const std::string& mod_id) {
-    std::lock_guard lock(registry_mutex());
-    return registry().is_mod_enabled(mod_id);
-}
-
-bool is_mod_auto_enabled(const std::string& mod_id) {
-    std::lock_guard lock(registry_mutex());
-    return registry().is_mod_auto_enabled(mod_id);
-}
-
 } // namespace tivra::mods

@@ -1,14 +1,12 @@
-// The runtime's way to the mod registry: the mods folder and mod list prepared at start,
-// the folder scan, and locked wrappers that each hold the mod-registry mutex around one
-// registry call.
+// The mods folder and mod list prepared at start, the folder scan, and the texts of block
+// reasons. The locked wrappers over the registry are in "tivra/mod_registry.hpp".
 #pragma once
 
 #include "tivra/mod_registry.hpp"
 
+#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace tivra::mods {
 
@@ -19,10 +17,5 @@ void init_mods_folder();
 void scan_mods();
 std::filesystem::path get_mods_directory();
 std::string get_mod_block_reason_text(int32_t reason);
-
-std::optional<ModDetails> get_details_for_mod(const std::string& mod_id);
-std::vector<ModDetails> get_mod_details(const std::string& mod_game_id);
-bool is_mod_enabled(const std::string& mod_id);
-bool is_mod_auto_enabled(const std::string& mod_id);
 
 } // namespace tivra::mods

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,6 +49,22 @@ TEST(ModFacade, FoldersAndModListLiveInTheConfigurationFolder) {
     tivra::mods::scan_mods(); // falls back to the backup
     EXPECT_EQ(tivra::mods::get_latest_game_mode(), "speedrun");
     EXPECT_EQ(fs::last_write_time(folder.path() / "mods"), before);
+}
+
+TEST(ModFacade, TheScanPrintsEachModThatDidNotOpen) {
+    tivra_test::ConfigFolder folder;
+    tivra::mods::init_mods_folder();
+    const fs::path broken = folder.path() / "mods" / "broken";
+    fs::create_directories(broken);
+    std::ofstream(broken / "mod.json") << "{";
+    ::testing::internal::CaptureStdout();
+    tivra::mods::scan_mods();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error opening mod " + broken.string() + ": Failed to parse mod's mod.json ()\n"),
+              std::string::npos)
+        << printed;
+    std::lock_guard lock(tivra::mods::registry_mutex());
+    EXPECT_EQ(tivra::mods::registry().num_opened_mods(), 0u);
 }
 
 } // namespace
