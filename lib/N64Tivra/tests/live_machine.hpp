@@ -12,16 +12,16 @@
 
 namespace live_machine {
 
-inline constexpr uint32_t ram_size = 1 << 20;
+inline constexpr uint32_t default_ram_size = 1 << 20;
 
 // A 32-bit value as registers hold it: sign-extended.
 constexpr gpr sx(uint32_t value) { return static_cast<gpr>(static_cast<int64_t>(static_cast<int32_t>(value))); }
 
 struct Machine {
-    std::vector<uint8_t> ram = std::vector<uint8_t>(ram_size);
+    std::vector<uint8_t> ram;
     tivra_context ctx{};
 
-    Machine() { set_fr(false); }
+    explicit Machine(uint32_t ram_size = default_ram_size) : ram(ram_size) { set_fr(false); }
 
     uint8_t* rdram() { return ram.data(); }
     // FR = 0: odd register n is the upper word of slot n - 1; FR = 1: slot n's first word.
