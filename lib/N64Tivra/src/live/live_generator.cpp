@@ -47,8 +47,7 @@ void call_translated_in_rax(jit::CodeEmitter& e) {
 } // namespace
 
 void live_syscall_trap(uint8_t*, tivra_context*, uint32_t vram) {
-    std::printf("Unhandled system call in mod code at 0x%08X\n", vram);
-    std::fflush(stdout);
+    std::fprintf(stderr, "Unhandled system call in mod code at 0x%08X\n", vram);
     std::exit(1);
 }
 
