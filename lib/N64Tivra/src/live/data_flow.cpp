@@ -14,6 +14,21 @@ using U = UnaryOpKind;
 
 namespace {
 
+// Doublewords are accessed as their two words, the more significant first, so that a word
+// access to either half just before or after forwards from the store buffer.
+void load_doubleword(jit::CodeEmitter& e, const Xbyak::Reg64& dst, const Xbyak::Reg64& address) {
+    e.mov(r9d, dword[jit::membase + address + 4]);
+    e.mov(dst.cvt32(), dword[jit::membase + address]);
+    e.shl(dst, 32);
+    e.or_(dst, r9);
+}
+
+void store_doubleword(jit::CodeEmitter& e, const Xbyak::Reg64& value, const Xbyak::Reg64& address) {
+    e.mov(dword[jit::membase + address + 4], value.cvt32());
+    e.shr(value, 32);
+    e.mov(dword[jit::membase + address], value.cvt32());
+}
+
 bool first_conversion_supported(U c) { return c == U::None || c == U::U32 || c == U::Signed || c == U::Unsigned64; }
 
 bool second_conversion_supported(U c) {
@@ -106,8 +121,7 @@ void unaligned_prepare(jit::CodeEmitter& e, bool doubleword, bool right) {
     e.and_(ecx, m);
     e.and_(rax, ~m);
     if (doubleword) {
-        e.mov(rdx, qword[jit::membase + rax]);
-        e.rol(rdx, 32);
+        load_doubleword(e, rdx, rax);
     } else {
         e.movsxd(rdx, dword[jit::membase + rax]);
     }
@@ -168,8 +182,7 @@ void unaligned_store(jit::CodeEmitter& e, StoreOpKind kind) {
     unaligned_mask(e, doubleword, !left);
     merge_lanes(e);
     if (doubleword) {
-        e.rol(rdi, 32);
-        e.mov(qword[jit::membase + rax], rdi);
+        store_doubleword(e, rdi, rax);
     } else {
         e.mov(dword[jit::membase + rax], edi);
     }
@@ -215,16 +228,21 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
         return;
     }
 
+    const bool a_in_rax = live::rax_holds(s, a, f);
     Rhs rhs;
     if (reloc) {
         live::load_reloc_address(e, rcx, inputs_, f);
         e.movsx(rcx, cx);
     } else if (live::is_immediate(b)) {
         rhs.imm = live::immediate_value(b, f);
+    } else if (live::rax_holds(s, b, f)) {
+        e.mov(rcx, rax);
     } else {
         live::load_operand(e, rcx, b, f);
     }
-    live::load_operand(e, rax, a, f);
+    if (!a_in_rax) {
+        live::load_operand(e, rax, a, f);
+    }
     using G = Xbyak::CodeGenerator;
     const bool is_signed = first == U::Signed;
     switch (kind) {
@@ -279,10 +297,7 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
         }
         op_rhs(e, &G::add, &G::add, rax, rhs);
         switch (kind) {
-        case B::LoadDoubleword:
-            e.mov(rax, qword[jit::membase + rax]);
-            e.rol(rax, 32);
-            break;
+        case B::LoadDoubleword: load_doubleword(e, rax, rax); break;
         case B::LoadWord: e.movsxd(rax, dword[jit::membase + rax]); break;
         case B::LoadWordUnsigned: e.mov(eax, dword[jit::membase + rax]); break;
         case B::LoadHalf:
@@ -300,6 +315,7 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
         break;
     }
     live::store_operand(e, op.output, rax, f, r8);
+    live::remember_rax(s, op.output, f);
 }
 
 void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) const {
@@ -324,15 +340,23 @@ void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) c
         e.movsx(rcx, ax);
         e.sub(rax, rcx);
         live::store_operand(e, out, rax, f, r8);
+        live::remember_rax(s, out, f);
         return;
     }
     const auto in_float = [&] { return live::float_operand(in, f); };
     const auto out_float = [&] { return live::float_operand(out, f); };
+    const bool in_rax = live::rax_holds(s, in, f);
     switch (op.kind) {
-    case U::None: live::load_operand(e, rax, in, f); break;
+    case U::None:
+        if (!in_rax) {
+            live::load_operand(e, rax, in, f);
+        }
+        break;
     case U::S32:
     case U::Int32Cast:
-        live::load_operand(e, rax, in, f);
+        if (!in_rax) {
+            live::load_operand(e, rax, in, f);
+        }
         e.movsxd(rax, eax);
         break;
     case U::ShiftLeft16:
@@ -416,6 +440,7 @@ void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) c
     default: s.failed = true; return;
     }
     live::store_operand(e, out, rax, f, r8);
+    live::remember_rax(s, out, f);
 }
 
 void LiveGenerator::gen_store(const StoreOpEntry& op, const InstrFields& f) const {
@@ -428,23 +453,29 @@ void LiveGenerator::gen_store(const StoreOpEntry& op, const InstrFields& f) cons
         s.failed = true;
         return;
     }
+    const bool value_in_rax = live::rax_holds(s, op.value, f);
+    const bool base_in_rax = live::rax_holds(s, OperandKind::Rs, f);
+    if (value_in_rax) {
+        e.mov(rdx, rax);
+    }
     if (f.reloc_type != 0) {
         live::load_reloc_address(e, rax, inputs_, f);
         e.movsx(rax, ax);
         e.add(rax, live::gpr_at(f.rs));
     } else {
-        e.mov(rax, live::gpr_at(f.rs));
+        if (!base_in_rax) {
+            e.mov(rax, live::gpr_at(f.rs));
+        }
         if (f.imm16 != 0) {
             e.add(rax, static_cast<uint32_t>(static_cast<int32_t>(f.imm16)));
         }
     }
-    live::load_operand(e, rdx, op.value, f);
+    if (!value_in_rax) {
+        live::load_operand(e, rdx, op.value, f);
+    }
     switch (op.kind) {
     case StoreOpKind::Doubleword:
-    case StoreOpKind::Cop1Doubleword:
-        e.rol(rdx, 32);
-        e.mov(qword[jit::membase + rax], rdx);
-        return;
+    case StoreOpKind::Cop1Doubleword: store_doubleword(e, rdx, rax); return;
     case StoreOpKind::Word:
     case StoreOpKind::Cop1Word: e.mov(dword[jit::membase + rax], edx); return;
     case StoreOpKind::Half:
@@ -466,9 +497,22 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
     }
     jit::CodeEmitter& e = *s.emitter;
     using enum mips::InstrId;
-    // Loads a register's low word sign- or zero-extended, or all 64 bits.
+    // Loads a register's low word sign- or zero-extended, or all 64 bits; rt first when
+    // rax still holds it, so that rs may then take rax.
+    const InstrFields operands{.rs = rs, .rt = rt};
+    const bool rs_in_rax = live::rax_holds(s, OperandKind::Rs, operands);
+    const bool rt_in_rax = live::rax_holds(s, OperandKind::Rt, operands);
     auto load = [&](const Xbyak::Reg64& dst, uint32_t reg, int form) {
-        if (reg == 0) {
+        const bool in_rax = dst == rax ? rs_in_rax : rt_in_rax;
+        if (in_rax) {
+            if (form == 0) {
+                e.movsxd(dst, eax);
+            } else if (form == 1) {
+                e.mov(dst.cvt32(), eax);
+            } else if (dst != rax) {
+                e.mov(dst, rax);
+            }
+        } else if (reg == 0) {
             e.xor_(dst.cvt32(), dst.cvt32());
         } else if (form == 0) {
             e.movsxd(dst, dword[jit::context + 8 * reg]);
@@ -476,6 +520,15 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
             e.mov(dst.cvt32(), dword[jit::context + 8 * reg]);
         } else {
             e.mov(dst, live::gpr_at(reg));
+        }
+    };
+    auto load_pair = [&](int form) {
+        if (rt_in_rax) {
+            load(rcx, rt, form);
+            load(rax, rs, form);
+        } else {
+            load(rax, rs, form);
+            load(rcx, rt, form);
         }
     };
     // lo for a zero divisor of a signed divide: -1 when the dividend is >= 0, else 1.
@@ -490,8 +543,7 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
     switch (id) {
     case mult:
     case multu:
-        load(rax, rs, id == mult ? 0 : 1);
-        load(rcx, rt, id == mult ? 0 : 1);
+        load_pair(id == mult ? 0 : 1);
         e.imul(rax, rcx);
         e.movsxd(jit::lo, eax);
         e.sar(rax, 32);
@@ -499,15 +551,13 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
         return;
     case dmult:
     case dmultu:
-        load(rax, rs, 2);
-        load(rcx, rt, 2);
+        load_pair(2);
         id == dmult ? e.imul(rcx) : e.mul(rcx);
         e.mov(jit::lo, rax);
         e.mov(jit::hi, rdx);
         return;
     case div:
-        load(rax, rs, 0);
-        load(rcx, rt, 0);
+        load_pair(0);
         e.test(rcx, rcx);
         e.jz(zero);
         e.cqo();
@@ -520,8 +570,7 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
         signed_zero_quotient();
         break;
     case divu:
-        load(rax, rs, 1);
-        load(rcx, rt, 1);
+        load_pair(1);
         e.test(ecx, ecx);
         e.jz(zero);
         e.xor_(edx, edx);
@@ -535,8 +584,7 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
         break;
     case ddiv: {
         Xbyak::Label divide;
-        load(rax, rs, 2);
-        load(rcx, rt, 2);
+        load_pair(2);
         e.test(rcx, rcx);
         e.jz(zero);
         // INT64_MIN / -1 would fault; dividing by 1 gives the console's result.
@@ -558,8 +606,7 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
         break;
     }
     case ddivu:
-        load(rax, rs, 2);
-        load(rcx, rt, 2);
+        load_pair(2);
         e.test(rcx, rcx);
         e.jz(zero);
         e.xor_(edx, edx);

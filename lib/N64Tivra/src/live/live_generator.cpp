@@ -188,6 +188,7 @@ void LiveGenerator::gen_label(const std::string& label) const {
     if (s.failed) {
         return;
     }
+    live::forget_rax(s);
     LiveLabel& entry = s.labels[label];
     if (!entry.placed) {
         entry.offset = s.emitter->place(*entry.label);
@@ -215,13 +216,15 @@ void LiveGenerator::gen_branch_open(const BranchOpEntry& op, const InstrFields& 
         return;
     }
     jit::CodeEmitter& e = *s.emitter;
-    live::load_operand(e, rax, a, f);
-    if (b == OperandKind::Zero) {
-        e.test(rax, rax);
-    } else {
-        live::load_operand(e, rcx, b, f);
-        e.cmp(rax, rcx);
+    const bool a_in_rax = live::rax_holds(s, a, f);
+    const bool b_is_zero = b == OperandKind::Zero || live::is_zero_gpr(b, f);
+    if (!b_is_zero) {
+        live::rax_holds(s, b, f) ? e.mov(rcx, rax) : live::load_operand(e, rcx, b, f);
     }
+    if (!a_in_rax) {
+        live::load_operand(e, rax, a, f);
+    }
+    b_is_zero ? e.test(rax, rax) : e.cmp(rax, rcx);
     s.open_branch = std::make_unique<Xbyak::Label>();
     Xbyak::Label& skip = *s.open_branch;
     const bool is_signed = first == UnaryOpKind::Signed;
@@ -246,6 +249,7 @@ void LiveGenerator::gen_branch_close() const {
     }
     s.emitter->L(*s.open_branch);
     s.open_branch.reset();
+    live::forget_rax(s);
 }
 
 void LiveGenerator::gen_switch_open(const SymbolContext& context, const JumpTableInfo& table, uint32_t reg) const {

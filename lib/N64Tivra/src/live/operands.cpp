@@ -72,6 +72,20 @@ bool is_single_view(OperandKind kind) { return kind == O::FdFloat || kind == O::
 
 } // namespace
 
+bool rax_holds(const LiveRunState& s, OperandKind kind, const InstrFields& f) {
+    if (kind != O::Rd && kind != O::Rs && kind != O::Rt) {
+        return false;
+    }
+    uint32_t reg = gpr_number(kind, f);
+    return reg != 0 && s.rax_holds.gpr == reg && s.rax_holds.at == s.emitter->getSize();
+}
+
+void remember_rax(LiveRunState& s, OperandKind kind, const InstrFields& f) {
+    if (kind == O::Rd || kind == O::Rs || kind == O::Rt) {
+        s.rax_holds = {gpr_number(kind, f), s.emitter->getSize()};
+    }
+}
+
 void load_operand(jit::CodeEmitter& e, const Xbyak::Reg64& dst, OperandKind kind, const InstrFields& f) {
     if (const Xbyak::Reg64* saved = saved_register(kind)) {
         e.mov(dst, *saved);

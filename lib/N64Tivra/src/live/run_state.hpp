@@ -29,6 +29,14 @@ struct SwitchErrorSite {
     std::unique_ptr<Xbyak::Label> jump;
 };
 
+// The general register whose value rax still holds because the code just before stored it
+// from there. Valid only while nothing has been emitted or placed since; it spares the
+// next instruction a reload through memory.
+struct RaxHolds {
+    uint32_t gpr = 0;
+    size_t at = SIZE_MAX;
+};
+
 // The emitter comes first so that it outlives every label that refers to it.
 struct LiveRunState {
     std::unique_ptr<jit::CodeEmitter> emitter = std::make_unique<jit::CodeEmitter>();
@@ -45,6 +53,7 @@ struct LiveRunState {
     std::deque<CallSlot> call_slots;
     std::vector<SwitchErrorSite> switch_errors;
     std::unique_ptr<Xbyak::Label> open_branch;
+    RaxHolds rax_holds;
 
     explicit LiveRunState(size_t function_count) : function_entries(function_count) {}
 };
@@ -82,6 +91,12 @@ void store_operand(jit::CodeEmitter& e, OperandKind kind, const Xbyak::Reg64& sr
                    const Xbyak::Reg64& pointer_scratch);
 // A float or double view's memory operand.
 Xbyak::Address float_operand(OperandKind kind, const InstrFields& f);
+
+// Whether rax holds the general-register operand (never register 0) right now.
+bool rax_holds(const LiveRunState& s, OperandKind kind, const InstrFields& f);
+// Notes that rax holds the general-register operand just stored from it.
+void remember_rax(LiveRunState& s, OperandKind kind, const InstrFields& f);
+inline void forget_rax(LiveRunState& s) { s.rax_holds = {}; }
 
 // dst = the relocated address R of the instruction's relocation, as a sign-extended value.
 void load_reloc_address(jit::CodeEmitter& e, const Xbyak::Reg64& dst, const LiveGeneratorInputs& inputs,
