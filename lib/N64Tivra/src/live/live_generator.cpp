@@ -131,11 +131,8 @@ void LiveGenerator::gen_call_by_register(uint32_t reg) const {
         return;
     }
     jit::CodeEmitter& e = *s.emitter;
-    if (reg == 0) {
-        e.xor_(edi, edi);
-    } else {
-        e.mov(edi, dword[jit::context + 8 * reg]);
-    }
+    // The lookup takes the low 32 bits.
+    live::load_operand(e, rdi, OperandKind::Rs, InstrFields{.rs = reg});
     e.call_native(reinterpret_cast<const void*>(inputs_.get_function));
     call_translated_in_rax(e);
 }
@@ -326,11 +323,7 @@ void LiveGenerator::gen_cop0_status_write(uint32_t reg) const {
     }
     jit::CodeEmitter& e = *s.emitter;
     e.mov(rdi, jit::context);
-    if (reg == 0) {
-        e.xor_(esi, esi);
-    } else {
-        e.mov(esi, dword[jit::context + 8 * reg]);
-    }
+    live::load_operand(e, rsi, OperandKind::Rs, InstrFields{.rs = reg});
     e.call_native(reinterpret_cast<const void*>(inputs_.cop0_status_write));
 }
 
@@ -350,11 +343,7 @@ void LiveGenerator::gen_cop1_cs_write(uint32_t reg) const {
         return;
     }
     jit::CodeEmitter& e = *s.emitter;
-    if (reg == 0) {
-        e.xor_(edi, edi);
-    } else {
-        e.mov(rdi, live::gpr_at(reg));
-    }
+    live::load_operand(e, rdi, OperandKind::Rs, InstrFields{.rs = reg});
     e.call_native(reinterpret_cast<const void*>(&live::write_cop1_cs));
 }
 

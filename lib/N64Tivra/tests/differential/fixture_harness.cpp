@@ -55,7 +55,7 @@ void switch_error(const char*, uint32_t vram, uint32_t) { fixture_harness::fail(
 
 void do_break(uint32_t vram) { fixture_harness::fail("break at", vram); }
 
-int32_t host_scale_import(int32_t v) { return v * 3 + 1; }
+int32_t host_scale_import(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) * 3 + 1); }
 
 // The import as translated code calls it: argument in a0, result in v0.
 void scale_import(uint8_t*, tivra_context* ctx) {
