@@ -1,118 +1,101 @@
-// Translation speed of the live and C text generators over the differential fixtures, and
-// the fixtures' run time through the live path against the C text path.
-#include "fixture_harness.hpp"
-
+// Throughput of the translator's stages: decoding, reading a symbol file and writing
+// the C text of a function.
+#include <N64Tivra/mips/instruction.hpp>
+#include <N64Tivra/symbol_file.hpp>
 #include <N64Tivra/translate.hpp>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
+#include <random>
 #include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-using fixture_harness::Harness;
-using fixture_harness::Path;
+uint32_t swap(uint32_t w) { return (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24); }
 
-Harness& harness() {
-    static Harness instance(FIXTURE_BINARY, FIXTURE_SYMBOLS);
-    return instance;
-}
-
-double instruction_count() {
-    double count = 0;
-    for (const N64Tivra::FunctionInfo& func : harness().context().functions) {
-        count += static_cast<double>(func.words.size());
-    }
-    return count;
-}
-
-void set_rate(benchmark::State& state) {
-    state.counters["instructions_per_ms"] = benchmark::Counter(
-        instruction_count() * static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
-}
-
-void BM_LiveTranslation(benchmark::State& state) {
-    for (auto _ : state) {
-        N64Tivra::LiveGeneratorOutput output = harness().generate_live();
-        benchmark::DoNotOptimize(output.code_length);
-    }
-    set_rate(state);
-}
-
-void BM_CTextTranslation(benchmark::State& state) {
-    const N64Tivra::SymbolContext& context = harness().context();
-    for (auto _ : state) {
-        std::ostringstream text;
-        for (size_t i = 0; i < context.functions.size(); i++) {
-            N64Tivra::translate_function(context, i, text, nullptr, false);
+// A straight-line function of typical data-flow instructions with a branch every 16.
+N64Tivra::SymbolContext synthetic_context(size_t functions, size_t words_per_function) {
+    std::mt19937 rng(7);
+    const uint32_t templates[] = {
+        0x27BDFFE8, // addiu sp, sp, -24
+        0x8FA40010, // lw a0, 16(sp)
+        0xAFA50014, // sw a1, 20(sp)
+        0x00851021, // addu v0, a0, a1
+        0x000418C0, // sll v1, a0, 3
+        0x3C028010, // lui v0, 0x8010
+        0x00A2202A, // slt a0, a1, v0
+        0x46062000, // add.s f0, f4, f6
+    };
+    N64Tivra::SymbolContext ctx;
+    N64Tivra::SectionInfo section;
+    section.ram_addr = 0x80100000;
+    section.size = static_cast<uint32_t>(functions * words_per_function * 4);
+    section.relocatable = true;
+    ctx.sections.push_back(section);
+    ctx.section_functions.resize(1);
+    for (size_t f = 0; f < functions; f++) {
+        N64Tivra::FunctionInfo func;
+        func.vram = section.ram_addr + static_cast<uint32_t>(f * words_per_function * 4);
+        func.rom = static_cast<uint32_t>(f * words_per_function * 4);
+        func.name = "func_" + std::to_string(f);
+        for (size_t i = 0; i + 2 < words_per_function; i++) {
+            uint32_t word = templates[rng() % std::size(templates)];
+            if (i % 16 == 15) {
+                word = 0x10800000 | static_cast<uint32_t>((words_per_function - i - 3) & 0xFFFF); // beqz a0 forward
+            }
+            func.words.push_back(swap(word));
         }
-        benchmark::DoNotOptimize(text.tellp());
+        func.words.push_back(swap(0x03E00008)); // jr ra
+        func.words.push_back(0);
+        ctx.section_functions[0].push_back(ctx.functions.size());
+        ctx.functions_by_vram[func.vram].push_back(ctx.functions.size());
+        ctx.functions.push_back(func);
     }
-    set_rate(state);
+    return ctx;
 }
 
-void BM_Run(benchmark::State& state, size_t fixture, Path path) {
-    const fixture_harness::Fixture& f = fixture_harness::fixtures()[fixture];
-    harness().run(path, f, fixture_harness::make_inputs(1));
+void BM_Decode(benchmark::State& state) {
+    std::mt19937 rng(1);
+    std::vector<uint32_t> words(4096);
+    for (uint32_t& w : words) {
+        w = rng();
+    }
     for (auto _ : state) {
-        harness().run_only(path, f);
-    }
-}
-
-// The best of several timed batches, in nanoseconds per run.
-double time_runs(size_t fixture, Path path) {
-    const fixture_harness::Fixture& f = fixture_harness::fixtures()[fixture];
-    harness().run(path, f, fixture_harness::make_inputs(1));
-    constexpr int batch = 20000;
-    double best = 1e300;
-    for (int repeat = 0; repeat < 7; repeat++) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < batch; i++) {
-            harness().run_only(path, f);
+        uint32_t address = 0x80000000;
+        for (uint32_t w : words) {
+            N64Tivra::mips::Instruction instr(w, address);
+            benchmark::DoNotOptimize(instr.id());
+            address += 4;
         }
-        std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count() / batch);
     }
-    return best;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * words.size()));
 }
+BENCHMARK(BM_Decode);
 
-void print_ratios() {
-    std::printf("\nRun time of the fixtures, live path against C text path (best of 7 batches):\n");
-    std::printf("%-16s %12s %12s %8s\n", "fixture", "C text ns", "live ns", "ratio");
-    double product = 1;
-    size_t count = fixture_harness::fixtures().size();
-    for (size_t i = 0; i < count; i++) {
-        double c_text = time_runs(i, Path::CText);
-        double live = time_runs(i, Path::Live);
-        product *= live / c_text;
-        std::printf("%-16s %12.1f %12.1f %8.2f\n", fixture_harness::fixtures()[i].name, c_text, live, live / c_text);
+void BM_TranslateToCText(benchmark::State& state) {
+    N64Tivra::SymbolContext ctx = synthetic_context(1, static_cast<size_t>(state.range(0)));
+    std::ostringstream out;
+    for (auto _ : state) {
+        out.str("");
+        benchmark::DoNotOptimize(N64Tivra::translate_function(ctx, 0, out, nullptr, false));
     }
-    std::printf("%-16s %34.2f\n", "geometric mean", std::pow(product, 1.0 / static_cast<double>(count)));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+BENCHMARK(BM_TranslateToCText)->Arg(256)->Arg(4096);
+
+void BM_ReadSymbolFile(benchmark::State& state) {
+    N64Tivra::SymbolContext ctx = synthetic_context(static_cast<size_t>(state.range(0)), 64);
+    for (size_t i = 0; i < ctx.functions.size(); i++) {
+        ctx.sections[0].relocs.push_back({.address = ctx.functions[i].vram, .target_offset = 0x40, .type = 4});
+    }
+    std::vector<uint8_t> file = N64Tivra::write_symbol_file(ctx);
+    std::vector<uint8_t> binary(ctx.sections[0].size);
+    for (auto _ : state) {
+        N64Tivra::SymbolContext read;
+        benchmark::DoNotOptimize(N64Tivra::read_symbol_file(file, binary, {}, read));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (file.size() + binary.size())));
+}
+BENCHMARK(BM_ReadSymbolFile)->Arg(1000);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!harness().live_succeeded()) {
-        std::fprintf(stderr, "the fixtures could not be loaded or translated\n");
-        return 1;
-    }
-    benchmark::RegisterBenchmark("LiveTranslation", BM_LiveTranslation);
-    benchmark::RegisterBenchmark("CTextTranslation", BM_CTextTranslation);
-    for (size_t i = 0; i < fixture_harness::fixtures().size(); i++) {
-        std::string name = fixture_harness::fixtures()[i].name;
-        benchmark::RegisterBenchmark(("Run/CText/" + name).c_str(), BM_Run, i, Path::CText);
-        benchmark::RegisterBenchmark(("Run/Live/" + name).c_str(), BM_Run, i, Path::Live);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    print_ratios();
-    return 0;
-}

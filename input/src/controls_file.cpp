@@ -1,6 +1,6 @@
 #include "tivrainput/controls_file.h"
 
-#include "safe_file.h"
+#include "platform/safe_file.h"
 #include "tivrainput/default_mappings.h"
 
 #include <cmath>
@@ -188,12 +188,17 @@ void from_json(const json& in, ControllerGuid& guid) {
 }
 
 bool read_json_file(const std::filesystem::path& path, json& out) {
-    return parse_file(path, out) || parse_file(safe_file::backup_path(path), out);
+    return parse_file(path, out) || parse_file(platform::backup_file_path(path), out);
 }
 
 bool write_json_file(const std::filesystem::path& path, const json& document) {
     // Invalid UTF-8 (a controller serial, say) is replaced rather than failing the save.
-    return safe_file::write_text(path, document.dump(4, ' ', false, json::error_handler_t::replace));
+    std::string error;
+    if (!platform::write_file_with_backup(path, document.dump(4, ' ', false, json::error_handler_t::replace), &error)) {
+        std::fprintf(stderr, "Failed to save %s: %s\n", path.string().c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool load_profile_mappings(const json& document, int32_t profile, InputDevice device, const std::string& member) {

@@ -5,7 +5,7 @@
 #include "tivrainput/binding_scan.h"
 #include "tivrainput/input_state.h"
 #include "tivrainput/player_assignment.h"
-#include "tivrainput/runtime_services.h"
+#include "tivra/game_status.hpp"
 #include "tivrainput/ui_services.h"
 
 #include <SDL2/SDL.h>

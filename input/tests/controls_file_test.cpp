@@ -228,7 +228,7 @@ TEST_F(ControlsFile, FailedSavesKeepThePreviousFile) {
     register_default_profiles();
     EXPECT_FALSE(save_controls(path));
     EXPECT_EQ(read(path), "previous");
-    EXPECT_TRUE(fs::exists(folder / "controls.json.temp"));
+    EXPECT_FALSE(fs::exists(folder / "controls.json.temp")) << "the unfinished copy is cleared";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tivrainput/input_state.h"
 #include "tivrainput/player_assignment.h"
 #include "tivrainput/profiles.h"
+#include "tivra/game_status.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,17 +59,17 @@ TEST_F(EventPump, QuitBeforeTheGameStartsEndsEventHandling) {
     push(of_type(SDL_QUIT));
     push(test::key_down(SDL_SCANCODE_A));
     pump();
-    EXPECT_EQ(fake::runtime().exit_requests, 1);
+    EXPECT_TRUE(tivra::exit_requested);
     pump();
     EXPECT_TRUE(fake::ui().queued_events.empty());
     EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1) << "left in SDL's queue";
 }
 
 TEST_F(EventPump, QuitWhileTheGameRunsAsks) {
-    fake::runtime().game_started = true;
+    fake::set_game_started(true);
     push(of_type(SDL_QUIT));
     pump();
-    EXPECT_EQ(fake::runtime().exit_requests, 0);
+    EXPECT_FALSE(tivra::exit_requested);
     EXPECT_EQ(fake::ui().quit_prompts, 1);
     EXPECT_EQ(fake::ui().mouse_mode_activations, 1);
     EXPECT_TRUE(fake::ui().queued_events.empty());
@@ -101,7 +102,7 @@ TEST_F(EventPump, RelativeMouseModeWhileTheGameRuns) {
     push(of_type(SDL_MOUSEWHEEL));
     pump();
     EXPECT_FALSE(SDL_GetRelativeMouseMode()) << "game not started";
-    fake::runtime().game_started = true;
+    fake::set_game_started(true);
     push(of_type(SDL_MOUSEWHEEL));
     pump();
     EXPECT_TRUE(SDL_GetRelativeMouseMode());

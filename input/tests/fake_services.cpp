@@ -1,6 +1,6 @@
 #include "fake_services.h"
 
-#include "tivrainput/runtime_services.h"
+#include "tivra/game_status.hpp"
 #include "tivrainput/ui_services.h"
 
 namespace fake {
@@ -10,9 +10,13 @@ Ui& ui() {
     return state;
 }
 
-Runtime& runtime() {
-    static Runtime state;
-    return state;
+void set_game_started(bool started) {
+    tivra::game_status = started ? tivra::GameStatus::Started : tivra::GameStatus::Waiting;
+}
+
+void reset_runtime() {
+    set_game_started(false);
+    tivra::exit_requested = false;
 }
 
 } // namespace fake
@@ -89,14 +93,3 @@ void toggle_fullscreen() {
 
 } // namespace tivraui::config
 
-namespace tivra {
-
-bool is_game_started() {
-    return fake::runtime().game_started;
-}
-
-void request_exit() {
-    fake::runtime().exit_requests++;
-}
-
-} // namespace tivra

@@ -1,4 +1,4 @@
-// Stand-ins for the UI and the runtime that input calls into; tests set and read them.
+// Stand-ins for the UI that input calls into; tests set and read them.
 #pragma once
 
 #include <SDL2/SDL_events.h>
@@ -27,12 +27,10 @@ struct Ui {
     double joystick_deadzone = 0.0;
 };
 
-struct Runtime {
-    bool game_started = false;
-    int exit_requests = 0;
-};
-
 Ui& ui();
-Runtime& runtime();
+
+// The runtime is real; these put its process-wide status where a test needs it.
+void set_game_started(bool started);
+void reset_runtime();
 
 } // namespace fake

@@ -14,7 +14,7 @@ class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         tivrainput::reset_input_state();
         fake::ui() = {};
-        fake::runtime() = {};
+        fake::reset_runtime();
     }
 };
 

@@ -186,7 +186,8 @@ const std::string& build_expression(BinaryOpKind kind, const BinaryOperands& ope
         std::string& dest = operand_scratch[2];
         dest.clear();
         append_operand(dest, output, fields);
-        fmt::format_to(it, "{}(rdram, {}, {}, {})", func, dest, a, b);
+        // The contract's partial loads take (rdram, offset, base, current value), as the stores do.
+        fmt::format_to(it, "{}(rdram, {}, {}, {})", func, b, a, dest);
     } else if (!func.empty() && !infix.empty()) {
         fmt::format_to(it, "{}({} {} {})", func, a, infix, b);
     } else if (!infix.empty()) {

@@ -58,24 +58,12 @@ bool generate_call(const InstructionStep& step, uint32_t target, bool tail_call,
     const Generator& g = t.generator;
     const ResolvedReloc& reloc = step.reloc;
 
-    if (reloc.present && reloc.section == section_event) {
-        step.needs_link_branch = !tail_call;
-        if (indent) {
-            t.output << "    ";
-        }
-        if (!translate_delay_slot(step, false)) {
-            return false;
-        }
-        t.output << "    ";
-        g.gen_trigger_event(static_cast<uint32_t>(reloc.reference_symbol.value_or(0)));
-        link_step(step);
-        return true;
-    }
-
-    enum class Kind { Reference, Lookup, Named, Direct } kind = Kind::Direct;
+    enum class Kind { Event, Reference, Lookup, Named, Direct } kind = Kind::Direct;
     size_t func_index = 0;
     std::string name;
-    if (!reloc.reference_symbol) {
+    if (reloc.present && reloc.section == section_event) {
+        kind = Kind::Event;
+    } else if (!reloc.reference_symbol) {
         // Only a relocation into one of this context's own sections may steer the lookup.
         uint16_t preferred = t.func.section_index;
         if (reloc.present && !reloc.reference && reloc.section < 0xFFDC && reloc.section < t.context.sections.size()) {
@@ -135,6 +123,7 @@ bool generate_call(const InstructionStep& step, uint32_t target, bool tail_call,
     }
     t.output << "    ";
     switch (kind) {
+    case Kind::Event: g.gen_trigger_event(static_cast<uint32_t>(reloc.reference_symbol.value_or(0))); break;
     case Kind::Reference:
         g.gen_call_reference_symbol(t.context, reloc.section, *reloc.reference_symbol, reloc.target_offset);
         break;

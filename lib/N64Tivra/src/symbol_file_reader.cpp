@@ -79,13 +79,26 @@ private:
         ctx_.hooks.reserve(capped(header_.hooks, 16));
     }
 
-    // The name at (start, size) in the string data, when it lies inside it.
-    bool name_at(uint32_t start, uint32_t size, std::string& out) const {
+    // The name at (start, size) in the string data; prints the bounds message naming the
+    // record (`what` and its index m) when it does not lie inside it.
+    bool name_at(const char* what, size_t m, uint32_t start, uint32_t size, std::string& out) const {
         if (uint64_t(start) + size > header_.string_data_size) {
+            std::printf("%s %zu has a name start of %u and size of %u, which extend beyond the string data's total "
+                        "size of %zu\n",
+                        what, m, start, size, size_t(header_.string_data_size));
             return false;
         }
         out.assign(reinterpret_cast<const char*>(strings_) + start, size);
         return true;
+    }
+
+    // The records of one block; prints the block's message when they run past the end.
+    const uint8_t* block(const char* what, uint32_t count, size_t record_size) {
+        const uint8_t* records = read_records(file_, cursor_, count, record_size);
+        if (records == nullptr) {
+            std::printf("Failed to read %s (count: %zu)\n", what, size_t(count));
+        }
+        return records;
     }
 
     bool parse_sections() {
@@ -199,19 +212,15 @@ private:
     }
 
     bool parse_dependencies() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.dependencies, 12);
+        const uint8_t* recs = block("dependencies", header_.dependencies, 12);
         if (recs == nullptr) {
-            std::printf("Failed to read dependencies (count: %zu)\n", size_t(header_.dependencies));
             return false;
         }
         std::string name;
         for (size_t m = 0; m < header_.dependencies; m++) {
             uint32_t start = field(recs, 12, m, 1);
             uint32_t size = field(recs, 12, m, 2);
-            if (!name_at(start, size, name)) {
-                std::printf("Dependency %zu has a name start of %u and size of %u, which extend beyond the string "
-                            "data's total size of %zu\n",
-                            m, start, size, size_t(header_.string_data_size));
+            if (!name_at("Dependency", m, start, size, name)) {
                 return false;
             }
             ctx_.add_dependency(name);
@@ -220,9 +229,8 @@ private:
     }
 
     bool parse_imports() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.imports, 12);
+        const uint8_t* recs = block("imports", header_.imports, 12);
         if (recs == nullptr) {
-            std::printf("Failed to read imports (count: %zu)\n", size_t(header_.imports));
             return false;
         }
         std::string name;
@@ -230,10 +238,7 @@ private:
             uint32_t start = field(recs, 12, m, 0);
             uint32_t size = field(recs, 12, m, 1);
             uint32_t dependency = field(recs, 12, m, 2);
-            if (!name_at(start, size, name)) {
-                std::printf("Import %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                            "total size of %zu\n",
-                            m, start, size, size_t(header_.string_data_size));
+            if (!name_at("Import", m, start, size, name)) {
                 return false;
             }
             // Checked against the dependencies actually stored: repeated names store fewer.
@@ -248,9 +253,8 @@ private:
     }
 
     bool parse_dependency_events() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.dependency_events, 12);
+        const uint8_t* recs = block("dependency events", header_.dependency_events, 12);
         if (recs == nullptr) {
-            std::printf("Failed to read dependency events (count: %zu)\n", size_t(header_.dependency_events));
             return false;
         }
         std::string name;
@@ -258,10 +262,7 @@ private:
             uint32_t start = field(recs, 12, m, 0);
             uint32_t size = field(recs, 12, m, 1);
             uint32_t dependency = field(recs, 12, m, 2);
-            if (!name_at(start, size, name)) {
-                std::printf("Dependency event %zu has a name start of %u and size of %u, which extend beyond the "
-                            "string data's total size of %zu\n",
-                            m, start, size, size_t(header_.string_data_size));
+            if (!name_at("Dependency event", m, start, size, name)) {
                 return false;
             }
             size_t index = 0;
@@ -276,9 +277,8 @@ private:
     }
 
     bool parse_replacements() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.replacements, 16);
+        const uint8_t* recs = block("replacements", header_.replacements, 16);
         if (recs == nullptr) {
-            std::printf("Failed to read replacements (count: %zu)\n", size_t(header_.replacements));
             return false;
         }
         ctx_.replacements.resize(header_.replacements);
@@ -290,12 +290,13 @@ private:
     }
 
     bool parse_exports() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.exports, 12);
+        const uint8_t* recs = block("exports", header_.exports, 12);
         if (recs == nullptr) {
-            std::printf("Failed to read exports (count: %zu)\n", size_t(header_.exports));
             return false;
         }
         ctx_.exported_funcs.resize(header_.exports);
+        // Tracked by index, so an export with an empty name still counts.
+        std::vector<bool> exported(ctx_.functions.size());
         std::string name;
         for (size_t m = 0; m < header_.exports; m++) {
             uint32_t func_index = field(recs, 12, m, 0);
@@ -306,27 +307,24 @@ private:
                             func_index, ctx_.functions.size());
                 return false;
             }
-            if (!name_at(start, size, name)) {
-                std::printf("Export %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                            "total size of %zu\n",
-                            m, start, size, size_t(header_.string_data_size));
+            if (!name_at("Export", m, start, size, name)) {
                 return false;
             }
             FunctionInfo& func = ctx_.functions[func_index];
-            if (!func.name.empty()) {
+            if (exported[func_index]) {
                 std::printf("Function %u is exported twice (%s and %s)\n", func_index, func.name.c_str(), name.c_str());
                 return false;
             }
             ctx_.exported_funcs[m] = func_index;
             func.name = name;
+            exported[func_index] = true;
         }
         return true;
     }
 
     bool parse_callbacks() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.callbacks, 8);
+        const uint8_t* recs = block("callbacks", header_.callbacks, 8);
         if (recs == nullptr) {
-            std::printf("Failed to read callbacks (count: %zu)\n", size_t(header_.callbacks));
             return false;
         }
         for (size_t m = 0; m < header_.callbacks; m++) {
@@ -353,19 +351,15 @@ private:
     }
 
     bool parse_events() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.events, 8);
+        const uint8_t* recs = block("events", header_.events, 8);
         if (recs == nullptr) {
-            std::printf("Failed to read events (count: %zu)\n", size_t(header_.events));
             return false;
         }
         std::string name;
         for (size_t m = 0; m < header_.events; m++) {
             uint32_t start = field(recs, 8, m, 0);
             uint32_t size = field(recs, 8, m, 1);
-            if (!name_at(start, size, name)) {
-                std::printf("Event %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                            "total size of %zu\n",
-                            m, start, size, size_t(header_.string_data_size));
+            if (!name_at("Event", m, start, size, name)) {
                 return false;
             }
             ctx_.add_event(name);
@@ -374,9 +368,8 @@ private:
     }
 
     bool parse_hooks() {
-        const uint8_t* recs = read_records(file_, cursor_, header_.hooks, 16);
+        const uint8_t* recs = block("hooks", header_.hooks, 16);
         if (recs == nullptr) {
-            std::printf("Failed to read hooks (count: %zu)\n", size_t(header_.hooks));
             return false;
         }
         for (size_t m = 0; m < header_.hooks; m++) {

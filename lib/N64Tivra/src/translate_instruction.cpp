@@ -86,6 +86,19 @@ void check_nan(const Generator& g, const InstrFields& f, std::initializer_list<O
     }
 }
 
+// The indentation and the register-mode and NaN checks a data-flow row asks for.
+void emit_checks(const FunctionTranslation& t, const InstrFields& f, bool fr, std::initializer_list<OperandKind> fr_kinds,
+                 bool nan, std::initializer_list<OperandKind> nan_kinds) {
+    t.output << "    ";
+    if (fr) {
+        check_fr(t.generator, f, fr_kinds);
+    }
+    if (nan) {
+        check_nan(t.generator, f, nan_kinds);
+        t.output << "\n" << "    ";
+    }
+}
+
 bool outside_function(const FunctionInfo& func, uint32_t target) {
     return target < func.vram || target >= func.vram + 4 * static_cast<uint32_t>(func.words.size());
 }
@@ -275,28 +288,15 @@ bool emit_table_row(const InstructionStep& step, const mips::Instruction& instr,
     if (auto found = binary_op_table.find(id); found != binary_op_table.end()) {
         const BinaryOpEntry& row = found->second;
         handled = true;
-        out << "    ";
-        if (row.check_fr) {
-            check_fr(g, f, {row.output, row.operands.operands[0], row.operands.operands[1]});
-        }
-        if (row.check_nan) {
-            check_nan(g, f, {row.operands.operands[0], row.operands.operands[1]});
-            out << "\n" << "    ";
-        }
+        const auto& [first, second] = row.operands.operands;
+        emit_checks(t, f, row.check_fr, {row.output, first, second}, row.check_nan, {first, second});
         g.gen_binary_op(row, f);
         return true;
     }
     if (auto found = unary_op_table.find(id); found != unary_op_table.end()) {
         const UnaryOpEntry& row = found->second;
         handled = true;
-        out << "    ";
-        if (row.check_fr) {
-            check_fr(g, f, {row.output, row.input});
-        }
-        if (row.check_nan) {
-            check_nan(g, f, {row.input});
-            out << "\n" << "    ";
-        }
+        emit_checks(t, f, row.check_fr, {row.output, row.input}, row.check_nan, {row.input});
         g.gen_unary_op(row, f);
         return true;
     }

@@ -41,7 +41,7 @@ TEST(CGenerator, GoldenTextPerOperation) {
         {i_type(55, 29, 4, 8), "    ctx->r4 = LD(ctx->r29, 0X8);\n"},                         // ld
         {i_type(63, 29, 4, 8), "    SD(ctx->r4, 0X8, ctx->r29);\n"},                          // sd
         {i_type(40, 5, 0, 1), "    MEM_B(0X1, ctx->r5) = 0;\n"},                              // sb of r0
-        {i_type(34, 5, 4, 3), "    ctx->r4 = do_lwl(rdram, ctx->r4, ctx->r5, 0X3);\n"},       // lwl
+        {i_type(34, 5, 4, 3), "    ctx->r4 = do_lwl(rdram, 0X3, ctx->r5, ctx->r4);\n"},       // lwl
         {i_type(42, 5, 4, 3), "    do_swl(rdram, 0X3, ctx->r5, ctx->r4);\n"},                 // swl
         {i_type(45, 5, 4, 7), "    do_sdr(rdram, 0X7, ctx->r5, ctx->r4);\n"},                 // sdr
         {r_type(60, 0, 3, 2, 4), "    ctx->r2 = ctx->r3 << (4 + 32);\n"},                     // dsll32

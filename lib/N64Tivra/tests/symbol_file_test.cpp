@@ -184,6 +184,10 @@ TEST(SymbolFile, MalformedFilesPrintTheirMessage) {
         r.strings = "firstsecnd";
         r.exports = {{1, 0, 5}, {1, 5, 5}};
     });
+    add("export twice, first name empty", "Function 0 is exported twice ( and name)\n", [](RawFile& r) {
+        r.strings = "name";
+        r.exports = {{0, 0, 0}, {0, 0, 4}};
+    });
     add("callback event", "Callback 0 is connected to dependency event 1, but only 1 dependency events were specified\n",
         [](RawFile& r) {
             r.strings = "modaevnt";

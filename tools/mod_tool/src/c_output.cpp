@@ -23,7 +23,7 @@ void write_c_output(std::ostream& out, const N64Tivra::SymbolContext& source, co
     for (const N64Tivra::FunctionInfo& func : context.functions) {
         fmt::print(out, "TIVRA_FUNC void {}(uint8_t* rdram, tivra_context* ctx);\n", func.name);
     }
-    fmt::print(out, "\n__attribute__((unused)) static const uint32_t section_addresses[] = {{");
+    fmt::print(out, "\n__attribute__((unused)) static const uint32_t mod_section_addresses[] = {{");
     for (const N64Tivra::SectionInfo& section : context.sections) {
         fmt::print(out, "0x{:08X}, ", section.ram_addr);
     }

@@ -17,7 +17,8 @@ struct COutputOptions {
 
 // Writes forward declarations, every function's C text, the link addresses of the
 // sections (for the relocation macros) and a table of {vram, function}. The names are
-// the functions' names in `names`, by function index. Throws std::runtime_error when a
+// the functions' names in `names`, by function index; the context's code image must hold
+// the mod's binary. Throws std::runtime_error when a
 // function cannot be translated.
 void write_c_output(std::ostream& out, const N64Tivra::SymbolContext& context, const std::vector<std::string>& names,
                     const COutputOptions& options);

@@ -101,6 +101,7 @@ void run(const Options& options) {
         for (const N64Tivra::FunctionInfo& func : mod.context.functions) {
             names.push_back(func.name);
         }
+        loaded.rom = mod.binary; // the code image the loader builds from the binary
         std::ostringstream text;
         modtool::write_c_output(text, loaded, names, {options.c_include, options.c_prefix});
         write_file(options.c_output, text.str());

@@ -21,6 +21,7 @@ constexpr uint8_t r_mips_32 = 2;
 constexpr uint8_t r_mips_26 = 4;
 constexpr uint8_t r_mips_hi16 = 5;
 constexpr uint8_t r_mips_lo16 = 6;
+constexpr uint64_t max_gap_bytes = 64u << 20;
 
 class Builder {
 public:
@@ -63,8 +64,15 @@ private:
                 last.bss_size = s.addr + s.size - (last.ram_addr + last.size);
                 continue;
             }
-            while (out_.binary.size() % 4 != 0) {
-                out_.binary.push_back(0);
+            // Sections keep their distance from the first one in the binary, so one offset
+            // maps addresses to binary offsets across sections, as jump tables need.
+            if (!ctx().sections.empty()) {
+                uint64_t wanted = uint64_t(s.addr) - ctx().sections.front().ram_addr;
+                if (s.addr < ctx().sections.front().ram_addr || wanted < out_.binary.size() || wanted > max_gap_bytes) {
+                    throw std::runtime_error(fmt::format("section {} at 0x{:08X} does not follow the sections before it",
+                                                         s.name, s.addr));
+                }
+                out_.binary.resize(wanted);
             }
             SectionInfo section;
             section.ram_addr = s.addr;
