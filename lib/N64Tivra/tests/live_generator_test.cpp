@@ -13,8 +13,11 @@
 #include <cfenv>
 #include <cmath>
 #include <csetjmp>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -522,6 +525,23 @@ TEST(LiveGeneratorFailures, UnsupportedConstructsFailTheRun) {
     EXPECT_TRUE(zero.succeeded);
 }
 
+// The size of the process's executable mappings that no file backs: generated code.
+size_t anonymous_executable_bytes() {
+    std::ifstream maps("/proc/self/maps");
+    size_t total = 0;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode >> path;
+        if (perms == "r-xp" && inode == "0" && path.empty()) {
+            size_t dash = range.find('-');
+            total += std::stoull(range.substr(dash + 1), nullptr, 16) - std::stoull(range.substr(0, dash), nullptr, 16);
+        }
+    }
+    return total;
+}
+
 TEST(LiveGeneratorOutputs, EmptyRunStubsAndRegeneration) {
     LiveGenerator empty(3, {});
     LiveGeneratorOutput out = empty.finish();
@@ -542,8 +562,11 @@ TEST(LiveGeneratorOutputs, EmptyRunStubsAndRegeneration) {
     EXPECT_EQ(seen[1], reinterpret_cast<uint64_t>(&m.ctx));
     EXPECT_EQ(seen[2], 0x1234500000007ull);
 
-    // Code, tables and slots are freed with their output and made again from scratch.
+    // Code, tables and slots are freed with their output and made again from scratch: the
+    // heap through the leak sanitizer, the code pages here.
     N64Tivra::SymbolContext ctx = test_context::make_context(base, {addiu(2, 4, 3), jr_ra, nop}, {3});
+    const size_t code_bytes_before = anonymous_executable_bytes();
+    EXPECT_GT(code_bytes_before, 0u) << "the stub's page counts";
     for (int round = 0; round < 50; round++) {
         LiveGeneratorOutput again = live_machine::generate(ctx, {});
         ASSERT_TRUE(again.succeeded);
@@ -551,6 +574,7 @@ TEST(LiveGeneratorOutputs, EmptyRunStubsAndRegeneration) {
         m.run(again.function_addresses[0]);
         EXPECT_EQ(m.r(2), static_cast<gpr>(round + 3));
     }
+    EXPECT_EQ(anonymous_executable_bytes(), code_bytes_before);
 }
 
 } // namespace
