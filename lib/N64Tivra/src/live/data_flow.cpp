@@ -531,15 +531,52 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
             load(rcx, rt, form);
         }
     };
-    // lo for a zero divisor of a signed divide: -1 when the dividend is >= 0, else 1.
-    auto signed_zero_quotient = [&] {
-        e.mov(jit::lo, rax);
-        e.not_(jit::lo);
-        e.sar(jit::lo, 63);
-        e.or_(jit::lo, 1);
+    // rax / rcx: lo = quotient and hi = remainder (the word forms sign-extend both from
+    // 32 bits). A zero divisor gives hi = dividend and lo = -1, or for the signed forms
+    // 1 when the dividend is negative. Nothing traps.
+    auto divide = [&](bool is_signed, bool doubleword) {
+        Xbyak::Label zero;
+        Xbyak::Label done;
+        e.test(rcx, rcx);
+        e.jz(zero);
+        if (is_signed && doubleword) {
+            // INT64_MIN / -1 would fault; dividing by 1 gives the console's result.
+            Xbyak::Label divisible;
+            e.cmp(rcx, -1);
+            e.jne(divisible);
+            e.mov(rdx, INT64_MIN);
+            e.cmp(rax, rdx);
+            e.jne(divisible);
+            e.mov(ecx, 1);
+            e.L(divisible);
+        }
+        if (is_signed) {
+            e.cqo();
+            e.idiv(rcx);
+        } else {
+            e.xor_(edx, edx);
+            doubleword ? e.div(rcx) : e.div(ecx);
+        }
+        if (doubleword) {
+            e.mov(jit::lo, rax);
+            e.mov(jit::hi, rdx);
+        } else {
+            e.movsxd(jit::lo, eax);
+            e.movsxd(jit::hi, edx);
+        }
+        e.jmp(done);
+        e.L(zero);
+        is_signed || doubleword ? e.mov(jit::hi, rax) : e.movsxd(jit::hi, eax);
+        if (is_signed) {
+            e.mov(jit::lo, rax);
+            e.not_(jit::lo);
+            e.sar(jit::lo, 63);
+            e.or_(jit::lo, 1);
+        } else {
+            e.mov(jit::lo, -1);
+        }
+        e.L(done);
     };
-    Xbyak::Label zero;
-    Xbyak::Label done;
     switch (id) {
     case mult:
     case multu:
@@ -558,69 +595,22 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
         return;
     case div:
         load_pair(0);
-        e.test(rcx, rcx);
-        e.jz(zero);
-        e.cqo();
-        e.idiv(rcx);
-        e.movsxd(jit::lo, eax);
-        e.movsxd(jit::hi, edx);
-        e.jmp(done);
-        e.L(zero);
-        e.mov(jit::hi, rax);
-        signed_zero_quotient();
-        break;
+        divide(true, false);
+        return;
     case divu:
         load_pair(1);
-        e.test(ecx, ecx);
-        e.jz(zero);
-        e.xor_(edx, edx);
-        e.div(ecx);
-        e.movsxd(jit::lo, eax);
-        e.movsxd(jit::hi, edx);
-        e.jmp(done);
-        e.L(zero);
-        e.movsxd(jit::hi, eax);
-        e.mov(jit::lo, -1);
-        break;
-    case ddiv: {
-        Xbyak::Label divide;
+        divide(false, false);
+        return;
+    case ddiv:
         load_pair(2);
-        e.test(rcx, rcx);
-        e.jz(zero);
-        // INT64_MIN / -1 would fault; dividing by 1 gives the console's result.
-        e.cmp(rcx, -1);
-        e.jne(divide);
-        e.mov(rdx, INT64_MIN);
-        e.cmp(rax, rdx);
-        e.jne(divide);
-        e.mov(ecx, 1);
-        e.L(divide);
-        e.cqo();
-        e.idiv(rcx);
-        e.mov(jit::lo, rax);
-        e.mov(jit::hi, rdx);
-        e.jmp(done);
-        e.L(zero);
-        e.mov(jit::hi, rax);
-        signed_zero_quotient();
-        break;
-    }
+        divide(true, true);
+        return;
     case ddivu:
         load_pair(2);
-        e.test(rcx, rcx);
-        e.jz(zero);
-        e.xor_(edx, edx);
-        e.div(rcx);
-        e.mov(jit::lo, rax);
-        e.mov(jit::hi, rdx);
-        e.jmp(done);
-        e.L(zero);
-        e.mov(jit::hi, rax);
-        e.mov(jit::lo, -1);
-        break;
+        divide(false, true);
+        return;
     default: return;
     }
-    e.L(done);
 }
 
 } // namespace N64Tivra
