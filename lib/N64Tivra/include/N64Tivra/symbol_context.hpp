@@ -37,7 +37,6 @@ struct SectionInfo {
     uint16_t bss_section_index = section_none;
     bool executable = false;        // holds code
     bool relocatable = false;
-    bool has_mips32_relocs = false; // holds 32-bit word relocations
     bool fixed_address = false;
     bool globally_loaded = false;
     std::optional<uint32_t> got_ram_addr;

@@ -68,8 +68,6 @@ std::string operand_text(const Instruction& instr, std::string_view ov) {
 
 } // namespace
 
-std::string_view gpr_name(uint32_t reg) { return gpr_names[reg & 31]; }
-
 std::string Instruction::text(std::string_view immediate_override) const {
     std::string ops = operand_text(*this, immediate_override);
     if (ops.empty()) {

@@ -41,9 +41,7 @@ enum Flag : uint32_t {
     ModifiesRd = 1u << 0,
     ModifiesRt = 1u << 1,
     IsBranch = 1u << 2,    // conditional and unconditional branches, not jumps
-    IsJump = 1u << 3,      // j, jal, jr, jalr
-    SignedImm = 1u << 4,   // the immediate prints and counts as signed
-    IsLikely = 1u << 5,
+    SignedImm = 1u << 3,   // the immediate prints and counts as signed
 };
 
 // X(enum name, mnemonic, operand layout, flags)
@@ -56,8 +54,8 @@ enum Flag : uint32_t {
     X(sllv, "sllv", RdRtRs, ModifiesRd)                                                    \
     X(srlv, "srlv", RdRtRs, ModifiesRd)                                                    \
     X(srav, "srav", RdRtRs, ModifiesRd)                                                    \
-    X(jr, "jr", Rs, IsJump)                                                                \
-    X(jalr, "jalr", Jalr, ModifiesRd | IsJump)                                             \
+    X(jr, "jr", Rs, 0)                                                                     \
+    X(jalr, "jalr", Jalr, ModifiesRd)                                                      \
     X(syscall, "syscall", None, 0)                                                         \
     X(break_, "break", None, 0)                                                            \
     X(sync, "sync", None, 0)                                                               \
@@ -105,8 +103,8 @@ enum Flag : uint32_t {
     X(dsra32, "dsra32", RdRtSa, ModifiesRd)                                                \
     X(bltz, "bltz", RsBranch, IsBranch)                                                    \
     X(bgez, "bgez", RsBranch, IsBranch)                                                    \
-    X(bltzl, "bltzl", RsBranch, IsBranch | IsLikely)                                       \
-    X(bgezl, "bgezl", RsBranch, IsBranch | IsLikely)                                       \
+    X(bltzl, "bltzl", RsBranch, IsBranch)                                                  \
+    X(bgezl, "bgezl", RsBranch, IsBranch)                                                  \
     X(tgei, "tgei", RsImm, SignedImm)                                                      \
     X(tgeiu, "tgeiu", RsImm, SignedImm)                                                    \
     X(tlti, "tlti", RsImm, SignedImm)                                                      \
@@ -115,19 +113,19 @@ enum Flag : uint32_t {
     X(tnei, "tnei", RsImm, SignedImm)                                                      \
     X(bltzal, "bltzal", RsBranch, IsBranch)                                                \
     X(bgezal, "bgezal", RsBranch, IsBranch)                                                \
-    X(bltzall, "bltzall", RsBranch, IsBranch | IsLikely)                                   \
-    X(bgezall, "bgezall", RsBranch, IsBranch | IsLikely)                                   \
-    X(j, "j", Jump, IsJump)                                                                \
-    X(jal, "jal", Jump, IsJump)                                                            \
+    X(bltzall, "bltzall", RsBranch, IsBranch)                                              \
+    X(bgezall, "bgezall", RsBranch, IsBranch)                                              \
+    X(j, "j", Jump, 0)                                                                     \
+    X(jal, "jal", Jump, 0)                                                                 \
     X(b, "b", Branch, IsBranch)                                                            \
     X(beq, "beq", RsRtBranch, IsBranch)                                                    \
     X(bne, "bne", RsRtBranch, IsBranch)                                                    \
     X(blez, "blez", RsBranch, IsBranch)                                                    \
     X(bgtz, "bgtz", RsBranch, IsBranch)                                                    \
-    X(beql, "beql", RsRtBranch, IsBranch | IsLikely)                                       \
-    X(bnel, "bnel", RsRtBranch, IsBranch | IsLikely)                                       \
-    X(blezl, "blezl", RsBranch, IsBranch | IsLikely)                                       \
-    X(bgtzl, "bgtzl", RsBranch, IsBranch | IsLikely)                                       \
+    X(beql, "beql", RsRtBranch, IsBranch)                                                  \
+    X(bnel, "bnel", RsRtBranch, IsBranch)                                                  \
+    X(blezl, "blezl", RsBranch, IsBranch)                                                  \
+    X(bgtzl, "bgtzl", RsBranch, IsBranch)                                                  \
     X(addi, "addi", RtRsImm, ModifiesRt | SignedImm)                                       \
     X(addiu, "addiu", RtRsImm, ModifiesRt | SignedImm)                                     \
     X(slti, "slti", RtRsImm, ModifiesRt | SignedImm)                                       \
@@ -178,8 +176,8 @@ enum Flag : uint32_t {
     X(ctc0, "ctc0", RtCopCtrl, 0)                                                          \
     X(bc0f, "bc0f", Branch, IsBranch)                                                      \
     X(bc0t, "bc0t", Branch, IsBranch)                                                      \
-    X(bc0fl, "bc0fl", Branch, IsBranch | IsLikely)                                         \
-    X(bc0tl, "bc0tl", Branch, IsBranch | IsLikely)                                         \
+    X(bc0fl, "bc0fl", Branch, IsBranch)                                                    \
+    X(bc0tl, "bc0tl", Branch, IsBranch)                                                    \
     X(tlbr, "tlbr", None, 0)                                                               \
     X(tlbwi, "tlbwi", None, 0)                                                             \
     X(tlbwr, "tlbwr", None, 0)                                                             \
@@ -193,8 +191,8 @@ enum Flag : uint32_t {
     X(ctc1, "ctc1", RtCopCtrl, 0)                                                          \
     X(bc1f, "bc1f", Branch, IsBranch)                                                      \
     X(bc1t, "bc1t", Branch, IsBranch)                                                      \
-    X(bc1fl, "bc1fl", Branch, IsBranch | IsLikely)                                         \
-    X(bc1tl, "bc1tl", Branch, IsBranch | IsLikely)                                         \
+    X(bc1fl, "bc1fl", Branch, IsBranch)                                                    \
+    X(bc1tl, "bc1tl", Branch, IsBranch)                                                    \
     X(mfc2, "mfc2", RtCop0, ModifiesRt)                                                    \
     X(cfc2, "cfc2", RtCopCtrl, ModifiesRt)                                                 \
     X(mtc2, "mtc2", RtCop0, 0)                                                             \

@@ -14,7 +14,6 @@ public:
     Instruction(uint32_t word, uint32_t address);
 
     InstrId id() const { return id_; }
-    uint32_t word() const { return word_; }
     uint32_t address() const { return address_; }
 
     uint32_t rs() const { return (word_ >> 21) & 31; }
@@ -32,8 +31,6 @@ public:
 
     bool is_valid() const { return id_ != InstrId::invalid; }
     bool is_branch() const { return (flags(id_) & IsBranch) != 0; }
-    bool is_jump() const { return (flags(id_) & IsJump) != 0; }
-    bool is_likely() const { return (flags(id_) & IsLikely) != 0; }
     bool modifies_rd() const { return (flags(id_) & ModifiesRd) != 0; }
     bool modifies_rt() const { return (flags(id_) & ModifiesRt) != 0; }
 
@@ -53,7 +50,5 @@ private:
 };
 
 InstrId decode(uint32_t word);
-
-std::string_view gpr_name(uint32_t reg);
 
 } // namespace N64Tivra::mips
