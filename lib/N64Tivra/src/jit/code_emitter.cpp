@@ -44,6 +44,12 @@ ExecutableCode ExecutableCode::from_bytes(const uint8_t* bytes, size_t size) {
 
 namespace {
 
+// Keeps xbyak's growing buffer in plain heap memory that is never made executable.
+class BufferAllocator final : public Xbyak::Allocator {
+public:
+    bool useProtect() const override { return false; }
+};
+
 BufferAllocator buffer_allocator;
 
 constexpr size_t initial_buffer_size = 64 * 1024;

@@ -44,12 +44,6 @@ private:
     size_t size_ = 0;
 };
 
-// Keeps xbyak's growing buffer in plain heap memory that is never made executable.
-class BufferAllocator final : public Xbyak::Allocator {
-public:
-    bool useProtect() const override { return false; }
-};
-
 // The assembler. Code is position independent: branches and calls among emitted code are
 // relative, and every outside address (natives, tables, call slots) is loaded as a 64-bit
 // constant, so the finished bytes may be copied anywhere.
