@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "rmlite/Core.h"
+
+TEST(Placeholder, Builds) { SUCCEED(); }
