@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core_state.h"
+#include "element_painter.h"
 #include "rml_builder.h"
 #include "rmlite/Factory.h"
 #include "rmlite/Log.h"
@@ -12,10 +13,9 @@
 
 namespace Rml {
 
-class ElementPainter {};
-
 Context::Context(const String& name, RenderInterface* render_interface)
-    : name_(name), render_interface_(render_interface), root_(new Element("#root"))
+    : name_(name), render_interface_(render_interface), root_(new Element("#root")),
+      painter_(std::make_unique<ElementPainter>(render_interface))
 {}
 
 Context::~Context()
@@ -23,6 +23,7 @@ Context::~Context()
     UnloadAllDocuments();
     ReleaseUnloadedDocuments();
     root_.reset();
+    painter_.reset();
 }
 
 void Context::SetDimensions(Vector2i dimensions)
@@ -52,7 +53,17 @@ bool Context::Update()
     return true;
 }
 
-bool Context::Render() { return true; }
+bool Context::Render()
+{
+    Vector<ElementDocument*> documents;
+    for (int i = 0; i < root_->GetNumChildren(); ++i)
+        documents.push_back(static_cast<ElementDocument*>(root_->GetChild(i)));
+    // Documents stack by z-index, then in stack order.
+    std::stable_sort(documents.begin(), documents.end(),
+        [](const ElementDocument* a, const ElementDocument* b) { return a->GetZIndex() < b->GetZIndex(); });
+    painter_->Render(documents);
+    return true;
+}
 
 ElementDocument* Context::AddDocument(ElementPtr element, const String& source_url)
 {

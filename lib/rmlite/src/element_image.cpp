@@ -1,6 +1,7 @@
 #include "rmlite/ElementImage.h"
 
 #include "core_state.h"
+#include "element_painter.h"
 #include "rmlite/Context.h"
 #include "rmlite/ElementDocument.h"
 #include "rmlite/SystemInterface.h"
@@ -46,6 +47,11 @@ void ElementImage::OnAttributeChange(const ElementAttributes& changed)
     }
 }
 
-void ElementImage::OnRenderContent(ElementPainter&) {}
+void ElementImage::OnRenderContent(ElementPainter& painter)
+{
+    const Vector2f p0 = painter.GetOrigin() + box_.GetPosition(BoxArea::Content);
+    const Style::ComputedValues& cv = GetComputedValues();
+    painter.AddImage(texture_, Rectanglef::FromPositionSize(p0, box_.GetSize()), cv.image_color, cv.opacity);
+}
 
 } // namespace Rml

@@ -1,5 +1,6 @@
 #include "rmlite/ElementText.h"
 
+#include "element_painter.h"
 #include "rmlite/StringUtilities.h"
 
 namespace Rml {
@@ -17,6 +18,10 @@ void ElementText::SetText(const String& text)
 
 void ElementText::GetRML(String& content) const { content += StringUtilities::EncodeRml(text_); }
 
-void ElementText::OnRenderContent(ElementPainter&) {}
+void ElementText::OnRenderContent(ElementPainter& painter)
+{
+    const Style::ComputedValues& cv = GetComputedValues();
+    painter.AddText(cv.font_face, lines_, cv.letter_spacing, cv.color, cv.opacity);
+}
 
 } // namespace Rml

@@ -42,6 +42,7 @@ public:
     // The atlas page as a texture of the render interface (generated again after new glyphs).
     TextureHandle GetPageTexture(int page, RenderInterface* render_interface, Vector2i& page_size) const;
     void ReleaseTextures();
+    int GetPageSize(int page) const { return page >= 0 && size_t(page) < pages_.size() ? pages_[size_t(page)].size : 0; }
 
 private:
     struct Page {
