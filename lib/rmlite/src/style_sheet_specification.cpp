@@ -25,8 +25,10 @@ struct Specification {
     UnorderedMap<String, PropertyId> property_names;
     UnorderedMap<String, Shorthand> shorthands;
     int next_custom_id = int(PropertyId::NumDefinedIds);
+    bool ready = false;
 
-    Specification();
+    // Fills the built-in tables; runs after construction because definitions look parsers up through spec().
+    void Init();
     void builtin(PropertyId id, const char* name, const char* default_value, bool inherited, bool forces_layout,
         std::initializer_list<std::pair<const char*, const char*>> parsers);
     void add_parser(const String& name, UniquePtr<PropertyParser> parser)
@@ -40,6 +42,10 @@ struct Specification {
 Specification& spec()
 {
     static Specification instance;
+    if (!instance.ready) {
+        instance.ready = true;
+        instance.Init();
+    }
     return instance;
 }
 
@@ -108,7 +114,7 @@ String PropertyDefinition::KeywordName(int value) const
     return {};
 }
 
-Specification::Specification()
+void Specification::Init()
 {
     add_parser("number", std::make_unique<PropertyParserNumber>(Unit::NUMBER, Unit::UNKNOWN));
     add_parser("length", std::make_unique<PropertyParserNumber>(Unit::LENGTH, Unit::PX));
@@ -408,6 +414,7 @@ bool parse_shorthand(PropertyDictionary& dict, const Shorthand& sh, const String
         String grow = "0", shrink = "1", basis = "auto";
         const String first = StringUtilities::ToLower(tokens[0]);
         if (tokens.size() == 1 && first == "none") {
+            shrink = "0";
         } else if (tokens.size() == 1 && first == "auto") {
             grow = "1";
         } else {
