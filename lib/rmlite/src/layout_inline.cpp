@@ -159,6 +159,16 @@ float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run
         LayoutElement(e, s, -1.f);
         return e->box_.GetSize(BoxArea::Margin).x;
     };
+    // Text of this run (not of atomic boxes inside it, which lay out their own) starts empty.
+    std::function<void(Element*)> clear_text = [&](Element* e) {
+        if (auto* t = dynamic_cast<ElementText*>(e))
+            t->lines_.clear();
+        else if (e->GetComputedValues().display == Display::Inline)
+            for (int i = 0; i < e->GetNumChildren(); ++i)
+                clear_text(e->GetChild(i));
+    };
+    for (Element* e : run)
+        clear_text(e);
     for (Element* e : run) {
         if (e->GetComputedValues().position == Position::Absolute || e->GetComputedValues().position == Position::Fixed)
             continue;
@@ -220,17 +230,6 @@ float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run
     std::map<Element*, Vector2f> positions; // border-box origins in the container's coordinates
     std::map<Element*, Vector<Rectanglef>> fragments;
     std::map<Element*, float> open_x;
-    for (Element* e : run)
-        if (auto* t = dynamic_cast<ElementText*>(e))
-            t->lines_.clear();
-    std::function<void(Element*)> clear_text = [&](Element* e) {
-        if (auto* t = dynamic_cast<ElementText*>(e))
-            t->lines_.clear();
-        for (int i = 0; i < e->GetNumChildren(); ++i)
-            clear_text(e->GetChild(i));
-    };
-    for (Element* e : run)
-        clear_text(e);
 
     const float align = container->GetComputedValues().text_align == TextAlign::Right ? 1.f
                       : container->GetComputedValues().text_align == TextAlign::Center ? 0.5f : 0.f;
