@@ -71,7 +71,11 @@ LayoutEngine::BoxSpec LayoutEngine::MakeBox(Element* e, float cb_w, float cb_h)
         b.SetEdge(BoxArea::Margin, BoxEdge(i), resolve(*margins[i], base, 0.f));
     }
     const Vector2f frame = s.Frame();
-    const bool border_box = cv.box_sizing == BoxSizing::BorderBox;
+    Vector2f intrinsic;
+    float ratio = 0;
+    const bool replaced = e->GetIntrinsicDimensions(intrinsic, ratio);
+    // Replaced elements size their border box.
+    const bool border_box = replaced || cv.box_sizing == BoxSizing::BorderBox;
     auto to_content = [&](float v, float f) { return std::max(0.f, border_box ? v - f : v); };
     float w = resolve(cv.width, cb_w, -1.f), h = resolve(cv.height, cb_h, -1.f);
     s.width_auto = w < 0;
@@ -82,6 +86,16 @@ LayoutEngine::BoxSpec LayoutEngine::MakeBox(Element* e, float cb_w, float cb_h)
     s.max_w = max_w < 0 ? kInfinity : to_content(max_w, frame.x);
     s.max_h = max_h < 0 ? kInfinity : to_content(max_h, frame.y);
     Vector2f content{s.width_auto ? 0.f : to_content(w, frame.x), s.height_auto ? 0.f : to_content(h, frame.y)};
+    if (replaced) {
+        // Missing sizes come from the intrinsic size, keeping its aspect ratio when one side is given.
+        if (s.width_auto && s.height_auto)
+            content = intrinsic;
+        else if (s.width_auto)
+            content.x = ratio > 0 ? content.y * ratio : intrinsic.x;
+        else if (s.height_auto)
+            content.y = ratio > 0 ? content.x / ratio : intrinsic.y;
+        s.width_auto = s.height_auto = false;
+    }
     b.SetContent(content);
     return s;
 }

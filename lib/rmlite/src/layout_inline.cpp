@@ -145,16 +145,9 @@ float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run
     Vector<Item> items;
     auto atomic = [&](Element* e) {
         BoxSpec s = MakeBox(e, width, -1.f);
-        Vector2f dims;
-        float ratio = 0;
         Vector2f content = s.box.GetSize();
-        const bool replaced = e->GetIntrinsicDimensions(dims, ratio);
         if (s.width_auto)
-            content.x = replaced ? std::max(0.f, dims.x - s.Frame().x) : ShrinkToFit(e, s, width);
-        if (s.height_auto && replaced) {
-            content.y = std::max(0.f, dims.y - s.Frame().y);
-            s.height_auto = false;
-        }
+            content.x = ShrinkToFit(e, s, width);
         s.box.SetContent(content);
         LayoutElement(e, s, -1.f);
         return e->box_.GetSize(BoxArea::Margin).x;
@@ -368,11 +361,9 @@ float LayoutEngine::MaxContentWidth(Element* e)
     int flex_items = 0;
     auto outer = [&](Element* c) {
         BoxSpec s = MakeBox(c, -1.f, -1.f);
-        Vector2f dims;
-        float ratio;
         float w = s.box.GetSize().x;
         if (s.width_auto)
-            w = c->GetIntrinsicDimensions(dims, ratio) ? dims.x - s.Frame().x : MaxContentWidth(c);
+            w = MaxContentWidth(c);
         return clamp_size_public(w, s.min_w, s.max_w) + s.Frame().x + s.Margins().x;
     };
     for (int i = 0; i < e->GetNumChildren(); ++i) {

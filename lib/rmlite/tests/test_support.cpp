@@ -44,15 +44,15 @@ void SoftwareRenderer::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml::V
         const int y1 = std::min(clip_y1, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                // Sampling slightly off the pixel centre keeps samples off shared triangle edges.
+                const float px = float(x) + 0.5f + 1.f / 1024.f, py = float(y) + 0.5f + 3.f / 1024.f;
                 float w[3];
                 for (int k = 0; k < 3; ++k) {
                     const Rml::Vector2f& a = p[(k + 1) % 3];
                     const Rml::Vector2f& b = p[(k + 2) % 3];
                     w[k] = ((b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y)) / area;
                 }
-                // Top-left style rule: points exactly on an edge count once by accepting >= 0 with a small bias.
-                if (w[0] < -1e-6f || w[1] < -1e-6f || w[2] < -1e-6f)
+                if (w[0] < 0 || w[1] < 0 || w[2] < 0)
                     continue;
                 float c[4] = {0, 0, 0, 0};
                 float uv[2] = {0, 0};

@@ -1,0 +1,225 @@
+// Rendered pictures: documents drawn by a software rasteriser and probed pixel by pixel.
+
+#include <fstream>
+
+#include "test_support.h"
+
+using namespace Rml;
+using rmlite_test::EngineTest;
+using rmlite_test::Pixel;
+
+namespace {
+
+constexpr const char* kBase = "body { display: block; width: 100%; height: 100%; } div { display: block; }\n";
+
+bool near(float a, float b) { return std::fabs(a - b) < 0.02f; }
+
+::testing::AssertionResult is(Pixel p, float r, float g, float b, float a)
+{
+    if (near(p.r, r) && near(p.g, g) && near(p.b, b) && near(p.a, a))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ") expected ("
+                                         << r << ", " << g << ", " << b << ", " << a << ")";
+}
+
+} // namespace
+
+class RenderTest : public EngineTest {
+protected:
+    void Draw(const std::string& rcss, const std::string& body)
+    {
+        if (doc_) {
+            doc_->Close();
+            context->Update();
+        }
+        doc_ = Load(String(kBase) + rcss, body);
+        ASSERT_NE(doc_, nullptr);
+        renderer.Clear();
+        context->Render();
+    }
+    Pixel At(int x, int y) const { return renderer.At(x, y); }
+    ElementDocument* doc_ = nullptr;
+};
+
+TEST_F(RenderTest, BackgroundsAndBordersPerSide)
+{
+    Draw("#a { margin: 10px; width: 40px; height: 20px; background-color: red; border-width: 2px 3px 4px 5px;"
+         " border-top-color: #00ff00; border-right-color: blue; border-bottom-color: yellow; border-left-color: white; }",
+        "<div id='a'/>");
+    EXPECT_TRUE(is(At(5, 5), 0, 0, 0, 0));
+    EXPECT_TRUE(is(At(30, 20), 1, 0, 0, 1)) << "background in the padding box";
+    EXPECT_TRUE(is(At(30, 10), 0, 1, 0, 1)) << "top border";
+    EXPECT_TRUE(is(At(10 + 5 + 40 + 1, 20), 0, 0, 1, 1)) << "right border";
+    EXPECT_TRUE(is(At(30, 10 + 2 + 20 + 2), 1, 1, 0, 1)) << "bottom border";
+    EXPECT_TRUE(is(At(11, 20), 1, 1, 1, 1)) << "left border";
+    EXPECT_TRUE(is(At(10 + 5 + 40 + 3 + 1, 20), 0, 0, 0, 0)) << "outside the border box";
+}
+
+TEST_F(RenderTest, RoundedCornersAndOpacity)
+{
+    Draw("#a { width: 40px; height: 40px; background-color: white; border-radius: 20px; }"
+         "#b { width: 20px; height: 20px; background-color: rgb(255, 0, 0); opacity: 0.5; }"
+         "#c { opacity: 0.5; } #d { width: 20px; height: 20px; background-color: #0000ff; opacity: 0.5; }",
+        "<div id='a'/><div id='b'/><div id='c'><div id='d'/></div>");
+    EXPECT_TRUE(is(At(1, 1), 0, 0, 0, 0)) << "the corner is cut";
+    EXPECT_TRUE(is(At(20, 20), 1, 1, 1, 1));
+    EXPECT_TRUE(is(At(20, 1), 1, 1, 1, 1)) << "the top edge's middle is inside";
+    EXPECT_TRUE(is(At(10, 50), 0.5f, 0, 0, 0.5f)) << "premultiplied half red";
+    EXPECT_TRUE(is(At(10, 70), 0, 0, 0.25f, 0.25f)) << "opacity compounds with the parent's";
+}
+
+TEST_F(RenderTest, TextIsDrawnWithItsColour)
+{
+    Draw("#t { color: #ff0000; font-size: 24px; line-height: 30px; width: 300px; }", "<div id='t'>Hello</div>");
+    int red = 0, other = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const Pixel p = At(x, y);
+            if (p.a > 0.5f) {
+                if (p.r > 0.4f && p.g < 0.01f && p.b < 0.01f)
+                    ++red;
+                else
+                    ++other;
+            }
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_EQ(other, 0);
+    EXPECT_GE(renderer.generated, 1) << "glyphs come from a generated atlas texture";
+    for (int y = 40; y < 100; ++y)
+        for (int x = 100; x < 300; ++x)
+            ASSERT_EQ(At(x, y).a, 0.f) << x << "," << y;
+}
+
+TEST_F(RenderTest, ImagesScaleAndTakeTheImageColour)
+{
+    renderer.named_textures["red.png"] = {{2, 2}, std::vector<byte>(16, 255)};
+    for (size_t i = 0; i < 16; i += 4)
+        renderer.named_textures["red.png"].rgba[i + 1] = renderer.named_textures["red.png"].rgba[i + 2] = 0;
+    Draw("#big { display: block; width: 20px; height: 10px; } #tint { display: block; image-color: rgba(255, 255, 255, 128); }",
+        "<img id='natural' src='red.png'/><img id='big' src='red.png'/><img id='tint' src='red.png'/><img id='none' src='missing.png'/>");
+    EXPECT_FLOAT_EQ(doc_->GetElementById("natural")->GetBox().GetSize().x, 2.f);
+    EXPECT_FLOAT_EQ(doc_->GetElementById("big")->GetBox().GetSize().x, 20.f);
+    const Vector2f big = doc_->GetElementById("big")->GetAbsoluteOffset();
+    EXPECT_TRUE(is(At(int(big.x) + 18, int(big.y) + 8), 1, 0, 0, 1));
+    const Vector2f tint = doc_->GetElementById("tint")->GetAbsoluteOffset();
+    EXPECT_TRUE(is(At(int(tint.x), int(tint.y)), 0.5f, 0, 0, 0.5f));
+    EXPECT_TRUE(system.Contains("missing.png"));
+    EXPECT_EQ(doc_->GetElementById("none")->GetBox().GetSize().x, 0.f);
+    EXPECT_TRUE(Rml::ReleaseTexture("red.png"));
+    EXPECT_FALSE(Rml::ReleaseTexture("red.png"));
+}
+
+TEST_F(RenderTest, OverflowClipsAndScrollingMovesContent)
+{
+    Draw("#s { width: 20px; height: 20px; overflow: hidden; } #c { width: 40px; height: 40px; background-color: white; }"
+         "#v { position: absolute; left: 100px; top: 0; width: 20px; height: 20px; overflow-y: auto; }"
+         "#v div { height: 20px; } #one { background-color: red; } #two { background-color: blue; }",
+        "<div id='s'><div id='c'/></div><div id='v'><div id='one'/><div id='two'/></div>");
+    EXPECT_TRUE(is(At(10, 10), 1, 1, 1, 1));
+    EXPECT_TRUE(is(At(30, 10), 0, 0, 0, 0)) << "clipped to the padding box";
+    EXPECT_TRUE(is(At(110, 10), 1, 0, 0, 1));
+    doc_->GetElementById("v")->SetScrollTop(20.f);
+    renderer.Clear();
+    context->Render();
+    EXPECT_TRUE(is(At(110, 10), 0, 0, 1, 1)) << "scrolled to the second child";
+    EXPECT_TRUE(is(At(110, 25), 0, 0, 0, 0));
+}
+
+TEST_F(RenderTest, TransformsRotateAndTranslateByTheirOwnSize)
+{
+    Draw("#r { position: absolute; left: 50px; top: 50px; width: 40px; height: 10px; background-color: white; transform: rotate(90deg); }"
+         "#t { position: absolute; left: 200px; top: 0; width: 20px; height: 20px; background-color: red; transform: translate(50%, 100%); }",
+        "<div id='r'/><div id='t'/>");
+    // Rotated about its centre (70, 55): now 10 wide and 40 tall.
+    EXPECT_TRUE(is(At(70, 40), 1, 1, 1, 1));
+    EXPECT_TRUE(is(At(55, 55), 0, 0, 0, 0));
+    EXPECT_TRUE(is(At(215, 25), 1, 0, 0, 1)) << "moved by half its width and its full height";
+    EXPECT_TRUE(is(At(205, 5), 0, 0, 0, 0));
+    EXPECT_GT(renderer.transform_calls, 0);
+}
+
+TEST_F(RenderTest, HiddenContentAndGeometryReuse)
+{
+    Draw("#a { width: 10px; height: 10px; background-color: white; } #h { visibility: hidden; width: 10px; height: 10px; background-color: white; }",
+        "<div id='a'/><div id='h'><div style='width: 5px; height: 5px; background-color: red; visibility: visible'/></div>");
+    EXPECT_TRUE(is(At(5, 5), 1, 1, 1, 1));
+    EXPECT_TRUE(is(At(2, 12), 0, 0, 0, 0)) << "visibility hides the subtree";
+    EXPECT_EQ(renderer.transform_calls, 0) << "no transform, no SetTransform";
+    const int compiled = renderer.compiled;
+    context->Update();
+    context->Render();
+    EXPECT_EQ(renderer.compiled, compiled) << "unchanged documents reuse their geometry";
+    doc_->GetElementById("a")->SetProperty("background-color", "blue");
+    context->Update();
+    renderer.Clear();
+    context->Render();
+    EXPECT_TRUE(is(At(5, 5), 0, 0, 1, 1));
+    EXPECT_GT(renderer.released, 0);
+    doc_->Hide();
+    context->Update();
+    renderer.Clear();
+    context->Render();
+    EXPECT_TRUE(is(At(5, 5), 0, 0, 0, 0));
+}
+
+// Records the immediate-mode calls of the legacy interface.
+class LegacyRecorder : public RenderInterfaceCompatibility {
+public:
+    explicit LegacyRecorder(bool compile) : compile_(compile) {}
+    void RenderGeometry(Vertex*, int num_vertices, int*, int num_indices, TextureHandle, const Vector2f& translation) override
+    {
+        ++immediate;
+        last_translation = translation;
+        EXPECT_EQ(num_indices % 3, 0);
+        EXPECT_GT(num_vertices, 0);
+    }
+    CompiledGeometryHandle CompileGeometry(Vertex*, int, int*, int, TextureHandle) override
+    {
+        return compile_ ? CompiledGeometryHandle(++compiled) : 0;
+    }
+    void RenderCompiledGeometry(CompiledGeometryHandle, const Vector2f&) override { ++compiled_draws; }
+    void ReleaseCompiledGeometry(CompiledGeometryHandle) override { ++released; }
+    void EnableScissorRegion(bool enable) override { scissor_enabled = enable; }
+    void SetScissorRegion(int x, int y, int width, int height) override { scissor = {x, y, width, height}; }
+    bool GenerateTexture(TextureHandle& handle, const byte*, const Vector2i&) override
+    {
+        handle = 77;
+        return true;
+    }
+    int immediate = 0, compiled = 0, compiled_draws = 0, released = 0;
+    bool scissor_enabled = false;
+    std::array<int, 4> scissor{};
+    Vector2f last_translation;
+
+private:
+    bool compile_;
+};
+
+TEST_F(EngineTest, CompatibilityInterfaceDrawsThroughLegacyCalls)
+{
+    for (bool compile : {false, true}) {
+        LegacyRecorder legacy(compile);
+        Context* c = Rml::CreateContext(compile ? "compiled" : "immediate", {200, 100}, legacy.GetAdaptedInterface());
+        ASSERT_NE(c, nullptr);
+        ElementDocument* doc = c->LoadDocumentFromMemory(
+            "<rml><head><style>body { display: block; width: 100%; height: 100%; } div { display: block; }</style></head><body>"
+            "<div style='margin-left: 7px; width: 30px; height: 30px; overflow: hidden; background-color: red'>"
+            "<div style='height: 5px; background-color: blue'/></div></body></rml>");
+        doc->Show();
+        c->Update();
+        c->Render();
+        c->Render();
+        if (compile) {
+            EXPECT_EQ(legacy.immediate, 0);
+            EXPECT_EQ(legacy.compiled, 2) << "compiled once per geometry and texture";
+            EXPECT_EQ(legacy.compiled_draws, 4);
+        } else {
+            EXPECT_EQ(legacy.immediate, 4);
+            EXPECT_EQ(legacy.last_translation, Vector2f(7, 0));
+        }
+        EXPECT_EQ(legacy.scissor, (std::array<int, 4>{7, 0, 30, 30}));
+        EXPECT_FALSE(legacy.scissor_enabled) << "scissor switched off after the frame";
+        Rml::RemoveContext(c->GetName());
+        EXPECT_EQ(legacy.released, compile ? 2 : 0);
+    }
+}
