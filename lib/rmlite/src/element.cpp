@@ -19,7 +19,9 @@ Element::Element(const String& tag) : tag_(StringUtilities::ToLower(tag)) {}
 
 Element::~Element()
 {
-    for_each_plugin(Plugin::EVT_ELEMENT, [this](Plugin* p) { p->OnElementDestroy(this); });
+    // Plugins heard of the element's creation only when the factory made it.
+    if (instancer_)
+        for_each_plugin(Plugin::EVT_ELEMENT, [this](Plugin* p) { p->OnElementDestroy(this); });
     // Children go first, while this element is still whole.
     while (!children_.empty())
         children_.pop_back();
