@@ -509,9 +509,11 @@ void Element::UpdateStyle(bool parent_changed)
         changed = !(old == computed_);
         computed_dirty_ = false;
         if (changed) {
-            DirtyLayout();
-            PropertyIdSet ids;
-            OnPropertyChange(ids);
+            if (Style::affects_layout(old, computed_))
+                DirtyLayout();
+            else if (owner_document_)
+                owner_document_->geometry_dirty_ = true;
+            OnPropertyChange({});
         }
     }
     if (changed || child_style_dirty_ || parent_changed) {

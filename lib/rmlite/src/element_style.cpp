@@ -212,4 +212,37 @@ void Element::ComputeValues()
     computed_ = std::move(cv);
 }
 
+namespace Style {
+
+bool affects_layout(const ComputedValues& a, const ComputedValues& b)
+{
+    // Compare with every paint-only value made equal.
+    ComputedValues x = a;
+    x.background_color = b.background_color;
+    x.color = b.color;
+    x.image_color = b.image_color;
+    x.border_top_color = b.border_top_color;
+    x.border_right_color = b.border_right_color;
+    x.border_bottom_color = b.border_bottom_color;
+    x.border_left_color = b.border_left_color;
+    x.border_top_left_radius = b.border_top_left_radius;
+    x.border_top_right_radius = b.border_top_right_radius;
+    x.border_bottom_right_radius = b.border_bottom_right_radius;
+    x.border_bottom_left_radius = b.border_bottom_left_radius;
+    x.opacity = b.opacity;
+    x.visibility = b.visibility;
+    x.z_index = b.z_index;
+    x.clip = b.clip;
+    x.cursor = b.cursor;
+    x.drag = b.drag;
+    x.tab_index = b.tab_index;
+    x.focus = b.focus;
+    x.pointer_events = b.pointer_events;
+    x.text_decoration = b.text_decoration;
+    x.transform = b.transform;
+    x.transform_origin = b.transform_origin;
+    return !(x == b);
+}
+
+} // namespace Style
 } // namespace Rml

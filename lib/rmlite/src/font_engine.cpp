@@ -35,6 +35,7 @@ public:
 namespace {
 
 constexpr int kMinPageSize = 512;
+constexpr size_t kMaxShapedEntries = 8192;
 
 // Sizes are cached at quarter-pixel steps.
 int size_key(float size) { return int(std::lround(size * 4.f)); }
@@ -86,6 +87,23 @@ float FontFace::ShapeRun(const FontFace* face, const String& text, size_t begin,
 }
 
 float FontFace::Shape(const String& text, float letter_spacing, Vector<ShapedGlyph>* glyphs) const
+{
+    String key = text;
+    key.append(reinterpret_cast<const char*>(&letter_spacing), sizeof letter_spacing);
+    auto it = shaped_.find(key);
+    if (it == shaped_.end()) {
+        if (shaped_.size() >= kMaxShapedEntries)
+            shaped_.clear();
+        ShapedText entry;
+        entry.width = ShapeUncached(text, letter_spacing, &entry.glyphs);
+        it = shaped_.emplace(std::move(key), std::move(entry)).first;
+    }
+    if (glyphs)
+        glyphs->insert(glyphs->end(), it->second.glyphs.begin(), it->second.glyphs.end());
+    return it->second.width;
+}
+
+float FontFace::ShapeUncached(const String& text, float letter_spacing, Vector<ShapedGlyph>* glyphs) const
 {
     const Vector<const FontFace*> fallbacks = font_engine().GetFallbacks(size_);
     float pen = 0;
@@ -230,8 +248,12 @@ bool FontEngine::LoadFontFace(const String& path, bool fallback_face, Style::Fon
         file->weight = (file->face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
     }
     file->fallback = fallback_face;
-    if (fallback_face)
+    if (fallback_face) {
         fallbacks_.push_back(file.get());
+        // Glyphs that came out missing may now come from the new fallback.
+        for (auto& [key, face] : sized_)
+            face->ClearShapingCache();
+    }
     files_.push_back(std::move(file));
     return true;
 }

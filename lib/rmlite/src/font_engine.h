@@ -42,6 +42,7 @@ public:
     // The atlas page as a texture of the render interface (generated again after new glyphs).
     TextureHandle GetPageTexture(int page, RenderInterface* render_interface, Vector2i& page_size) const;
     void ReleaseTextures();
+    void ClearShapingCache() const { shaped_.clear(); }
     int GetPageSize(int page) const { return page >= 0 && size_t(page) < pages_.size() ? pages_[size_t(page)].size : 0; }
 
 private:
@@ -53,8 +54,16 @@ private:
         RenderInterface* texture_owner = nullptr;
         bool dirty = true;
     };
+    float ShapeUncached(const String& text, float letter_spacing, Vector<ShapedGlyph>* glyphs) const;
     float ShapeRun(const FontFace* face, const String& text, size_t begin, size_t end, float pen, float letter_spacing,
         Vector<ShapedGlyph>* glyphs) const;
+
+    struct ShapedText {
+        float width;
+        Vector<ShapedGlyph> glyphs;
+    };
+    // Shaping results by text and letter spacing; cleared when it grows past a bound.
+    mutable UnorderedMap<String, ShapedText> shaped_;
 
     FontFile* file_;
     float size_;

@@ -113,5 +113,8 @@ struct ComputedValues {
     bool operator==(const ComputedValues& o) const = default;
 };
 
+// False when a and b differ only in values that change drawing, not layout.
+bool affects_layout(const ComputedValues& a, const ComputedValues& b);
+
 } // namespace Style
 } // namespace Rml
