@@ -15,6 +15,8 @@ namespace Rml {
 
 namespace {
 
+constexpr int kMaxTranslationPasses = 8;
+
 bool only_whitespace(const String& s)
 {
     for (char c : s)
@@ -68,8 +70,15 @@ void build_children(Element* parent, const XmlNode& node, const String& source)
             // Text made only of white space between elements carries no content.
             if (only_whitespace(child.text))
                 continue;
-            String translated;
-            system_interface()->TranslateString(translated, child.text);
+            String translated = child.text;
+            // A translation that reports changes is translated again, a bounded number of times.
+            for (int pass = 0; pass < kMaxTranslationPasses; ++pass) {
+                String next;
+                const int changes = system_interface()->TranslateString(next, translated);
+                translated = std::move(next);
+                if (changes <= 0)
+                    break;
+            }
             ElementPtr text = Factory::InstanceElement(parent, "#text", "#text", {});
             if (auto* t = dynamic_cast<ElementText*>(text.get()))
                 t->SetText(translated);

@@ -319,3 +319,25 @@ TEST_F(EngineTest, DocumentFromFileResolvesLinksAgainstItsFolder)
     EXPECT_EQ(context->LoadDocument((dir / "absent.rml").string()), nullptr);
     std::filesystem::remove_all(dir);
 }
+
+// Translates "@greeting" to "@hello" and that to "Hello" to show that reported changes translate again.
+class Translator : public rmlite_test::RecordingSystem {
+public:
+    int TranslateString(String& translated, const String& input) override
+    {
+        ++calls;
+        translated = input == "@greeting" ? "@hello" : input == "@hello" ? "Hello" : input;
+        return translated == input ? 0 : 1;
+    }
+    int calls = 0;
+};
+
+TEST_F(EngineTest, DocumentTextGoesThroughTranslation)
+{
+    Translator translator;
+    Rml::SetSystemInterface(&translator);
+    ElementDocument* doc = Load("", "<p id='p'>@greeting</p>");
+    EXPECT_EQ(static_cast<ElementText*>(doc->GetElementById("p")->GetChild(0))->GetText(), "Hello");
+    EXPECT_EQ(translator.calls, 3);
+    Rml::SetSystemInterface(&system);
+}
