@@ -6,38 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "null_interfaces.h"
 #include "rmlite/Core.h"
 
 namespace {
-
-class QuietSystem : public Rml::SystemInterface {
-public:
-    bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
-
-class NullRenderer : public Rml::RenderInterface {
-public:
-    Rml::CompiledGeometryHandle CompileGeometry(std::span<const Rml::Vertex> v, std::span<const int>) override
-    {
-        vertices += v.size();
-        return ++next_;
-    }
-    void RenderGeometry(Rml::CompiledGeometryHandle, Rml::Vector2f, Rml::TextureHandle) override {}
-    void ReleaseGeometry(Rml::CompiledGeometryHandle) override {}
-    Rml::TextureHandle LoadTexture(Rml::Vector2i& d, const Rml::String&) override
-    {
-        d = {16, 16};
-        return ++next_;
-    }
-    Rml::TextureHandle GenerateTexture(std::span<const Rml::byte>, Rml::Vector2i) override { return ++next_; }
-    void ReleaseTexture(Rml::TextureHandle) override {}
-    void EnableScissorRegion(bool) override {}
-    void SetScissorRegion(Rml::Rectanglei) override {}
-    size_t vertices = 0;
-
-private:
-    uintptr_t next_ = 0;
-};
 
 const char* kSheet = R"(
 body { display: block; width: 100%; height: 100%; font-family: DejaVu Sans; font-size: 16dp; color: #f2f2f2; background-color: #141416; }
@@ -71,8 +43,8 @@ std::string page()
 }
 
 struct Fixture {
-    QuietSystem system;
-    NullRenderer renderer;
+    rmlite_testing::QuietSystem system;
+    rmlite_testing::NullRenderer renderer;
     Rml::Context* context = nullptr;
     Rml::ElementDocument* document = nullptr;
     Rml::SharedPtr<Rml::StyleSheetContainer> sheet;

@@ -3,41 +3,17 @@
 #include <filesystem>
 #include <string>
 
+#include "null_interfaces.h"
 #include "rmlite/Core.h"
 
 namespace rmlite_fuzz {
 
 namespace {
 
-class QuietSystem : public Rml::SystemInterface {
-public:
-    bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
-
-// Accepts every draw and texture without doing anything.
-class NullRenderer : public Rml::RenderInterface {
-public:
-    Rml::CompiledGeometryHandle CompileGeometry(std::span<const Rml::Vertex>, std::span<const int>) override { return ++next_; }
-    void RenderGeometry(Rml::CompiledGeometryHandle, Rml::Vector2f, Rml::TextureHandle) override {}
-    void ReleaseGeometry(Rml::CompiledGeometryHandle) override {}
-    Rml::TextureHandle LoadTexture(Rml::Vector2i& dimensions, const Rml::String&) override
-    {
-        dimensions = {4, 4};
-        return ++next_;
-    }
-    Rml::TextureHandle GenerateTexture(std::span<const Rml::byte>, Rml::Vector2i) override { return ++next_; }
-    void ReleaseTexture(Rml::TextureHandle) override {}
-    void EnableScissorRegion(bool) override {}
-    void SetScissorRegion(Rml::Rectanglei) override {}
-
-private:
-    uintptr_t next_ = 0;
-};
-
 Rml::Context* context()
 {
-    static QuietSystem system;
-    static NullRenderer renderer;
+    static rmlite_testing::QuietSystem system;
+    static rmlite_testing::NullRenderer renderer;
     static Rml::Context* instance = [] {
         Rml::SetSystemInterface(&system);
         Rml::SetRenderInterface(&renderer);
