@@ -13,7 +13,7 @@ struct Station {
     ColourbPremultiplied colour; // of the segment that starts here
 };
 
-int corner_segments(float radius) { return radius <= 0 ? 1 : std::clamp(int(radius / 2.f) + 2, 2, 16); }
+int corner_segments(float radius) { return radius <= 0 ? 1 : int(std::min(radius, 32.f) / 2.f) + 2; }
 
 } // namespace
 
@@ -21,7 +21,7 @@ void generate_box_geometry(Vector<Vertex>& vertices, Vector<int>& indices, Vecto
     const float bw[4], const Colourb bc[4], const float radii_in[4], Colourb background, float opacity)
 {
     const float w = size.x, h = size.y;
-    if (w <= 0 || h <= 0)
+    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h))
         return;
     // Radii shrink together when adjacent corners would overlap.
     float r[4];

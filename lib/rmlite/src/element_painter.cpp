@@ -13,6 +13,13 @@ namespace Rml {
 
 using namespace Style;
 
+namespace {
+
+// Window pixels as int, clamped far outside any window (and NaN to 0).
+int to_pixel(float v) { return std::isnan(v) ? 0 : int(std::clamp(v, -1e8f, 1e8f)); }
+
+} // namespace
+
 ElementPainter::ElementPainter(RenderInterface* render_interface) : render_interface_(render_interface) {}
 
 ElementPainter::~ElementPainter()
@@ -146,7 +153,7 @@ void ElementPainter::Paint(Element* e, Vector2f parent_origin, std::optional<Rec
         // Any clipping axis clips both; the scissor is in window space and ignores transforms.
         const Vector2f p0 = origin + box.GetPosition(BoxArea::Padding);
         const Vector2f p1 = p0 + box.GetSize(BoxArea::Padding);
-        Rectanglei r{{int(std::floor(p0.x)), int(std::floor(p0.y))}, {int(std::ceil(p1.x)), int(std::ceil(p1.y))}};
+        Rectanglei r{{to_pixel(std::floor(p0.x)), to_pixel(std::floor(p0.y))}, {to_pixel(std::ceil(p1.x)), to_pixel(std::ceil(p1.y))}};
         clip = clip ? clip->Intersect(r) : r;
     }
     Vector<Element*> children;

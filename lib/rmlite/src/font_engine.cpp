@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kMinPageSize = 512;
 constexpr size_t kMaxShapedEntries = 8192;
+// Larger sizes draw at this size; atlas pages stay within a few tens of megabytes.
+constexpr float kMaxFontSize = 1000.f;
 
 // Sizes are cached at quarter-pixel steps.
 int size_key(float size) { return int(std::lround(size * 4.f)); }
@@ -269,8 +271,9 @@ const FontFace* FontEngine::Sized(FontFile* file, float size)
 
 const FontFace* FontEngine::GetFace(const String& family, Style::FontStyle style, Style::FontWeight weight, float size)
 {
-    if (family.empty() || size <= 0)
+    if (family.empty() || !(size > 0))
         return nullptr;
+    size = std::min(size, kMaxFontSize);
     const String name = StringUtilities::ToLower(family);
     FontFile* best = nullptr;
     int best_score = 0;
@@ -289,6 +292,7 @@ const FontFace* FontEngine::GetFace(const String& family, Style::FontStyle style
 
 Vector<const FontFace*> FontEngine::GetFallbacks(float size)
 {
+    size = std::min(size, kMaxFontSize);
     Vector<const FontFace*> out;
     for (FontFile* f : fallbacks_)
         out.push_back(Sized(f, size));

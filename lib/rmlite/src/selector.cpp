@@ -1,5 +1,6 @@
 #include "selector.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@ namespace Rml {
 namespace {
 
 constexpr int kIdWeight = 10000, kClassWeight = 100, kTypeWeight = 1;
+constexpr int kMaxNth = 1 << 20;
 
 bool is_name_char(char c) { return std::isalnum((unsigned char)c) || c == '-' || c == '_' || (unsigned char)c >= 0x80; }
 
@@ -177,7 +179,7 @@ private:
                 st.kind = StructuralSelector::Kind::NthLastOfType;
             else
                 return false;
-            if (!parse_nth(StringUtilities::ToLower(StringUtilities::StripWhitespace(arg)), st.a, st.b))
+            if (!parse_nth(StringUtilities::ToLower(StringUtilities::StripWhitespace(arg)), st.a, st.b) || !clamp_nth(st.a, st.b))
                 return false;
             c.structural.push_back(st);
             return true;
@@ -242,6 +244,14 @@ private:
             if (*end || (bs[0] != '+' && bs[0] != '-'))
                 return false;
         }
+        return true;
+    }
+
+    // Keeps an+b arithmetic far from integer overflow.
+    static bool clamp_nth(int& a, int& b)
+    {
+        a = std::clamp(a, -kMaxNth, kMaxNth);
+        b = std::clamp(b, -kMaxNth, kMaxNth);
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include "rmlite/Variant.h"
 
-#include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 
 namespace Rml {
@@ -18,6 +19,18 @@ bool parse_double(const String& s, double& out)
     return true;
 }
 
+// Floating-point to integer without overflow: out-of-range values clamp, NaN gives 0.
+template <typename T> T saturate(double d)
+{
+    if (std::isnan(d))
+        return T(0);
+    if (d <= double(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (d >= double(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return T(d);
+}
+
 } // namespace
 
 struct VariantAccess {
@@ -26,7 +39,10 @@ struct VariantAccess {
         return std::visit(
             [&out](const auto& x) -> bool {
                 using X = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<X, bool> || std::is_arithmetic_v<X>) {
+                if constexpr (std::is_integral_v<T> && std::is_floating_point_v<X>) {
+                    out = saturate<T>(double(x));
+                    return true;
+                } else if constexpr (std::is_same_v<X, bool> || std::is_arithmetic_v<X>) {
                     out = T(x);
                     return true;
                 } else if constexpr (std::is_same_v<X, String>) {
@@ -41,7 +57,10 @@ struct VariantAccess {
                     }
                     if (!parse_double(x, d))
                         return false;
-                    out = T(d);
+                    if constexpr (std::is_integral_v<T>)
+                        out = saturate<T>(d);
+                    else
+                        out = T(d);
                     return true;
                 } else {
                     return false;

@@ -223,3 +223,16 @@ TEST_F(EngineTest, CompatibilityInterfaceDrawsThroughLegacyCalls)
         EXPECT_EQ(legacy.released, compile ? 2 : 0);
     }
 }
+
+TEST_F(RenderTest, ExtremeValuesAreDrawnWithoutOverflow)
+{
+    Draw("#a { width: 9000000px; height: 1000%; overflow: hidden; border-radius: 3000000px; border: 1px red; background-color: white; }"
+         "#b { width: 1000000%; height: 1000000%; font-size: 1000000px; overflow: auto; transform: scale(100000); }"
+         "#c { font-size: 1000em; z-index: 1e30; line-height: 1e6; } div:nth-child(2147483647n+2147483647) { width: 1px; }"
+         "#d { clip: 1e30; font-weight: 1e30; opacity: 1e30; }",
+        "<div id='a'><div id='b'><div id='c'>big text</div><div id='d'>x</div></div></div>");
+    EXPECT_TRUE(is(At(10, 10), 1, 1, 1, 1));
+    doc_->GetElementById("b")->SetScrollTop(1e30f);
+    context->Update();
+    context->Render();
+}
