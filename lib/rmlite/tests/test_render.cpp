@@ -231,7 +231,8 @@ TEST_F(RenderTest, ExtremeValuesAreDrawnWithoutOverflow)
          "#c { font-size: 1000em; z-index: 1e30; line-height: 1e6; } div:nth-child(2147483647n+2147483647) { width: 1px; }"
          "#d { clip: 1e30; font-weight: 1e30; opacity: 1e30; }",
         "<div id='a'><div id='b'><div id='c'>big text</div><div id='d'>x</div></div></div>");
-    EXPECT_TRUE(is(At(10, 10), 1, 1, 1, 1));
+    EXPECT_TRUE(std::isfinite(doc_->GetElementById("c")->GetBox().GetSize().y));
+    EXPECT_TRUE(is(At(10, 10), 0, 0, 0, 0)) << "the huge top-left radius cuts the corner";
     doc_->GetElementById("b")->SetScrollTop(1e30f);
     context->Update();
     context->Render();
