@@ -119,6 +119,22 @@ void HoverChange(benchmark::State& state)
     }
 }
 
+void LoadDocument(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::string rml = page();
+    for (auto _ : state) {
+        Rml::ElementDocument* document = f.context->LoadDocumentFromMemory(rml);
+        document->SetStyleSheetContainer(f.sheet);
+        document->Show();
+        f.context->Update();
+        f.context->Render();
+        document->Close();
+        f.context->Update();
+    }
+}
+
+BENCHMARK(LoadDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrementalUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(HoverChange)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "rmlite/Log.h"
 #include "rmlite/Plugin.h"
 #include "rmlite/StringUtilities.h"
+#include "rmlite/StyleSheet.h"
 #include "rmlite/StyleSheetSpecification.h"
 #include "selector.h"
 
@@ -83,7 +84,7 @@ ElementPtr Element::RemoveChild(Element* element)
     if (!dom)
         --num_non_dom_children_;
     out->SetParent(nullptr);
-    DirtyDefinition();
+    DirtySiblingDependentStyle();
     DirtyLayout();
     return out;
 }
@@ -93,10 +94,18 @@ void Element::SetParent(Element* parent)
     parent_ = parent;
     SetOwnerDocument(parent ? parent->owner_document_ : nullptr);
     if (parent) {
-        // Structural selectors of siblings may change too.
-        parent->DirtyDefinition();
+        MarkAncestorsStyleDirty();
+        parent->DirtySiblingDependentStyle();
         parent->DirtyLayout();
     }
+}
+
+void Element::DirtySiblingDependentStyle()
+{
+    // Only structural selectors and sibling combinators look at other children.
+    const StyleSheet* sheet = owner_document_ ? owner_document_->GetStyleSheet() : nullptr;
+    if (sheet && sheet->HasStructuralSelectors())
+        DirtyDefinition();
 }
 
 void Element::SetOwnerDocument(ElementDocument* document)

@@ -7,6 +7,23 @@
 
 namespace Rml {
 
+namespace {
+
+bool depends_on_siblings(const ComplexSelector& selector)
+{
+    for (const CompoundSelector& c : selector.compounds) {
+        if (c.combinator == Combinator::Adjacent || c.combinator == Combinator::General || !c.structural.empty())
+            return true;
+        for (const auto& negation : c.negations)
+            for (const ComplexSelector& inner : negation)
+                if (depends_on_siblings(inner))
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
 StyleSheet::StyleSheet() = default;
 StyleSheet::~StyleSheet() = default;
 
@@ -36,11 +53,10 @@ void StyleSheet::Index()
     by_class_.clear();
     by_tag_.clear();
     universal_.clear();
-    has_sibling_combinators_ = false;
+    has_structural_selectors_ = false;
     for (const auto& rule : rules_) {
-        for (const CompoundSelector& c : rule->selector.compounds)
-            if (c.combinator == Combinator::Adjacent || c.combinator == Combinator::General)
-                has_sibling_combinators_ = true;
+        if (depends_on_siblings(rule->selector))
+            has_structural_selectors_ = true;
         // Index by the most selective part of the rightmost compound.
         const CompoundSelector& key = rule->selector.compounds.back();
         if (!key.id.empty())

@@ -143,3 +143,20 @@ TEST_F(EngineTest, QueriesOverTheTree)
     doc->GetElementsByTagName(list, "p");
     EXPECT_EQ(list.size(), 2u);
 }
+
+TEST_F(EngineTest, StructuralSelectorsFollowTreeChanges)
+{
+    ElementDocument* doc = Load("p { width: 1px; } p:first-child { width: 2px; } p + p { height: 3px; }", "<div id='d'><p id='a'/></div>");
+    Element* d = doc->GetElementById("d");
+    Element* a = doc->GetElementById("a");
+    EXPECT_EQ(a->GetProperty("width")->ToString(), "2px");
+    Element* first = d->InsertBefore(doc->CreateElement("p"), a);
+    context->Update();
+    EXPECT_EQ(a->GetProperty("width")->ToString(), "1px");
+    EXPECT_EQ(a->GetProperty("height")->ToString(), "3px");
+    EXPECT_EQ(first->GetProperty("width")->ToString(), "2px");
+    d->RemoveChild(first);
+    context->Update();
+    EXPECT_EQ(a->GetProperty("width")->ToString(), "2px");
+    EXPECT_EQ(a->GetProperty("height")->ToString(), "auto");
+}

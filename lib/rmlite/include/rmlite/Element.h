@@ -182,6 +182,7 @@ private:
     void SetOwnerDocument(ElementDocument* document);
     void DirtyComputed();
     void MarkAncestorsStyleDirty();
+    void DirtySiblingDependentStyle();
     void RecomputeMatches();
     const Property* ResolveProperty(PropertyId id);
     void ComputeValues();

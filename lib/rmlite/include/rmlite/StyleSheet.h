@@ -22,7 +22,8 @@ public:
     int GetNumRules() const { return int(rules_.size()); }
     // Properties of every rule that matches, in cascade order (lowest precedence first).
     void GetMatchingRules(const Element& element, Vector<const StyleRule*>& out) const;
-    bool HasSiblingCombinators() const { return has_sibling_combinators_; }
+    // Whether some rule depends on an element's siblings (structural pseudo-classes, + and ~).
+    bool HasStructuralSelectors() const { return has_structural_selectors_; }
     const Vector<SharedPtr<const StyleRule>>& GetRules() const { return rules_; }
 
 private:
@@ -30,7 +31,7 @@ private:
     Vector<SharedPtr<const StyleRule>> rules_;
     UnorderedMap<String, Vector<const StyleRule*>> by_id_, by_class_, by_tag_;
     Vector<const StyleRule*> universal_;
-    bool has_sibling_combinators_ = false;
+    bool has_structural_selectors_ = false;
 };
 
 class StyleSheetContainer {
