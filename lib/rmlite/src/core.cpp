@@ -115,38 +115,54 @@ LoadedTexture load_texture(RenderInterface* render_interface, const String& sour
     LoadedTexture t;
     t.handle = render_interface->LoadTexture(t.dimensions, source);
     if (!t.handle) {
+        // Remembered as missing, so that it is reported once and not asked for at every layout.
         Log::Message(Log::LT_WARNING, "Failed to load texture '%s'.", source.c_str());
-        return {};
+        t = {};
     }
     core().textures[key] = t;
     return t;
 }
 
-bool ReleaseTexture(const String& source, RenderInterface* render_interface)
+namespace {
+
+// Documents lay out and draw again, loading their textures anew.
+void dirty_all_documents()
+{
+    for (const auto& context : core().contexts)
+        for (int i = 0; i < context->GetNumDocuments(); ++i)
+            context->GetDocument(i)->DirtyLayout();
+}
+
+template <typename Match> bool release_textures(Match&& match)
 {
     bool found = false;
     for (auto it = core().textures.begin(); it != core().textures.end();) {
-        if (it->first.second == source && (!render_interface || it->first.first == render_interface)) {
-            it->first.first->ReleaseTexture(it->second.handle);
+        if (match(it->first)) {
+            if (it->second.handle) {
+                it->first.first->ReleaseTexture(it->second.handle);
+                found = true;
+            }
             it = core().textures.erase(it);
-            found = true;
         } else {
             ++it;
         }
     }
+    dirty_all_documents();
     return found;
+}
+
+} // namespace
+
+bool ReleaseTexture(const String& source, RenderInterface* render_interface)
+{
+    return release_textures([&](const auto& key) {
+        return key.second == source && (!render_interface || key.first == render_interface);
+    });
 }
 
 void ReleaseTextures(RenderInterface* render_interface)
 {
-    for (auto it = core().textures.begin(); it != core().textures.end();) {
-        if (!render_interface || it->first.first == render_interface) {
-            it->first.first->ReleaseTexture(it->second.handle);
-            it = core().textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    release_textures([&](const auto& key) { return !render_interface || key.first == render_interface; });
     if (core().font_engine)
         core().font_engine->ReleaseTextures();
 }

@@ -11,47 +11,39 @@ namespace Rml {
 ElementImage::ElementImage(const String& tag) : Element(tag) {}
 ElementImage::~ElementImage() = default;
 
-bool ElementImage::LoadTexture()
+LoadedTexture ElementImage::Texture()
 {
-    texture_dirty_ = false;
-    texture_ = 0;
-    texture_size_ = {};
     const String src = GetAttribute<String>("src", "");
     Context* context = GetContext();
     if (src.empty() || !context)
-        return false;
+        return {};
     String path;
     const ElementDocument* doc = GetOwnerDocument();
     system_interface()->JoinPath(path, doc ? doc->GetSourceURL() : String(), src);
-    const LoadedTexture t = load_texture(context->GetRenderInterface(), path);
-    texture_ = t.handle;
-    texture_size_ = t.dimensions;
-    return texture_ != 0;
+    // The engine keeps one texture per source; a released texture loads again here.
+    return load_texture(context->GetRenderInterface(), path);
 }
 
 bool ElementImage::GetIntrinsicDimensions(Vector2f& dimensions, float& ratio)
 {
-    if (texture_dirty_)
-        LoadTexture();
-    dimensions = {float(texture_size_.x), float(texture_size_.y)};
-    ratio = texture_size_.y > 0 ? float(texture_size_.x) / float(texture_size_.y) : 0.f;
+    const Vector2i size = Texture().dimensions;
+    dimensions = {float(size.x), float(size.y)};
+    ratio = size.y > 0 ? float(size.x) / float(size.y) : 0.f;
     return true;
 }
 
 void ElementImage::OnAttributeChange(const ElementAttributes& changed)
 {
     Element::OnAttributeChange(changed);
-    if (changed.count("src")) {
-        texture_dirty_ = true;
+    if (changed.count("src"))
         DirtyLayout();
-    }
 }
 
 void ElementImage::OnRenderContent(ElementPainter& painter)
 {
     const Vector2f p0 = painter.GetOrigin() + box_.GetPosition(BoxArea::Content);
     const Style::ComputedValues& cv = GetComputedValues();
-    painter.AddImage(texture_, Rectanglef::FromPositionSize(p0, box_.GetSize()), cv.image_color, cv.opacity);
+    painter.AddImage(Texture().handle, Rectanglef::FromPositionSize(p0, box_.GetSize()), cv.image_color, cv.opacity);
 }
 
 } // namespace Rml

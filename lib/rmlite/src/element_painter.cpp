@@ -140,8 +140,14 @@ void ElementPainter::Paint(Element* e, Vector2f parent_origin, std::optional<Rec
             generate_box_geometry(b.vertices, b.indices, {}, box.GetSize(BoxArea::Border), widths, colours, radii,
                 cv.background_color, cv.opacity);
         else
-            for (const Rectanglef& f : e->inline_fragments_)
-                generate_box_geometry(b.vertices, b.indices, f.p0, f.Size(), widths, colours, radii, cv.background_color, cv.opacity);
+            for (size_t i = 0; i < e->inline_fragments_.size(); ++i) {
+                // A box split over lines has no border or rounding at the split ends.
+                const Rectanglef& f = e->inline_fragments_[i];
+                const bool first = i == 0, last = i + 1 == e->inline_fragments_.size();
+                const float w[4] = {widths[0], last ? widths[1] : 0.f, widths[2], first ? widths[3] : 0.f};
+                const float r[4] = {first ? radii[0] : 0.f, last ? radii[1] : 0.f, last ? radii[2] : 0.f, first ? radii[3] : 0.f};
+                generate_box_geometry(b.vertices, b.indices, f.p0, f.Size(), w, colours, r, cv.background_color, cv.opacity);
+            }
         if (b.vertices.empty()) {
             building_->batches.pop_back();
             building_->commands.pop_back();

@@ -105,8 +105,17 @@ TEST_F(RenderTest, ImagesScaleAndTakeTheImageColour)
     EXPECT_TRUE(is(At(int(tint.x), int(tint.y)), 0.5f, 0, 0, 0.5f));
     EXPECT_TRUE(system.Contains("missing.png"));
     EXPECT_EQ(doc_->GetElementById("none")->GetBox().GetSize().x, 0.f);
+    const size_t loads = renderer.loaded_sources.size();
+    context->Update();
+    context->Render();
+    EXPECT_EQ(renderer.loaded_sources.size(), loads) << "textures, found or missing, load once";
     EXPECT_TRUE(Rml::ReleaseTexture("red.png"));
     EXPECT_FALSE(Rml::ReleaseTexture("red.png"));
+    renderer.Clear();
+    context->Update();
+    context->Render();
+    EXPECT_TRUE(is(At(int(big.x) + 18, int(big.y) + 8), 1, 0, 0, 1)) << "a released texture loads again";
+    EXPECT_EQ(renderer.loaded_sources.size(), loads + 1);
 }
 
 TEST_F(RenderTest, OverflowClipsAndScrollingMovesContent)

@@ -3,6 +3,8 @@
 
 namespace Rml {
 
+struct LoadedTexture;
+
 // <img src="...">: a replaced element showing a texture, tinted by image-color.
 class ElementImage : public Element {
 public:
@@ -15,10 +17,7 @@ protected:
     void OnRenderContent(ElementPainter& painter) override;
 
 private:
-    bool LoadTexture();
-    TextureHandle texture_ = 0;
-    Vector2i texture_size_;
-    bool texture_dirty_ = true;
+    LoadedTexture Texture();
 };
 
 } // namespace Rml
