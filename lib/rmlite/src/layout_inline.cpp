@@ -106,39 +106,36 @@ bool collapses(const Element* e)
     return ws == WhiteSpace::Normal || ws == WhiteSpace::Nowrap || ws == WhiteSpace::Preline;
 }
 
+// Builds the item list of an inline run; atomic_width lays out (or measures) atomic boxes on the way.
+void collect_items(Element* e, Vector<Item>& items, const std::function<float(Element*)>& atomic_width)
+{
+    if (auto* t = dynamic_cast<ElementText*>(e)) {
+        tokenize(e, t->GetText(), items);
+        return;
+    }
+    if (e->GetTagName() == "br") {
+        items.push_back({Item::Break, e, "", 0});
+        return;
+    }
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.display == Display::None)
+        return;
+    Vector2f dims;
+    float ratio = 0;
+    if (cv.display != Display::Inline || e->GetIntrinsicDimensions(dims, ratio)) {
+        items.push_back({Item::Atomic, e, "", atomic_width(e)});
+        return;
+    }
+    const float open = cv.margin_left.type == LengthPercentageAuto::Length ? cv.margin_left.value : 0.f;
+    const float close = cv.margin_right.type == LengthPercentageAuto::Length ? cv.margin_right.value : 0.f;
+    items.push_back({Item::Open, e, "", open + cv.border_left_width + (cv.padding_left.type == LengthPercentage::Length ? cv.padding_left.value : 0.f)});
+    for (int i = 0; i < e->GetNumChildren(); ++i)
+        collect_items(e->GetChild(i), items, atomic_width);
+    items.push_back({Item::Close, e, "", close + cv.border_right_width + (cv.padding_right.type == LengthPercentage::Length ? cv.padding_right.value : 0.f)});
+}
+
 } // namespace
 
-// Builds the item list of an inline run; atomic boxes are laid out on the way.
-struct InlineItems {
-    static void collect(LayoutEngine& engine, Element* e, Vector<Item>& items,
-        const std::function<float(Element*)>& atomic_width)
-    {
-        if (auto* t = dynamic_cast<ElementText*>(e)) {
-            tokenize(e, t->GetText(), items);
-            return;
-        }
-        if (e->GetTagName() == "br") {
-            items.push_back({Item::Break, e, "", 0});
-            return;
-        }
-        const ComputedValues& cv = e->GetComputedValues();
-        if (cv.display == Display::None)
-            return;
-        Vector2f dims;
-        float ratio = 0;
-        if (cv.display != Display::Inline || e->GetIntrinsicDimensions(dims, ratio)) {
-            items.push_back({Item::Atomic, e, "", atomic_width(e)});
-            return;
-        }
-        (void)engine;
-        const float open = cv.margin_left.type == LengthPercentageAuto::Length ? cv.margin_left.value : 0.f;
-        const float close = cv.margin_right.type == LengthPercentageAuto::Length ? cv.margin_right.value : 0.f;
-        items.push_back({Item::Open, e, "", open + cv.border_left_width + (cv.padding_left.type == LengthPercentage::Length ? cv.padding_left.value : 0.f)});
-        for (int i = 0; i < e->GetNumChildren(); ++i)
-            collect(engine, e->GetChild(i), items, atomic_width);
-        items.push_back({Item::Close, e, "", close + cv.border_right_width + (cv.padding_right.type == LengthPercentage::Length ? cv.padding_right.value : 0.f)});
-    }
-};
 
 float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run, float y0, float width, Vector2f origin)
 {
@@ -165,7 +162,7 @@ float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run
     for (Element* e : run) {
         if (e->GetComputedValues().position == Position::Absolute || e->GetComputedValues().position == Position::Fixed)
             continue;
-        InlineItems::collect(*this, e, items, atomic);
+        collect_items(e, items, atomic);
     }
 
     struct Placed {
@@ -382,7 +379,7 @@ float LayoutEngine::MaxContentWidth(Element* e)
         }
         if (is_inline_level(c) || c->GetTagName() == "br") {
             Vector<Item> items;
-            InlineItems::collect(*this, c, items, [&](Element* a) { return outer(a); });
+            collect_items(c, items, [&](Element* a) { return outer(a); });
             for (const Item& it : items) {
                 if (it.kind == Item::Break) {
                     result = std::max(result, inline_width);
