@@ -13,6 +13,13 @@
 
 namespace Rml {
 
+void Context::notify_dp_ratio_change(Element* element)
+{
+    element->OnDpRatioChange();
+    for (int i = 0; i < element->GetNumChildren(true); ++i)
+        notify_dp_ratio_change(element->GetChild(i));
+}
+
 Context::Context(const String& name, RenderInterface* render_interface)
     : name_(name), render_interface_(render_interface), root_(new Element("#root")),
       painter_(std::make_unique<ElementPainter>(render_interface))
@@ -43,6 +50,7 @@ void Context::SetDensityIndependentPixelRatio(float dp_ratio)
     dp_ratio_ = dp_ratio;
     for (int i = 0; i < root_->GetNumChildren(); ++i)
         root_->GetChild(i)->DirtyDefinition(true);
+    notify_dp_ratio_change(root_.get());
 }
 
 bool Context::Update()

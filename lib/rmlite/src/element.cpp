@@ -330,6 +330,13 @@ void Element::GetRML(String& content) const
     std::map<String, String> sorted;
     for (const auto& [name, value] : attributes_)
         sorted[name] = value.Get<String>();
+    // Local properties stand in the style attribute, however they were set.
+    sorted.erase("style");
+    String style;
+    for (const auto& [id, property] : local_properties_.GetProperties())
+        style += StyleSheetSpecification::GetPropertyName(id) + ": " + property.ToString() + "; ";
+    if (!style.empty())
+        sorted["style"] = style.substr(0, style.size() - 1);
     for (const auto& [name, value] : sorted)
         content += " " + name + "=\"" + StringUtilities::EncodeRml(value) + "\"";
     if (GetNumChildren() == 0) {

@@ -121,6 +121,11 @@ TEST_F(EngineTest, TreeOperationsKeepOwnershipAndOrder)
     EXPECT_EQ(replaced.get(), c);
     EXPECT_EQ(doc->GetInnerRML(), "<a><b/></a>t &amp; u");
 
+    moved->SetProperty("width", "5px");
+    moved->SetAttribute("data-x", String("a\"b"));
+    EXPECT_EQ(a->GetInnerRML(), "<b data-x=\"a&quot;b\" style=\"width: 5px;\"/>") << "local properties serialise as style";
+    moved->RemoveAttribute("data-x");
+    moved->RemoveProperty("width");
     moved->SetId("bee");
     EXPECT_EQ(doc->GetElementById("bee"), moved);
     moved->SetClassNames("x y");

@@ -341,3 +341,75 @@ TEST_F(EngineTest, DocumentTextGoesThroughTranslation)
     EXPECT_EQ(translator.calls, 3);
     Rml::SetSystemInterface(&system);
 }
+
+TEST_F(EngineTest, TheProgramsBaseStyleSheetParsesCleanly)
+{
+    // The UI's fixed base rules, with its theme colour names written as colours.
+    const char* base = R"(
+*, *:before, *:after {
+  box-sizing: border-box;
+}
+
+div, p, h1 { display: block; }
+
+em { font-style: italic; }
+strong { font-weight: bold; }
+select { text-align: left; }
+
+p { text-align: left; }
+
+input.text,
+input.password,
+select,
+textarea {
+  height: auto;
+}
+
+input.radio {
+  flex: 0;
+  width: 0dp;
+  nav-up: auto;
+  nav-right: auto;
+  nav-down: auto;
+  nav-left: auto;
+  tab-index: auto;
+  focus: auto;
+}
+
+input.checkbox {
+  width: 20dp;
+  height: 20dp;
+  tab-index: auto;
+  focus: auto;
+}
+
+scrollbarvertical, scrollbarhorizontal {
+  margin: 0;
+  border: 0;
+}
+scrollbarvertical slidertrack, scrollbarhorizontal slidertrack {
+  background: #3333ff;
+  opacity: 0.05;
+}
+scrollbarvertical sliderbar:hover:not(:active), scrollbarhorizontal sliderbar:hover:not(:active) {
+  opacity: 0.2;
+}
+scrollbarvertical sliderarrowdec, scrollbarvertical sliderarrowinc, scrollbarhorizontal sliderarrowdec, scrollbarhorizontal sliderarrowinc {
+  width: 0;
+  height: 0;
+}
+scrollbarvertical { width: 12dp; }
+)";
+    auto container = std::make_shared<StyleSheetContainer>();
+    StreamMemory stream(String("body {\n  width: 100%;\n  height: 100%;\n  font-size: 20dp;\n  font-family: \"Lato Latin\";\n}\n") + base);
+    stream.SetSourceURL("tivraui base styles");
+    ASSERT_TRUE(container->LoadStyleSheetContainer(&stream));
+    EXPECT_EQ(system.Count(Log::LT_ERROR), 0) << (system.messages.empty() ? "" : system.messages[0].second);
+    EXPECT_EQ(container->GetCompiledStyleSheet()->GetNumRules(), 28) << "one rule per selector of each list";
+    ElementDocument* doc = Load("", "<p id='p'><strong id='s'>x</strong></p>");
+    doc->SetStyleSheetContainer(container);
+    context->Update();
+    EXPECT_EQ(doc->GetComputedValues().font_family, "Lato Latin");
+    EXPECT_EQ(doc->GetElementById("p")->GetComputedValues().box_sizing, Style::BoxSizing::BorderBox);
+    EXPECT_EQ(int(doc->GetElementById("s")->GetComputedValues().font_weight), 700);
+}

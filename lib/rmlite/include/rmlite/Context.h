@@ -39,6 +39,7 @@ private:
     friend class ElementDocument;
     ElementDocument* AddDocument(ElementPtr element, const String& source_url);
     void ReleaseUnloadedDocuments();
+    static void notify_dp_ratio_change(Element* element);
 
     String name_;
     Vector2i dimensions_;
