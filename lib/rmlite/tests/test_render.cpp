@@ -246,3 +246,72 @@ TEST_F(RenderTest, ExtremeValuesAreDrawnWithoutOverflow)
     context->Update();
     context->Render();
 }
+
+// Whole pictures against reference images in tests/reference; RMLITE_UPDATE_REFERENCES=1 writes them anew.
+class PictureTest : public EngineTest {
+protected:
+    void Compare(const std::string& name, const std::string& rml)
+    {
+        Context* c = Rml::CreateContext("picture", {200, 120}, &small);
+        ElementDocument* doc = c->LoadDocumentFromMemory(rml);
+        ASSERT_NE(doc, nullptr);
+        doc->Show();
+        c->Update();
+        c->Render();
+        const std::string path = std::string(RMLITE_REFERENCE_DIR) + "/" + name + ".pam";
+        if (std::getenv("RMLITE_UPDATE_REFERENCES")) {
+            ASSERT_TRUE(small.SavePam(path));
+            Rml::RemoveContext("picture");
+            return;
+        }
+        int w = 0, h = 0;
+        std::vector<byte> expected;
+        ASSERT_TRUE(rmlite_test::SoftwareRenderer::LoadPam(path, w, h, expected)) << path;
+        ASSERT_EQ(w, small.Width());
+        ASSERT_EQ(h, small.Height());
+        const std::vector<byte> actual = small.Rgba();
+        int differing = 0, worst = 0;
+        for (size_t i = 0; i < actual.size(); i += 4) {
+            int d = 0;
+            for (size_t k = 0; k < 4; ++k)
+                d = std::max(d, std::abs(int(actual[i + k]) - int(expected[i + k])));
+            worst = std::max(worst, d);
+            differing += d > 2;
+        }
+        // Anti-aliased glyph edges may move by a level or two; shapes may not.
+        EXPECT_LE(differing, int(actual.size() / 4 / 200)) << name << ": worst channel difference " << worst;
+        if (differing > int(actual.size() / 4 / 200))
+            small.SavePpm(::testing::TempDir() + name + ".actual.ppm");
+        Rml::RemoveContext("picture");
+    }
+    // Render interfaces outlive the engine's shutdown, which releases the textures made on them.
+    rmlite_test::SoftwareRenderer small{200, 120};
+};
+
+TEST_F(PictureTest, BoxesBordersAndTransforms)
+{
+    Compare("boxes", R"(<rml><head><style>
+        body { display: block; width: 100%; height: 100%; background-color: #101018; }
+        div { display: block; position: absolute; }
+        #a { left: 8px; top: 8px; width: 60px; height: 40px; background-color: #c03030; border: 3px #ffffff; border-radius: 12px; }
+        #b { left: 80px; top: 8px; width: 50px; height: 50px; border-width: 4px 8px 4px 8px;
+             border-color: #00ff00 #0000ff #ffff00 #ff00ff; background-color: rgba(255, 255, 255, 64); }
+        #c { left: 150px; top: 20px; width: 30px; height: 10px; background-color: #30c0f0; transform: rotate(45deg); }
+        #d { left: 8px; top: 70px; width: 80px; height: 40px; overflow: hidden; background-color: #303040; }
+        #e { left: 40px; top: 10px; width: 80px; height: 20px; background-color: #f0a030; opacity: 0.5; }
+        #f { left: 110px; top: 70px; width: 40px; height: 40px; background-color: #80f080; border-radius: 20px 0 20px 0;
+             transform: translate(50%, 0) scale(0.5); }
+    </style></head><body><div id='a'/><div id='b'/><div id='c'/><div id='d'><div id='e'/></div><div id='f'/></body></rml>)");
+}
+
+TEST_F(PictureTest, TextWeightsAndWrapping)
+{
+    Compare("text", R"(<rml><head><style>
+        body { display: block; width: 100%; height: 100%; background-color: #ffffff; font-family: DejaVu Sans; font-size: 14px;
+               color: #202020; line-height: 18px; }
+        p { display: block; margin: 6px; width: 180px; }
+        strong { font-weight: bold; color: #a02020; }
+        .c { text-align: center; letter-spacing: 1px; text-transform: uppercase; }
+    </style></head><body><p>Plain text with <strong>bold words</strong> that wraps onto a second line.</p>
+        <p class='c'>centred</p></body></rml>)");
+}

@@ -91,4 +91,44 @@ void SoftwareRenderer::SavePpm(const std::string& path) const
     }
 }
 
+std::vector<Rml::byte> SoftwareRenderer::Rgba() const
+{
+    std::vector<Rml::byte> out;
+    out.reserve(pixels_.size() * 4);
+    for (const Pixel& p : pixels_)
+        for (float c : {p.r, p.g, p.b, p.a})
+            out.push_back(Rml::byte(std::lround(std::clamp(c, 0.f, 1.f) * 255)));
+    return out;
+}
+
+bool SoftwareRenderer::SavePam(const std::string& path) const
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P7\nWIDTH " << width_ << "\nHEIGHT " << height_ << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    const std::vector<Rml::byte> rgba = Rgba();
+    out.write(reinterpret_cast<const char*>(rgba.data()), std::streamsize(rgba.size()));
+    return bool(out);
+}
+
+bool SoftwareRenderer::LoadPam(const std::string& path, int& width, int& height, std::vector<Rml::byte>& rgba)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string token;
+    width = height = 0;
+    if (!(in >> token) || token != "P7")
+        return false;
+    while (in >> token && token != "ENDHDR") {
+        if (token == "WIDTH")
+            in >> width;
+        else if (token == "HEIGHT")
+            in >> height;
+    }
+    in.get();
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return false;
+    rgba.resize(size_t(width) * size_t(height) * 4);
+    in.read(reinterpret_cast<char*>(rgba.data()), std::streamsize(rgba.size()));
+    return bool(in);
+}
+
 } // namespace rmlite_test

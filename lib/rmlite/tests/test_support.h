@@ -103,6 +103,12 @@ public:
     int live_geometries() const { return int(geometries_.size()); }
     // Writes the image as a binary PPM over black (for looking at failures).
     void SavePpm(const std::string& path) const;
+    // RGBA8 images in the PAM format (premultiplied, as drawn).
+    bool SavePam(const std::string& path) const;
+    static bool LoadPam(const std::string& path, int& width, int& height, std::vector<Rml::byte>& rgba);
+    std::vector<Rml::byte> Rgba() const;
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
 private:
     struct Geometry {
