@@ -121,7 +121,7 @@ void ElementPainter::Paint(Element* e, Vector2f parent_origin, std::optional<Rec
                                                                                     : cv.transform_origin.y.value;
         const Vector2f pivot = origin + Vector2f{ox, oy};
         const Matrix4f local = Matrix4f::Translate(pivot.x, pivot.y, 0) *
-                               cv.transform->ComputeMatrix(border, [e](float n, int unit) { return e->ResolveLength({n, Unit(unit)}); }) *
+                               cv.transform->ComputeMatrix(border, [e](float n, Unit unit) { return e->ResolveLength({n, unit}); }) *
                                Matrix4f::Translate(-pivot.x, -pivot.y, 0);
         transform = transform ? *transform * local : local;
     }

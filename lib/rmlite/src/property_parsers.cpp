@@ -249,7 +249,7 @@ bool parse_translate_value(const String& s, Transforms::TranslateValue& out)
         u = Unit::PX;
     if (!Any(u & Unit::LENGTH_PERCENT))
         return false;
-    out = {n, int(u)};
+    out = {n, u};
     return true;
 }
 
@@ -281,12 +281,12 @@ bool parse_primitive(const String& name, const StringList& args, TransformPrimit
         if (!parse_translate_value(args[0], t.x) || (n == 2 && !parse_translate_value(args[1], t.y)))
             return false;
         if (n == 1)
-            t.y = {0, int(Unit::PX)};
+            t.y = {0, Unit::PX};
         out = t;
         return true;
     }
     if ((name == "translatex" || name == "translatey") && n == 1) {
-        Transforms::Translate2D t{{0, int(Unit::PX)}, {0, int(Unit::PX)}};
+        Transforms::Translate2D t;
         if (!parse_translate_value(args[0], name == "translatex" ? t.x : t.y))
             return false;
         out = t;

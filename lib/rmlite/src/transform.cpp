@@ -14,7 +14,7 @@ constexpr float to_radians(float degrees) { return degrees * std::numbers::pi_v<
 String length_text(const Transforms::TranslateValue& v)
 {
     char buf[32];
-    const char* suffix = v.unit == int(Unit::PERCENT) ? "%" : v.unit == int(Unit::DP) ? "dp" : "px";
+    const char* suffix = v.unit == Unit::PERCENT ? "%" : v.unit == Unit::DP ? "dp" : "px";
     std::snprintf(buf, sizeof buf, "%g%s", double(v.number), suffix);
     return buf;
 }
@@ -26,14 +26,14 @@ SharedPtr<Transform> Transform::MakeProperty(PrimitiveList primitives)
     return std::make_shared<Transform>(std::move(primitives));
 }
 
-Matrix4f Transform::ComputeMatrix(Vector2f box_size, const std::function<float(float, int)>& to_pixels) const
+Matrix4f Transform::ComputeMatrix(Vector2f box_size, const std::function<float(float, Unit)>& to_pixels) const
 {
     Matrix4f m = Matrix4f::Identity();
     for (const TransformPrimitive& p : primitives_) {
         Matrix4f step = Matrix4f::Identity();
         if (auto t = std::get_if<Transforms::Translate2D>(&p)) {
             auto resolve = [&](const Transforms::TranslateValue& v, float base) {
-                return v.unit == int(Unit::PERCENT) ? v.number * base / 100.f : to_pixels(v.number, v.unit);
+                return v.unit == Unit::PERCENT ? v.number * base / 100.f : to_pixels(v.number, v.unit);
             };
             step = Matrix4f::Translate(resolve(t->x, box_size.x), resolve(t->y, box_size.y), 0.f);
         } else if (auto s = std::get_if<Transforms::Scale2D>(&p)) {

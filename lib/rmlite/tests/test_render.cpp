@@ -315,3 +315,24 @@ TEST_F(PictureTest, TextWeightsAndWrapping)
     </style></head><body><p>Plain text with <strong>bold words</strong> that wraps onto a second line.</p>
         <p class='c'>centred</p></body></rml>)");
 }
+
+TEST_F(RenderTest, PropertiesBuiltInCodeDrawLikeParsedOnes)
+{
+    Draw("", "<div id='a'/>");
+    Element* a = doc_->GetElementById("a");
+    context->SetDensityIndependentPixelRatio(2.f);
+    a->SetProperty(PropertyId::Width, Property(10.f, Unit::DP));
+    a->SetProperty(PropertyId::Height, Property(5.f, Unit::DP));
+    a->SetProperty(PropertyId::Position, Property(Style::Position::Absolute));
+    a->SetProperty(PropertyId::Left, Property(50.f, Unit::PX));
+    a->SetProperty(PropertyId::BackgroundColor, Property(Colourb(0, 255, 0, 255), Unit::COLOUR));
+    a->SetProperty(PropertyId::Transform,
+        Property(Transform::MakeProperty({Transforms::Translate2D(50.f, 0.f, Unit::PERCENT), Transforms::Scale2D(1.f)}), Unit::TRANSFORM));
+    context->Update();
+    renderer.Clear();
+    context->Render();
+    EXPECT_FLOAT_EQ(a->GetBox().GetSize().x, 20.f);
+    EXPECT_TRUE(is(At(50 + 10 + 15, 5), 0, 1, 0, 1)) << "translated by half of its 20 px width";
+    EXPECT_TRUE(is(At(55, 5), 0, 0, 0, 0));
+    EXPECT_EQ(a->GetLocalProperty(PropertyId::Transform)->ToString(), "translate(50%, 0%) scale(1, 1)");
+}

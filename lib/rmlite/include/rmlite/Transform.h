@@ -5,24 +5,36 @@
 #include <variant>
 #include "Matrix4.h"
 #include "Types.h"
+#include "Unit.h"
 
 namespace Rml {
 
 namespace Transforms {
 struct TranslateValue {
     float number = 0;
-    int unit = 0; // Rml::Unit bits
+    Unit unit = Unit::PX;
 };
 struct Translate2D {
+    Translate2D() = default;
+    Translate2D(float x_, float y_, Unit unit = Unit::PX) : x{x_, unit}, y{y_, unit} {}
+    Translate2D(TranslateValue x_, TranslateValue y_) : x(x_), y(y_) {}
     TranslateValue x, y;
 };
 struct Scale2D {
+    Scale2D() = default;
+    explicit Scale2D(float v) : x(v), y(v) {}
+    Scale2D(float x_, float y_) : x(x_), y(y_) {}
     float x = 1, y = 1;
 };
 struct Rotate2D {
+    Rotate2D() = default;
+    // Angle in degrees or radians.
+    explicit Rotate2D(float angle, Unit unit = Unit::DEG) : degrees(unit == Unit::RAD ? angle * 57.29577951308232f : angle) {}
     float degrees = 0;
 };
 struct Skew2D {
+    Skew2D() = default;
+    Skew2D(float x, float y) : x_degrees(x), y_degrees(y) {}
     float x_degrees = 0, y_degrees = 0;
 };
 struct Matrix2D {
@@ -50,7 +62,7 @@ public:
 
     // The matrix of the whole list; percentages of translations resolve against box_size,
     // other lengths through to_pixels (number, unit bits) -> px.
-    Matrix4f ComputeMatrix(Vector2f box_size, const std::function<float(float, int)>& to_pixels) const;
+    Matrix4f ComputeMatrix(Vector2f box_size, const std::function<float(float, Unit)>& to_pixels) const;
 
     String ToString() const;
     bool operator==(const Transform& o) const;
