@@ -529,7 +529,6 @@ void Element::UpdateStyle(bool parent_changed)
                 DirtyLayout();
             else if (owner_document_)
                 owner_document_->geometry_dirty_ = true;
-            OnPropertyChange({});
         }
     }
     if (changed || child_style_dirty_ || parent_changed) {
@@ -631,7 +630,6 @@ float Element::GetZIndex() const { return computed_.z_index.is_auto ? 0.f : comp
 
 bool Element::GetIntrinsicDimensions(Vector2f&, float&) { return false; }
 
-void Element::OnPropertyChange(const PropertyIdSet&) {}
 void Element::OnChildAdd(Element*) {}
 void Element::OnChildRemove(Element*) {}
 void Element::OnLayout() {}

@@ -2,7 +2,6 @@
 // A node of a document: tree, attributes, classes, style and the results of layout.
 
 #include <functional>
-#include <set>
 #include "Box.h"
 #include "ComputedValues.h"
 #include "ID.h"
@@ -26,7 +25,6 @@ struct ElementDeleter {
 };
 using ElementPtr = std::unique_ptr<Element, ElementDeleter>;
 using ElementList = Vector<Element*>;
-using PropertyIdSet = std::set<PropertyId>;
 
 // One laid-out line of a text node, relative to the text element's offset.
 struct TextLine {
@@ -159,7 +157,6 @@ public:
 
 protected:
     virtual void OnAttributeChange(const ElementAttributes& changed_attributes);
-    virtual void OnPropertyChange(const PropertyIdSet& changed_properties);
     virtual void OnChildAdd(Element* child);
     virtual void OnChildRemove(Element* child);
     virtual void OnLayout();
