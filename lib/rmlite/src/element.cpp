@@ -351,18 +351,28 @@ void Element::GetRML(String& content) const
 
 void Element::SetId(const String& id) { SetAttribute("id", id); }
 
+namespace {
+
+// Adds or removes name; false when the list already was as asked.
+bool set_in_list(StringList& list, const String& name, bool present)
+{
+    auto it = std::find(list.begin(), list.end(), name);
+    if (present == (it != list.end()))
+        return false;
+    if (present)
+        list.push_back(name);
+    else
+        list.erase(it);
+    return true;
+}
+
+} // namespace
+
 void Element::SetClass(const String& class_name, bool activate)
 {
-    auto it = std::find(classes_.begin(), classes_.end(), class_name);
-    if (activate == (it != classes_.end()))
+    if (!set_in_list(classes_, class_name, activate))
         return;
-    if (activate)
-        classes_.push_back(class_name);
-    else
-        classes_.erase(it);
-    String joined;
-    StringUtilities::JoinString(joined, classes_, ' ');
-    attributes_["class"] = joined;
+    attributes_["class"] = GetClassNames();
     DirtyDefinition();
 }
 
@@ -382,13 +392,8 @@ String Element::GetClassNames() const
 
 void Element::SetPseudoClass(const String& pseudo_class, bool activate)
 {
-    auto it = std::find(pseudo_classes_.begin(), pseudo_classes_.end(), pseudo_class);
-    if (activate == (it != pseudo_classes_.end()))
+    if (!set_in_list(pseudo_classes_, pseudo_class, activate))
         return;
-    if (activate)
-        pseudo_classes_.push_back(pseudo_class);
-    else
-        pseudo_classes_.erase(it);
     DirtyDefinition();
 }
 
