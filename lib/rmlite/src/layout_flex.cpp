@@ -72,19 +72,24 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
             basis = ccv.flex_basis.value * main_avail / 100.f - (border_box ? it.main_frame : 0.f);
         else if (!(row ? it.spec.width_auto : it.spec.height_auto))
             basis = row ? it.spec.box.GetSize().x : it.spec.box.GetSize().y;
-        if (basis < 0) {
-            if (row) {
-                basis = MaxContentWidth(c);
-            } else {
-                // Content height at the item's cross size.
-                BoxSpec probe = it.spec;
-                Vector2f size = probe.box.GetSize();
-                if (probe.width_auto)
-                    size.x = std::max(0.f, W - frame.x - margins.x);
-                probe.box.SetContent(size);
-                LayoutElement(c, probe, H);
-                basis = c->box_.GetSize().y;
-            }
+        // Column items of auto height that do not scroll keep at least their content height.
+        const bool auto_min = !row && it.spec.height_auto && ccv.overflow_x == Overflow::Visible &&
+                              ccv.overflow_y == Overflow::Visible && ccv.min_height.value == 0.f;
+        if (row && basis < 0) {
+            basis = MaxContentWidth(c);
+        } else if (!row && (basis < 0 || auto_min)) {
+            // Content height at the item's cross size.
+            BoxSpec probe = it.spec;
+            Vector2f size = probe.box.GetSize();
+            if (probe.width_auto)
+                size.x = std::max(0.f, W - frame.x - margins.x);
+            probe.box.SetContent(size);
+            LayoutElement(c, probe, H);
+            const float content_height = c->box_.GetSize().y;
+            if (basis < 0)
+                basis = content_height;
+            if (auto_min)
+                it.min_main = std::max(it.min_main, std::min(content_height, it.max_main));
         }
         it.base = std::max(0.f, basis);
         it.hypothetical = std::clamp(it.base, it.min_main, std::max(it.min_main, it.max_main));

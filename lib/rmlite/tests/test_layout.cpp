@@ -152,6 +152,11 @@ TEST_F(LayoutTest, FlexCrossAxisAndFlexibleLengths)
             "<div id='f'><div id='a'/><div id='b'/></div>", {{"a", 0, 0, 30, 80}, {"b", 0, 80, 30, 20}}},
         {"column-reverse", "#f { display: flex; flex-direction: column-reverse; height: 100px; } #a { height: 10px; } #b { height: 20px; }",
             "<div id='f'><div id='a'/><div id='b'/></div>", {{"a", 0, 90, 800, 10}, {"b", 0, 70, 800, 20}}},
+        {"column items keep their content height unless they scroll",
+            "#f { display: flex; flex-direction: column; width: 50px; height: 100px; } #a, #s { flex: 1 1 0px; } #c { height: 80px; }"
+            "#s { overflow-y: auto; } #t { height: 300px; }",
+            "<div id='f'><div id='a'><div id='c'/></div><div id='s'><div id='t'/></div></div>",
+            {{"a", 0, 0, 50, 80}, {"s", 0, 80, 50, 20}}},
         {"nested flex", "#f { display: flex; width: 200px; } #a { display: flex; flex: 1; } #i { flex: 1; height: 5px; } #b { width: 50px; height: 5px; }",
             "<div id='f'><div id='a'><div id='i'/></div><div id='b'/></div>", {{"a", 0, 0, 150, 5}, {"i", 0, 0, 150, 5}, {"b", 150, 0, 50, 5}}},
     });
