@@ -30,4 +30,9 @@ void fatal_exit(const char* file, int32_t line, const char* function, int32_t st
     std::quick_exit(status);
 }
 
+void exit_on_exception(const std::exception& error, const char* file, int32_t line, const char* function) {
+    report_error(error.what());
+    fatal_exit(file, line, function, 1);
+}
+
 } // namespace sorvane

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
 // Virtual memory. A reservation is address space only; commit makes a range readable
-// and writable.
+// and writable, decommit gives its pages back and makes it inaccessible again. Sizes and
+// addresses are multiples of page_size().
 void* reserve_memory(std::size_t size);
 bool commit_memory(void* address, std::size_t size);
 bool decommit_memory(void* address, std::size_t size);
@@ -23,15 +23,19 @@ std::size_t page_size();
 // read-execute. A range is never writable and executable at once.
 enum class Protection { None, ReadOnly, ReadWrite, ReadExecute };
 bool protect_memory(void* address, std::size_t size, Protection protection);
+// Read-write pages, rounded up to whole pages; null on failure.
 void* allocate_code_memory(std::size_t size);
 void free_code_memory(void* address, std::size_t size);
 
-// Thread naming and priority (best effort).
+// Thread naming and priority (best effort). Names longer than the 15 bytes Linux keeps
+// are cut at a character boundary.
 void set_current_thread_name(std::string_view name);
 std::string current_thread_name();
-void set_current_thread_priority(int level);
+// Relative priority as on Windows: -2 lowest … 0 normal … 2 highest. Raising above normal
+// needs privileges the program usually lacks; false when the system refused.
+bool set_current_thread_priority(int level);
 
-// Dynamic libraries.
+// Dynamic libraries, opened with every symbol bound at once and kept local.
 class DynamicLibrary {
 public:
     DynamicLibrary() = default;
@@ -43,21 +47,28 @@ public:
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
     bool is_open() const { return handle_ != nullptr; }
+    // Null when the library is not open or has no such symbol.
     void* symbol(const char* name) const;
+    // Why opening failed; empty when open.
     const std::string& error() const { return error_; }
 
 private:
+    void close();
+
     void* handle_ = nullptr;
     std::string error_;
 };
 inline constexpr const char* dynamic_library_suffix = ".so";
 
 // Folders.
+// $XDG_DATA_HOME/<program id>, else ~/.local/share/<program id>. Not created here.
 std::filesystem::path application_data_folder(std::string_view program_id);
 std::filesystem::path executable_path();
+// Hands a folder or address to the desktop's opener ("xdg-open") as one argument, never
+// through a shell. False when the opener could not be started.
 bool open_in_shell(const std::string& folder_or_address);
 
-// Read-only file mapping.
+// Read-only file mapping. An empty file maps as open with size 0.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -68,15 +79,19 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    bool is_open() const { return data_ != nullptr; }
+    bool is_open() const { return open_; }
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // Keeps the mapped pages in memory; false when the system refuses (limits).
     bool lock();
     void unlock();
 
 private:
+    void close();
+
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    bool open_ = false;
     bool locked_ = false;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 namespace sorvane {
 
@@ -14,6 +15,11 @@ void report_error(const char* message);
 // Prints where and why, then ends the process with quick_exit(status): no destructors run.
 [[noreturn]] void fatal_exit(const char* file, int32_t line, const char* function, int32_t status);
 
+// Reports an exception that escaped a broken invariant and ends the process with status 1,
+// so that no host thread ends through std::terminate.
+[[noreturn]] void exit_on_exception(const std::exception& error, const char* file, int32_t line,
+                                    const char* function);
+
 // Stores the host's show-error callback; called once by the pre-initialisation.
 void set_show_error_callback(ShowErrorFn callback);
 
@@ -21,3 +27,4 @@ void set_show_error_callback(ShowErrorFn callback);
 
 // Reports nothing more; ends the process naming the caller's source position.
 #define SORVANE_FATAL_EXIT(status) ::sorvane::fatal_exit(__FILE__, __LINE__, __func__, (status))
+#define SORVANE_EXIT_ON_EXCEPTION(error) ::sorvane::exit_on_exception((error), __FILE__, __LINE__, __func__)
