@@ -94,6 +94,28 @@ float resolve_padding(const LengthPercentage& v) { return v.type == LengthPercen
 
 float clamp_size_public(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
 
+// Bytes of the longest prefix of word (whole characters) that fits in room; at least one character when
+// must_place is set, else possibly none.
+size_t fitting_prefix(const Element* e, const String& word, float room, bool must_place)
+{
+    Vector<size_t> ends;
+    for (size_t i = 0; i < word.size();) {
+        StringUtilities::DecodeUtf8(word, i);
+        ends.push_back(i);
+    }
+    size_t lo = 0, hi = ends.size(); // number of characters: lo fits, hi + 1 does not
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (text_width(e, word.substr(0, ends[mid - 1])) <= room + 0.01f)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo == 0)
+        return must_place && !ends.empty() ? ends[0] : 0;
+    return ends[lo - 1];
+}
+
 bool wraps(const Element* e)
 {
     const WhiteSpace ws = e->GetComputedValues().white_space;
@@ -202,11 +224,30 @@ float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run
         }
         if (it.kind == Item::Space && collapses(it.element) && !line_has_content())
             continue;
-        if ((it.kind == Item::Word || it.kind == Item::Atomic) && x + it.width > width + 0.01f && line_has_content() &&
-            wraps(it.element))
+        const WordBreak word_break = it.element->GetComputedValues().word_break;
+        const bool too_wide = x + it.width > width + 0.01f;
+        if ((it.kind == Item::Word || it.kind == Item::Atomic) && too_wide && line_has_content() && wraps(it.element) &&
+            !(it.kind == Item::Word && word_break == WordBreak::BreakAll))
             end_line();
+        // A word that still does not fit may break between characters.
+        if (it.kind == Item::Word && x + it.width > width + 0.01f && wraps(it.element) && word_break != WordBreak::Normal) {
+            const size_t cut = fitting_prefix(it.element, it.text, width - x, !line_has_content());
+            if (cut == 0) {
+                end_line();
+                --i;
+                continue;
+            }
+            if (cut < it.text.size()) {
+                Item rest = it;
+                rest.text = it.text.substr(cut);
+                rest.width = text_width(rest.element, rest.text);
+                items[i].text.resize(cut);
+                items[i].width = text_width(items[i].element, items[i].text);
+                items.insert(items.begin() + std::ptrdiff_t(i) + 1, std::move(rest));
+            }
+        }
         lines.back().placed.push_back({i, x});
-        x += it.width;
+        x += items[i].width;
     }
     lines.back().width = x;
     while (!lines.back().placed.empty() && items[lines.back().placed.back().item].kind == Item::Space &&

@@ -232,6 +232,28 @@ TEST_F(LayoutTest, WhiteSpaceAlignmentAndBreaks)
     EXPECT_EQ(lines("u")[0].text, "ABC");
 }
 
+TEST_F(LayoutTest, WordBreakSplitsLongWords)
+{
+    ElementDocument* doc = Load(String(kBase) + "div { width: 60px; line-height: 20px; } #w { word-break: break-word; } #a { word-break: break-all; }",
+        "<div id='n'>ab averyveryverylongword</div><div id='w'>ab averyveryverylongword</div><div id='a'>ab averyveryverylongword</div>");
+    auto lines = [&](const char* id) { return static_cast<ElementText*>(doc->GetElementById(id)->GetChild(0))->GetLines(); };
+    ASSERT_EQ(lines("n").size(), 2u) << "normal: the long word overflows on a line of its own";
+    EXPECT_GT(lines("n")[1].width, 60.f);
+    const auto w = lines("w");
+    ASSERT_GT(w.size(), 2u);
+    EXPECT_EQ(w[0].text, "ab") << "break-word first moves the word to a new line";
+    String joined;
+    for (size_t i = 1; i < w.size(); ++i) {
+        EXPECT_LE(w[i].width, 60.01f);
+        joined += w[i].text;
+    }
+    EXPECT_EQ(joined, "averyveryverylongword");
+    const auto a = lines("a");
+    ASSERT_GT(a.size(), 2u);
+    EXPECT_NE(a[0].text, "ab") << "break-all fills the first line";
+    EXPECT_EQ(a[0].text.rfind("ab a", 0), 0u);
+}
+
 TEST_F(LayoutTest, InlineBoxesAndInlineBlocks)
 {
     ElementDocument* doc = Load(String(kBase) +
