@@ -95,6 +95,17 @@ void ElementPainter::AddText(const FontFace* face, const Vector<TextLine>& lines
 
 Vector2f ElementPainter::GetOrigin() const { return origin_; }
 
+void ElementPainter::AddRectangle(Rectanglef rect, Colourb colour, float opacity)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0 || colour.alpha == 0)
+        return;
+    const ColourbPremultiplied c = colour.ToPremultiplied(opacity);
+    Batch& b = NewBatch(0);
+    const Vector2f p0 = rect.p0 - origin_, p1 = rect.p1 - origin_;
+    b.vertices = {{p0, c, {}}, {{p1.x, p0.y}, c, {}}, {p1, c, {}}, {{p0.x, p1.y}, c, {}}};
+    b.indices = {0, 1, 2, 0, 2, 3};
+}
+
 void ElementPainter::AddImage(TextureHandle texture, Rectanglef rect, Colourb colour, float opacity)
 {
     if (!texture || rect.Width() <= 0 || rect.Height() <= 0)

@@ -23,6 +23,8 @@ public:
     // Used by elements that draw content of their own.
     // Text lines relative to the element being painted.
     void AddText(const FontFace* face, const Vector<TextLine>& lines, float letter_spacing, Colourb colour, float opacity);
+    // A filled rectangle in context coordinates.
+    void AddRectangle(Rectanglef rect, Colourb colour, float opacity);
     // A textured rectangle in context coordinates.
     void AddImage(TextureHandle texture, Rectanglef rect, Colourb colour, float opacity);
     // Border-box origin of the element being painted, in context coordinates.

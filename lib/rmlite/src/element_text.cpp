@@ -1,6 +1,7 @@
 #include "rmlite/ElementText.h"
 
 #include "element_painter.h"
+#include "font_engine.h"
 #include "rmlite/StringUtilities.h"
 
 namespace Rml {
@@ -22,6 +23,20 @@ void ElementText::OnRenderContent(ElementPainter& painter)
 {
     const Style::ComputedValues& cv = GetComputedValues();
     painter.AddText(cv.font_face, lines_, cv.letter_spacing, cv.color, cv.opacity);
+    if (cv.text_decoration == Style::TextDecoration::None || !cv.font_face)
+        return;
+    const FontFace* face = cv.font_face;
+    const float thickness = face->GetUnderlineThickness();
+    // Offset of the line's top from the baseline.
+    float offset = face->GetUnderlinePosition() - thickness / 2;
+    if (cv.text_decoration == Style::TextDecoration::Overline)
+        offset = -face->GetAscent();
+    else if (cv.text_decoration == Style::TextDecoration::LineThrough)
+        offset = -face->GetAscent() * 0.3f - thickness / 2;
+    for (const TextLine& line : lines_) {
+        const Vector2f start = painter.GetOrigin() + line.position + Vector2f{0.f, offset};
+        painter.AddRectangle(Rectanglef::FromPositionSize(start, {line.width, thickness}), cv.color, cv.opacity);
+    }
 }
 
 } // namespace Rml

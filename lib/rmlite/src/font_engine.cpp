@@ -52,6 +52,11 @@ FontFace::FontFace(FontFile* file, float size) : file_(file), size_(size)
     ascent_ = float(m.ascender) / 64.f;
     descent_ = -float(m.descender) / 64.f;
     line_height_ = float(m.height) / 64.f;
+    if (file->face->units_per_EM > 0) {
+        const float scale = size / float(file->face->units_per_EM);
+        underline_position_ = -float(file->face->underline_position) * scale;
+        underline_thickness_ = std::max(1.f, float(file->face->underline_thickness) * scale);
+    }
     hb_font_ = hb_ft_font_create_referenced(file->face);
     hb_ft_font_set_load_flags(static_cast<hb_font_t*>(hb_font_), FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING);
 }

@@ -33,6 +33,9 @@ public:
     float GetAscent() const { return ascent_; }
     float GetDescent() const { return descent_; }
     float GetLineHeight() const { return line_height_; }
+    // Underline offset below the baseline and its thickness, in pixels.
+    float GetUnderlinePosition() const { return underline_position_; }
+    float GetUnderlineThickness() const { return underline_thickness_; }
     bool HasCharacter(char32_t c) const;
 
     // Shapes text (with fallback faces for missing characters); returns the advance width.
@@ -68,6 +71,7 @@ private:
     FontFile* file_;
     float size_;
     float ascent_ = 0, descent_ = 0, line_height_ = 0;
+    float underline_position_ = 0, underline_thickness_ = 1;
     void* hb_font_ = nullptr;
     mutable std::map<unsigned, GlyphImage> glyphs_;
     mutable Vector<Page> pages_;

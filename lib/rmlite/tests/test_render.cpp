@@ -90,6 +90,36 @@ TEST_F(RenderTest, TextIsDrawnWithItsColour)
             ASSERT_EQ(At(x, y).a, 0.f) << x << "," << y;
 }
 
+TEST_F(RenderTest, TextDecorationsDrawLinesUnderAndThroughTheText)
+{
+    Draw("div { color: #00ff00; font-size: 20px; line-height: 30px; width: 300px; } #u { text-decoration: underline; }"
+         "#l { text-decoration: line-through; }",
+        "<div id='u'>mmmmmmmm</div><div id='l'>....</div>");
+    auto* u = static_cast<ElementText*>(doc_->GetElementById("u")->GetChild(0));
+    const Vector2f base = u->GetAbsoluteOffset(BoxArea::Border) + u->GetLines()[0].position;
+    // An underline is solid across the whole line width just below the baseline.
+    int solid = 0;
+    for (int x = int(base.x) + 1; x < int(base.x + u->GetLines()[0].width) - 1; ++x)
+        for (int y = int(base.y); y < int(base.y) + 4; ++y)
+            if (At(x, y).a > 0.9f) {
+                ++solid;
+                break;
+            }
+    EXPECT_GE(solid, int(u->GetLines()[0].width) - 3);
+    auto* l = static_cast<ElementText*>(doc_->GetElementById("l")->GetChild(0));
+    const Vector2f lbase = l->GetAbsoluteOffset(BoxArea::Border) + l->GetLines()[0].position;
+    // Dots sit on the baseline; the line through them is well above it and continuous.
+    const int mid_y = int(lbase.y - 20 * 0.8f * 0.3f);
+    int covered = 0;
+    for (int y = mid_y - 3; y <= mid_y + 3; ++y) {
+        int run = 0;
+        for (int x = int(lbase.x) + 1; x < int(lbase.x + l->GetLines()[0].width) - 1; ++x)
+            run += At(x, y).a > 0.9f;
+        covered = std::max(covered, run);
+    }
+    EXPECT_GE(covered, int(l->GetLines()[0].width) - 3);
+}
+
 TEST_F(RenderTest, ImagesScaleAndTakeTheImageColour)
 {
     renderer.named_textures["red.png"] = {{2, 2}, std::vector<byte>(16, 255)};
