@@ -162,6 +162,10 @@ void Element::ComputeValues()
             break;
         case PropertyId::VerticalAlign:
             cv.vertical_align = p.unit == Unit::KEYWORD ? keyword<VerticalAlign>(p) : VerticalAlign::Length;
+            if (p.unit == Unit::PERCENT)
+                cv.vertical_align_length = p.Get<float>() * cv.line_height.value / 100.f;
+            else if (p.unit != Unit::KEYWORD)
+                cv.vertical_align_length = length(p);
             break;
         case PropertyId::OverflowX: cv.overflow_x = keyword<Overflow>(p); break;
         case PropertyId::OverflowY: cv.overflow_y = keyword<Overflow>(p); break;

@@ -94,6 +94,23 @@ float resolve_padding(const LengthPercentage& v) { return v.type == LengthPercen
 
 float clamp_size_public(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
 
+bool is_line_relative(VerticalAlign v) { return v == VerticalAlign::Top || v == VerticalAlign::Bottom || v == VerticalAlign::Center; }
+
+// How far the bottom margin edge of an atomic box of height h sits above the baseline.
+float baseline_raise(const Element* e, const Metrics& parent, float parent_font_size, float h)
+{
+    const ComputedValues& cv = e->GetComputedValues();
+    switch (cv.vertical_align) {
+    case VerticalAlign::Middle: return parent.ascent * 0.25f - h / 2; // centre on half the x-height, taken as half the ascent
+    case VerticalAlign::Sub: return -parent_font_size * 0.2f;
+    case VerticalAlign::Super: return parent_font_size * 0.33f;
+    case VerticalAlign::TextTop: return parent.ascent - h;
+    case VerticalAlign::TextBottom: return -parent.descent;
+    case VerticalAlign::Length: return cv.vertical_align_length;
+    default: return 0.f;
+    }
+}
+
 // Bytes of the longest prefix of word (whole characters) that fits in room; at least one character when
 // must_place is set, else possibly none.
 size_t fitting_prefix(const Element* e, const String& word, float room, bool must_place)
@@ -277,14 +294,27 @@ float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run
             below = std::max(below, m.descent + leading / 2);
         };
         add_metrics(strut);
+        // Atomic boxes aligned to the line's top, bottom or centre wait until the rest has set the line.
+        float edge_aligned = 0;
         for (const Placed& p : line.placed) {
             const Item& it = items[p.item];
-            if (it.kind == Item::Atomic)
-                above = std::max(above, it.element->box_.GetSize(BoxArea::Margin).y);
-            else if (it.kind == Item::Word || it.kind == Item::Open)
+            if (it.kind == Item::Atomic) {
+                const float h = it.element->box_.GetSize(BoxArea::Margin).y;
+                if (is_line_relative(it.element->GetComputedValues().vertical_align)) {
+                    edge_aligned = std::max(edge_aligned, h);
+                    continue;
+                }
+                const float raise = baseline_raise(it.element, strut, container->GetComputedValues().font_size, h);
+                above = std::max(above, h + raise);
+                below = std::max(below, -raise);
+            } else if (it.kind == Item::Word || it.kind == Item::Open) {
                 add_metrics(metrics_of(it.element));
+            }
         }
+        // A tall edge-aligned box grows the line below the baseline.
+        below = std::max(below, edge_aligned - above);
         const float baseline = y + above;
+        const float line_top = y, line_bottom = baseline + below;
         const float shift = std::max(0.f, width - line.width) * align;
         // Inline boxes still open from a previous line start again at the line's left.
         for (auto& [e, ox] : open_x)
@@ -307,8 +337,15 @@ float LayoutEngine::LayoutInline(Element* container, const Vector<Element*>& run
                 }
             } else if (it.kind == Item::Atomic) {
                 const Box& b = e->box_;
-                positions[e] = {px + b.GetEdge(BoxArea::Margin, BoxEdge::Left),
-                    baseline - b.GetSize(BoxArea::Margin).y + b.GetEdge(BoxArea::Margin, BoxEdge::Top)};
+                const float h = b.GetSize(BoxArea::Margin).y;
+                float top = 0;
+                switch (e->GetComputedValues().vertical_align) {
+                case VerticalAlign::Top: top = line_top; break;
+                case VerticalAlign::Bottom: top = line_bottom - h; break;
+                case VerticalAlign::Center: top = (line_top + line_bottom - h) / 2; break;
+                default: top = baseline - h - baseline_raise(e, strut, container->GetComputedValues().font_size, h); break;
+                }
+                positions[e] = {px + b.GetEdge(BoxArea::Margin, BoxEdge::Left), top + b.GetEdge(BoxArea::Margin, BoxEdge::Top)};
             } else if (it.kind == Item::Open) {
                 open_x[e] = px;
             } else if (it.kind == Item::Close) {

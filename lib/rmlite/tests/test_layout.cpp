@@ -1,5 +1,6 @@
 // Element boxes after layout: block flow, positioning, flexbox, overflow and inline text.
 
+#include "font_engine.h"
 #include "test_support.h"
 
 using namespace Rml;
@@ -271,4 +272,32 @@ TEST_F(LayoutTest, InlineBoxesAndInlineBlocks)
     EXPECT_NEAR(s->GetAbsoluteOffset(BoxArea::Border).x, ib->GetAbsoluteOffset(BoxArea::Border).x + ib->GetBox().GetSize(BoxArea::Border).x, 0.01);
     // The tall inline-block raises the line: the line box is at least its height.
     EXPECT_GE(doc->GetElementById("p")->GetBox().GetSize().y, 50.f);
+}
+
+TEST_F(LayoutTest, VerticalAlignOfInlineBlocks)
+{
+    struct Case {
+        const char* align;
+        float expected_top; // of the 10 px box, relative to the line whose baseline is 40 px down
+    };
+    ElementDocument* doc = Load(String(kBase) + "#p { width: 300px; line-height: 20px; } span { display: inline-block; width: 10px; }"
+                                                "#a { height: 40px; } .b { height: 10px; }",
+        "<div id='p'><span id='a'/><span class='b' id='base'/><span class='b' id='top' style='vertical-align: top'/>"
+        "<span class='b' id='tb' style='vertical-align: text-bottom'/><span class='b' id='len' style='vertical-align: 5px'/>"
+        "<span class='b' id='bottom' style='vertical-align: bottom'/></div>");
+    Element* p = doc->GetElementById("p");
+    const float line_top = p->GetAbsoluteOffset().y;
+    const float baseline = doc->GetElementById("a")->GetAbsoluteOffset(BoxArea::Border).y + 40.f;
+    EXPECT_FLOAT_EQ(baseline - line_top, 40.f) << "the tall box sets the baseline";
+    const FontFace* face = p->GetComputedValues().font_face;
+    ASSERT_NE(face, nullptr);
+    const float half_leading = (20.f - face->GetAscent() - face->GetDescent()) / 2;
+    const float line_bottom = baseline + face->GetDescent() + half_leading;
+    auto top = [&](const char* id) { return doc->GetElementById(id)->GetAbsoluteOffset(BoxArea::Border).y; };
+    EXPECT_NEAR(top("base"), baseline - 10.f, 0.01);
+    EXPECT_NEAR(top("top"), line_top, 0.01);
+    EXPECT_NEAR(top("tb"), baseline + face->GetDescent() - 10.f, 0.01);
+    EXPECT_NEAR(top("len"), baseline - 5.f - 10.f, 0.01);
+    EXPECT_NEAR(top("bottom"), line_bottom - 10.f, 0.01);
+    EXPECT_NEAR(p->GetBox().GetSize().y, line_bottom - line_top, 0.01);
 }

@@ -68,6 +68,7 @@ struct ComputedValues {
 
     LineHeight line_height;
     VerticalAlign vertical_align = VerticalAlign::Baseline;
+    float vertical_align_length = 0; // raise in pixels when vertical_align is Length
     Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
     Clip clip;
     Visibility visibility = Visibility::Visible;
