@@ -317,6 +317,13 @@ TEST_F(EngineTest, DocumentFromFileResolvesLinksAgainstItsFolder)
     EXPECT_EQ(doc->GetSourceURL(), (dir / "page.rml").string());
     EXPECT_FLOAT_EQ(doc->GetElementById("box")->GetBox().GetSize().x, 33.f);
     EXPECT_EQ(context->LoadDocument((dir / "absent.rml").string()), nullptr);
+    auto sheet = Factory::InstanceStyleSheetFile((dir / "sub" / "style.rcss").string());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetCompiledStyleSheet()->GetNumRules(), 1);
+    EXPECT_EQ(Factory::InstanceStyleSheetFile((dir / "absent.rcss").string()), nullptr);
+    doc->SetStyleSheetContainer(nullptr);
+    context->Update();
+    EXPECT_EQ(doc->GetElementById("box")->GetProperty("width")->ToString(), "auto");
     std::filesystem::remove_all(dir);
 }
 
