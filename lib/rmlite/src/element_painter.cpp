@@ -117,12 +117,12 @@ void ElementPainter::AddImage(TextureHandle texture, Rectanglef rect, Colourb co
     b.indices = {0, 1, 2, 0, 2, 3};
 }
 
-void ElementPainter::Paint(Element* e, Vector2f parent_origin, std::optional<Rectanglei> clip, std::optional<Matrix4f> transform)
+ElementPainter::Frame ElementPainter::Enter(Element* e, const PaintState& state) const
 {
     const ComputedValues& cv = e->GetComputedValues();
-    if (!e->laid_out_ || cv.display == Display::None || cv.visibility == Visibility::Hidden)
-        return;
-    const Vector2f origin = parent_origin + e->relative_offset_;
+    Frame f;
+    f.origin = state.parent_origin + e->relative_offset_;
+    f.transform = state.transform;
     const Box& box = e->box_;
     if (cv.transform) {
         const Vector2f border = box.GetSize(BoxArea::Border);
@@ -130,15 +130,30 @@ void ElementPainter::Paint(Element* e, Vector2f parent_origin, std::optional<Rec
                                                                                     : cv.transform_origin.x.value;
         const float oy = cv.transform_origin.y.type == LengthPercentage::Percentage ? cv.transform_origin.y.value * border.y / 100.f
                                                                                     : cv.transform_origin.y.value;
-        const Vector2f pivot = origin + Vector2f{ox, oy};
+        const Vector2f pivot = f.origin + Vector2f{ox, oy};
         const Matrix4f local = Matrix4f::Translate(pivot.x, pivot.y, 0) *
                                cv.transform->ComputeMatrix(border, [e](float n, Unit unit) { return e->ResolveLength({n, unit}); }) *
                                Matrix4f::Translate(-pivot.x, -pivot.y, 0);
-        transform = transform ? *transform * local : local;
+        f.transform = f.transform ? *f.transform * local : local;
     }
-    origin_ = origin;
-    clip_ = clip;
-    transform_ = transform;
+    f.children = {f.origin - e->scroll_offset_, state.clip, f.transform};
+    if (cv.overflow_x != Overflow::Visible || cv.overflow_y != Overflow::Visible) {
+        // Any clipping axis clips both; the scissor is in window space and ignores transforms.
+        const Vector2f p0 = f.origin + box.GetPosition(BoxArea::Padding);
+        const Vector2f p1 = p0 + box.GetSize(BoxArea::Padding);
+        Rectanglei r{{to_pixel(std::floor(p0.x)), to_pixel(std::floor(p0.y))}, {to_pixel(std::ceil(p1.x)), to_pixel(std::ceil(p1.y))}};
+        f.children.clip = state.clip ? state.clip->Intersect(r) : r;
+    }
+    return f;
+}
+
+void ElementPainter::PaintBox(Element* e, const PaintState& state, const Frame& frame)
+{
+    const ComputedValues& cv = e->GetComputedValues();
+    const Box& box = e->box_;
+    origin_ = frame.origin;
+    clip_ = state.clip;
+    transform_ = frame.transform;
 
     const float widths[4] = {cv.border_top_width, cv.border_right_width, cv.border_bottom_width, cv.border_left_width};
     const Colourb colours[4] = {cv.border_top_color, cv.border_right_color, cv.border_bottom_color, cv.border_left_color};
@@ -165,21 +180,68 @@ void ElementPainter::Paint(Element* e, Vector2f parent_origin, std::optional<Rec
         }
     }
     e->OnRenderContent(*this);
+}
 
-    if (cv.overflow_x != Overflow::Visible || cv.overflow_y != Overflow::Visible) {
-        // Any clipping axis clips both; the scissor is in window space and ignores transforms.
-        const Vector2f p0 = origin + box.GetPosition(BoxArea::Padding);
-        const Vector2f p1 = p0 + box.GetSize(BoxArea::Padding);
-        Rectanglei r{{to_pixel(std::floor(p0.x)), to_pixel(std::floor(p0.y))}, {to_pixel(std::ceil(p1.x)), to_pixel(std::ceil(p1.y))}};
-        clip = clip ? clip->Intersect(r) : r;
+namespace {
+
+bool drawn(const Element* e)
+{
+    const ComputedValues& cv = e->GetComputedValues();
+    return cv.display != Display::None && cv.visibility != Visibility::Hidden;
+}
+
+// Elements with a z-index or a position paint as layers of the nearest enclosing layer.
+bool is_layer(const Element* e)
+{
+    const ComputedValues& cv = e->GetComputedValues();
+    return !cv.z_index.is_auto || cv.position != Position::Static;
+}
+
+} // namespace
+
+void ElementPainter::CollectLayers(Element* e, const PaintState& state, Vector<Layer>& layers) const
+{
+    for (int i = 0; i < e->GetNumChildren(true); ++i) {
+        Element* child = e->GetChild(i);
+        if (!drawn(child))
+            continue;
+        if (is_layer(child))
+            layers.push_back({child->GetZIndex(), child, state});
+        else
+            CollectLayers(child, Enter(child, state).children, layers);
     }
-    Vector<Element*> children;
-    for (int i = 0; i < e->GetNumChildren(true); ++i)
-        children.push_back(e->GetChild(i));
-    std::stable_sort(children.begin(), children.end(), [](Element* a, Element* b) { return a->GetZIndex() < b->GetZIndex(); });
-    const Vector2f child_origin = origin - e->scroll_offset_;
-    for (Element* child : children)
-        Paint(child, child_origin, clip, transform);
+}
+
+void ElementPainter::PaintInFlow(Element* e, const PaintState& state)
+{
+    for (int i = 0; i < e->GetNumChildren(true); ++i) {
+        Element* child = e->GetChild(i);
+        if (!drawn(child) || is_layer(child))
+            continue;
+        const Frame frame = Enter(child, state);
+        if (child->laid_out_)
+            PaintBox(child, state, frame);
+        PaintInFlow(child, frame.children);
+    }
+}
+
+void ElementPainter::PaintLayer(Element* e, const PaintState& state)
+{
+    if (!drawn(e))
+        return;
+    // The layer's own box, layers below zero, the flow, then the other layers by z-index in tree order.
+    const Frame frame = Enter(e, state);
+    if (e->laid_out_)
+        PaintBox(e, state, frame);
+    Vector<Layer> layers;
+    CollectLayers(e, frame.children, layers);
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.z < b.z; });
+    size_t next = 0;
+    for (; next < layers.size() && layers[next].z < 0; ++next)
+        PaintLayer(layers[next].element, layers[next].state);
+    PaintInFlow(e, frame.children);
+    for (; next < layers.size(); ++next)
+        PaintLayer(layers[next].element, layers[next].state);
 }
 
 void ElementPainter::Build(ElementDocument* document, DocumentGeometry& out)
@@ -189,7 +251,7 @@ void ElementPainter::Build(ElementDocument* document, DocumentGeometry& out)
     Vector2f parent_origin;
     if (Element* root = document->GetParentNode())
         parent_origin = root->relative_offset_;
-    Paint(document, parent_origin, std::nullopt, std::nullopt);
+    PaintLayer(document, {parent_origin, std::nullopt, std::nullopt});
     building_ = nullptr;
 }
 

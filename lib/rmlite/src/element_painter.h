@@ -50,8 +50,29 @@ private:
         Vector<Command> commands;
     };
 
+    // Where an element's parent puts it: the parent's border origin less its scroll, clip and transform.
+    struct PaintState {
+        Vector2f parent_origin;
+        std::optional<Rectanglei> clip;
+        std::optional<Matrix4f> transform;
+    };
+    struct Frame {
+        Vector2f origin;                  // the element's border origin
+        std::optional<Matrix4f> transform; // including the element's own
+        PaintState children;
+    };
+    struct Layer {
+        float z;
+        Element* element;
+        PaintState state;
+    };
+
     void Build(ElementDocument* document, DocumentGeometry& out);
-    void Paint(Element* e, Vector2f parent_origin, std::optional<Rectanglei> clip, std::optional<Matrix4f> transform);
+    Frame Enter(Element* e, const PaintState& state) const;
+    void PaintBox(Element* e, const PaintState& state, const Frame& frame);
+    void PaintLayer(Element* e, const PaintState& state);
+    void PaintInFlow(Element* e, const PaintState& state);
+    void CollectLayers(Element* e, const PaintState& state, Vector<Layer>& layers) const;
     void Release(DocumentGeometry& geometry);
     Batch& NewBatch(TextureHandle texture, const FontFace* face = nullptr, int page = -1);
 

@@ -366,3 +366,17 @@ TEST_F(RenderTest, PropertiesBuiltInCodeDrawLikeParsedOnes)
     EXPECT_TRUE(is(At(55, 5), 0, 0, 0, 0));
     EXPECT_EQ(a->GetLocalProperty(PropertyId::Transform)->ToString(), "translate(50%, 0%) scale(1, 1)");
 }
+
+TEST_F(RenderTest, PositionedAndZIndexedBoxesPaintAsLayers)
+{
+    Draw(".row { height: 20px; background-color: #0000ff; } "
+         "#pop { position: absolute; left: 0; top: 10px; width: 20px; height: 20px; background-color: #ff0000; }"
+         "#under { position: relative; z-index: -1; width: 20px; height: 40px; margin-left: 40px; margin-top: -30px; background-color: #00ff00; }"
+         "#sticker { z-index: 5; width: 10px; height: 10px; margin-left: 80px; margin-top: -45px; background-color: white; }"
+         "#cover { position: relative; width: 10px; height: 10px; margin-left: 80px; margin-top: -10px; background-color: #ffff00; }",
+        "<div class='row'><div id='pop'/></div><div class='row'/><div class='row'><div id='under'/></div>"
+        "<div id='sticker'/><div id='cover'/>");
+    EXPECT_TRUE(is(At(5, 25), 1, 0, 0, 1)) << "the positioned box paints over the later row";
+    EXPECT_TRUE(is(At(45, 25), 0, 0, 1, 1)) << "a negative z-index paints under the flow";
+    EXPECT_TRUE(is(At(85, 20), 1, 1, 1, 1)) << "a positive z-index paints over a later positioned box";
+}
