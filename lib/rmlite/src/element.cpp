@@ -562,7 +562,12 @@ Vector2f Element::GetAbsoluteBorderOrigin()
 {
     if (!parent_)
         return relative_offset_;
-    return parent_->GetAbsoluteBorderOrigin() + relative_offset_ - parent_->scroll_offset_;
+    Vector2f origin = parent_->GetAbsoluteBorderOrigin() + relative_offset_ - parent_->scroll_offset_;
+    // Fixed elements do not move with the scrolling of their ancestors.
+    if (computed_.position == Style::Position::Fixed)
+        for (Element* a = parent_; a; a = a->parent_)
+            origin += a->scroll_offset_;
+    return origin;
 }
 
 Vector2f Element::GetAbsoluteOffset(BoxArea area) { return GetAbsoluteBorderOrigin() + box_.GetPosition(area); }

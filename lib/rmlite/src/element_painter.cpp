@@ -121,7 +121,8 @@ ElementPainter::Frame ElementPainter::Enter(Element* e, const PaintState& state)
 {
     const ComputedValues& cv = e->GetComputedValues();
     Frame f;
-    f.origin = state.parent_origin + e->relative_offset_;
+    const bool fixed = cv.position == Position::Fixed;
+    f.origin = state.parent_origin + e->relative_offset_ + (fixed ? state.scroll : Vector2f{});
     f.transform = state.transform;
     const Box& box = e->box_;
     if (cv.transform) {
@@ -136,7 +137,7 @@ ElementPainter::Frame ElementPainter::Enter(Element* e, const PaintState& state)
                                Matrix4f::Translate(-pivot.x, -pivot.y, 0);
         f.transform = f.transform ? *f.transform * local : local;
     }
-    f.children = {f.origin - e->scroll_offset_, state.clip, f.transform};
+    f.children = {f.origin - e->scroll_offset_, state.clip, f.transform, (fixed ? Vector2f{} : state.scroll) + e->scroll_offset_};
     if (cv.overflow_x != Overflow::Visible || cv.overflow_y != Overflow::Visible) {
         // Any clipping axis clips both; the scissor is in window space and ignores transforms.
         const Vector2f p0 = f.origin + box.GetPosition(BoxArea::Padding);
@@ -251,7 +252,7 @@ void ElementPainter::Build(ElementDocument* document, DocumentGeometry& out)
     Vector2f parent_origin;
     if (Element* root = document->GetParentNode())
         parent_origin = root->relative_offset_;
-    PaintLayer(document, {parent_origin, std::nullopt, std::nullopt});
+    PaintLayer(document, {parent_origin, std::nullopt, std::nullopt, {}});
     building_ = nullptr;
 }
 

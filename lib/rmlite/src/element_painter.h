@@ -55,6 +55,7 @@ private:
         Vector2f parent_origin;
         std::optional<Rectanglei> clip;
         std::optional<Matrix4f> transform;
+        Vector2f scroll; // scrolling of all ancestors, which fixed elements undo
     };
     struct Frame {
         Vector2f origin;                  // the element's border origin

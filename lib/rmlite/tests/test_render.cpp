@@ -164,6 +164,23 @@ TEST_F(RenderTest, OverflowClipsAndScrollingMovesContent)
     EXPECT_TRUE(is(At(110, 25), 0, 0, 0, 0));
 }
 
+TEST_F(RenderTest, FixedElementsIgnoreScrolling)
+{
+    Draw("#v { position: relative; width: 50px; height: 50px; overflow: auto; } #tall { height: 200px; }"
+         "#fixed { position: fixed; left: 0; top: 0; width: 10px; height: 10px; background-color: red; }"
+         "#moving { position: absolute; left: 20px; top: 0; width: 10px; height: 10px; background-color: blue; }",
+        "<div id='v'><div id='tall'/><div id='fixed'/><div id='moving'/></div>");
+    Element* v = doc_->GetElementById("v");
+    v->SetScrollTop(30.f);
+    context->Update();
+    renderer.Clear();
+    context->Render();
+    EXPECT_TRUE(is(At(5, 5), 1, 0, 0, 1)) << "fixed stays put";
+    EXPECT_FLOAT_EQ(doc_->GetElementById("fixed")->GetAbsoluteOffset(BoxArea::Border).y, 0.f);
+    EXPECT_FLOAT_EQ(doc_->GetElementById("moving")->GetAbsoluteOffset(BoxArea::Border).y, -30.f);
+    EXPECT_TRUE(is(At(25, 5), 0, 0, 0, 0)) << "absolute scrolls away";
+}
+
 TEST_F(RenderTest, TransformsRotateAndTranslateByTheirOwnSize)
 {
     Draw("#r { position: absolute; left: 50px; top: 50px; width: 40px; height: 10px; background-color: white; transform: rotate(90deg); }"
