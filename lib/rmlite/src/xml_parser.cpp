@@ -171,8 +171,12 @@ private:
             return;
         }
         bool self_closing = false;
-        while (pos_ < s_.size()) {
+        while (true) {
             skip_ws();
+            if (pos_ >= s_.size()) {
+                error("Unterminated tag '%s'.", node.tag.c_str());
+                break;
+            }
             if (starts("/>")) {
                 pos_ += 2;
                 self_closing = true;

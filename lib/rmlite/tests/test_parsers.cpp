@@ -282,6 +282,8 @@ TEST_F(EngineTest, MalformedRmlGivesAUsableDocument)
         "<div id='x'>no rml root</div>",
         "<rml><head><link type='text/rcss' href='missing.rcss'/></head><body><div id='x'/></body></rml>",
         "<rml><body><div id='x'><!-- unterminated comment",
+        "<rml><body><div id='x'/><style} ",
+        "<rml><body><div id='x'/><p a='1' b",
         "",
     };
     for (const char* rml : cases) {
