@@ -1,8 +1,10 @@
 // Differential tests: the fixture functions run natively (the oracle) and as MIPS code
-// translated to C text, on the same inputs; the results must agree.
+// translated to C text and by the live generator, on the same inputs; the results must
+// agree.
 #include "fixture_funcs.h"
 #include "tivra.h"
 
+#include <N64Tivra/live_generator.hpp>
 #include <N64Tivra/symbol_file.hpp>
 #include <tivra/overlays.hpp>
 
@@ -17,7 +19,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -87,9 +92,61 @@ std::vector<uint8_t> read_file(const char* path) {
 
 gpr sext(int32_t value) { return static_cast<gpr>(static_cast<int64_t>(value)); }
 
+enum class Path { CText, Live };
+
+tivra_func_t* lookup(uint32_t vram) { return get_function(static_cast<int32_t>(vram)); }
+void status_write(tivra_context* ctx, uint32_t value) { cop0_status_write(ctx, sext(static_cast<int32_t>(value))); }
+uint32_t status_read(tivra_context* ctx) { return static_cast<uint32_t>(cop0_status_read(ctx)); }
+
+// The fixture mod translated by the live generator, with its import linked, and each C
+// text function's live twin.
+struct LiveCode {
+    std::vector<uint32_t> section_addresses;
+    N64Tivra::LiveGeneratorOutput output;
+    std::unordered_map<tivra_func_t*, tivra_func_t*> by_c_text;
+};
+
+std::unique_ptr<LiveCode> generate_live(const N64Tivra::SymbolContext& context) {
+    auto live = std::make_unique<LiveCode>();
+    for (const N64Tivra::SectionInfo& section : context.sections) {
+        live->section_addresses.push_back(section.ram_addr);
+    }
+    N64Tivra::LiveGeneratorInputs inputs;
+    inputs.cop0_status_write = status_write;
+    inputs.cop0_status_read = status_read;
+    inputs.switch_error = switch_error;
+    inputs.do_break = do_break;
+    inputs.get_function = lookup;
+    inputs.syscall_entry = tivra_syscall_handler;
+    inputs.idle_loop = pause_self;
+    inputs.trigger_event = tivra_trigger_event;
+    inputs.section_addresses = live->section_addresses.data();
+    N64Tivra::LiveGenerator generator(context.functions.size(), inputs);
+    std::ostringstream sink;
+    testing::internal::CaptureStdout(); // the translation's notes on tail calls
+    for (size_t i = 0; i < context.functions.size(); i++) {
+        EXPECT_TRUE(generator.translate(context, i, sink, nullptr, false)) << context.functions[i].name;
+    }
+    testing::internal::GetCapturedStdout();
+    live->output = generator.finish();
+    EXPECT_TRUE(live->output.succeeded);
+    for (size_t i = 0; i < context.import_symbols.size(); i++) {
+        EXPECT_EQ(context.import_symbols[i].name, "host_import_add");
+        live->output.set_import_target(i, host_import_add);
+    }
+    for (size_t i = 0; i < mips_function_count; i++) {
+        for (size_t f = 0; f < context.functions.size(); f++) {
+            if (context.functions[f].vram == mips_function_vrams[i]) {
+                live->by_c_text[mips_function_ptrs[i]] = live->output.function_addresses[f];
+            }
+        }
+    }
+    return live;
+}
+
 // Console memory with the fixture mod loaded at its link address, and a register
 // context to call translated functions with.
-class Translated : public testing::Test {
+class Translated : public testing::TestWithParam<Path> {
 protected:
     void SetUp() override {
         rdram_.assign(rdram_size, 0);
@@ -102,10 +159,20 @@ protected:
                 poke8(section.ram_addr + i, binary.at(section.rom_addr + i));
             }
         }
+        if (GetParam() == Path::Live && !live_) {
+            context.rom = binary; // jump tables are read from the code image
+            live_ = generate_live(context);
+        }
         for (size_t i = 0; i < mips_function_count; i++) {
-            tivra::overlays::add_loaded_function(mips_function_vrams[i], mips_function_ptrs[i]);
+            tivra::overlays::add_loaded_function(mips_function_vrams[i], path_function(mips_function_ptrs[i]));
         }
         reset();
+    }
+    static void TearDownTestSuite() { live_.reset(); }
+
+    // The function of the path under test for a C text function.
+    tivra_func_t* path_function(tivra_func_t* c_text) const {
+        return GetParam() == Path::Live ? live_->by_c_text.at(c_text) : c_text;
     }
 
     void reset() {
@@ -122,7 +189,7 @@ protected:
         std::memcpy(&rdram_[address - 0x80000000u], &value, 4);
     }
 
-    void run(tivra_func_t* func) { func(rdram_.data(), &ctx_); }
+    void run(tivra_func_t* func) { path_function(func)(rdram_.data(), &ctx_); }
 
     int32_t call_i32(tivra_func_t* func, std::initializer_list<int32_t> args) {
         reset();
@@ -148,14 +215,20 @@ protected:
 
     std::vector<uint8_t> rdram_;
     tivra_context ctx_{};
+    static inline std::unique_ptr<LiveCode> live_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Paths, Translated, testing::Values(Path::CText, Path::Live),
+                         [](const testing::TestParamInfo<Path>& param) {
+                             return std::string(param.param == Path::Live ? "Live" : "CText");
+                         });
 
 const std::vector<int32_t> int_inputs = {0, 1, -1, 2, 7, -13, 1000, 65535, -65536, 123456789,
                                          std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
 const std::vector<uint64_t> wide_inputs = {1, 2, 0xFFFFFFFF, 0x100000000ull, 0x123456789ABCDEFull, 0x8000000000000000ull,
                                            0xFFFFFFFFFFFFFFF0ull, 0x7FFFFFFFFFFFFFFFull, 98765};
 
-TEST_F(Translated, IntegerArithmetic) {
+TEST_P(Translated, IntegerArithmetic) {
     for (int32_t a : int_inputs) {
         for (int32_t b : int_inputs) {
             EXPECT_EQ(call_i32(mips_int_mix, {a, b}), int_mix(a, b)) << a << ", " << b;
@@ -166,7 +239,7 @@ TEST_F(Translated, IntegerArithmetic) {
     }
 }
 
-TEST_F(Translated, SixtyFourBitOperations) {
+TEST_P(Translated, SixtyFourBitOperations) {
     for (uint64_t a : wide_inputs) {
         for (uint64_t b : wide_inputs) {
             auto sa = static_cast<int64_t>(a);
@@ -179,7 +252,7 @@ TEST_F(Translated, SixtyFourBitOperations) {
     }
 }
 
-TEST_F(Translated, FloatingPoint) {
+TEST_P(Translated, FloatingPoint) {
     const std::vector<float> floats = {0.0f, -0.0f, 1.0f, -1.5f, 3.25f, 1e-3f, -7e5f, 123.456f, 16777217.0f, 0.1f};
     for (float a : floats) {
         for (float b : floats) {
@@ -210,13 +283,13 @@ TEST_F(Translated, FloatingPoint) {
     }
 }
 
-TEST_F(Translated, JumpTableSwitch) {
+TEST_P(Translated, JumpTableSwitch) {
     for (int32_t x = -3; x <= 10; x++) {
         EXPECT_EQ(call_i32(mips_classify, {x}), classify(x)) << x;
     }
 }
 
-TEST_F(Translated, BranchLikelyLoop) {
+TEST_P(Translated, BranchLikelyLoop) {
     const std::vector<int32_t> values = {5, -3, 0, 17, -100, 2, 2, -1};
     for (size_t i = 0; i < values.size(); i++) {
         poke32(scratch + 4 * static_cast<uint32_t>(i), static_cast<uint32_t>(values[i]));
@@ -227,7 +300,7 @@ TEST_F(Translated, BranchLikelyLoop) {
     }
 }
 
-TEST_F(Translated, CallsTailCallsAndIndirectCalls) {
+TEST_P(Translated, CallsTailCallsAndIndirectCalls) {
     for (int32_t n = 0; n <= 12; n++) {
         EXPECT_EQ(call_i32(mips_fib, {n}), fib(n));
         EXPECT_EQ(call_i32(mips_tail_to_fib, {n}), tail_to_fib(n));
@@ -246,7 +319,7 @@ TEST_F(Translated, CallsTailCallsAndIndirectCalls) {
     EXPECT_EQ(regs()[29], sext(static_cast<int32_t>(stack_top))) << "the stack is balanced";
 }
 
-TEST_F(Translated, ImportsAndEvents) {
+TEST_P(Translated, ImportsAndEvents) {
     for (int32_t a : {0, 4, -20, 77777}) {
         EXPECT_EQ(call_i32(mips_call_import, {a, a + 3}), call_import(a, a + 3));
         raised_events.clear();
@@ -257,7 +330,7 @@ TEST_F(Translated, ImportsAndEvents) {
     }
 }
 
-TEST_F(Translated, UnalignedLoadsAndStores) {
+TEST_P(Translated, UnalignedLoadsAndStores) {
     std::vector<uint8_t> source(40);
     for (size_t i = 0; i < source.size(); i++) {
         source[i] = static_cast<uint8_t>(i * 37 + 11);

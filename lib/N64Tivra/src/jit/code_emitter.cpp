@@ -1,0 +1,111 @@
+#include <N64Tivra/jit/code_emitter.hpp>
+
+#include <platform/platform.h>
+
+#include <cstring>
+#include <utility>
+
+namespace N64Tivra::jit {
+
+using namespace Xbyak::util;
+
+ExecutableCode::~ExecutableCode() { platform::free_code_memory(data_, size_); }
+
+ExecutableCode::ExecutableCode(ExecutableCode&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+ExecutableCode& ExecutableCode::operator=(ExecutableCode&& other) noexcept {
+    if (this != &other) {
+        platform::free_code_memory(data_, size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+ExecutableCode ExecutableCode::from_bytes(const uint8_t* bytes, size_t size) {
+    ExecutableCode code;
+    if (size == 0) {
+        return code;
+    }
+    void* memory = platform::allocate_code_memory(size);
+    if (memory == nullptr) {
+        return code;
+    }
+    std::memcpy(memory, bytes, size);
+    if (!platform::protect_memory(memory, size, platform::Protection::ReadExecute)) {
+        platform::free_code_memory(memory, size);
+        return code;
+    }
+    code.data_ = static_cast<uint8_t*>(memory);
+    code.size_ = size;
+    return code;
+}
+
+namespace {
+
+// Keeps xbyak's growing buffer in plain heap memory that is never made executable.
+class BufferAllocator final : public Xbyak::Allocator {
+public:
+    bool useProtect() const override { return false; }
+};
+
+BufferAllocator buffer_allocator;
+
+constexpr size_t initial_buffer_size = 64 * 1024;
+
+} // namespace
+
+CodeEmitter::CodeEmitter() : Xbyak::CodeGenerator(initial_buffer_size, Xbyak::AutoGrow, &buffer_allocator) {
+    // Growing buffers only take near jumps.
+    setDefaultJmpNEAR(true);
+}
+
+void CodeEmitter::enter_function() {
+    push(rbx);
+    push(r12);
+    push(r13);
+    push(r14);
+    push(r15);
+    mov(eax, 0x80000000);
+    lea(membase, ptr[rdi + rax]);
+    mov(context, rsi);
+}
+
+void CodeEmitter::leave_function() {
+    pop(r15);
+    pop(r14);
+    pop(r13);
+    pop(r12);
+    pop(rbx);
+    ret();
+}
+
+void CodeEmitter::load_translated_args() {
+    mov(eax, 0x80000000);
+    mov(rdi, membase);
+    sub(rdi, rax);
+    mov(rsi, context);
+}
+
+void CodeEmitter::call_native(const void* function) {
+    mov(rax, reinterpret_cast<uint64_t>(function));
+    call(rax);
+}
+
+void CodeEmitter::call_through_slot(void* const* slot) {
+    mov(rax, reinterpret_cast<uint64_t>(slot));
+    call(qword[rax]);
+}
+
+size_t CodeEmitter::place(Xbyak::Label& label) {
+    L(label);
+    return getSize();
+}
+
+ExecutableCode CodeEmitter::finish() {
+    ready();
+    return ExecutableCode::from_bytes(getCode(), getSize());
+}
+
+} // namespace N64Tivra::jit

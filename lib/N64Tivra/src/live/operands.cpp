@@ -1,0 +1,143 @@
+// Where the operands of translated instructions live in generated code.
+#include "run_state.hpp"
+
+namespace N64Tivra::live {
+
+using namespace Xbyak::util;
+using O = OperandKind;
+
+Xbyak::Address fpr_word(jit::CodeEmitter& e, uint32_t fpr, const Xbyak::Reg64& pointer_scratch) {
+    if (fpr % 2 == 0) {
+        return fpr_low_at(fpr);
+    }
+    e.mov(pointer_scratch, qword[jit::context + f_odd_offset]);
+    return dword[pointer_scratch + 8 * (fpr - 1)];
+}
+
+bool is_word_view(OperandKind kind) { return kind == O::FdWord || kind == O::FsWord || kind == O::FtWord; }
+
+bool is_reserved(OperandKind kind) {
+    return kind == O::FdReserved || kind == O::FsReserved || kind == O::FtReserved;
+}
+
+bool is_immediate(OperandKind kind) {
+    return kind == O::ImmUnsigned16 || kind == O::ImmSigned16 || kind == O::ShiftAmount ||
+           kind == O::ShiftAmountPlus32 || kind == O::Zero;
+}
+
+bool is_zero_gpr(OperandKind kind, const InstrFields& f) {
+    return (kind == O::Rd && f.rd == 0) || (kind == O::Rs && f.rs == 0) || (kind == O::Rt && f.rt == 0);
+}
+
+uint32_t fpr_number(OperandKind kind, const InstrFields& f) {
+    switch (kind) {
+    case O::FdFloat:
+    case O::FdDouble:
+    case O::FdWord:
+    case O::FdDoubleword: return f.fd;
+    case O::FsFloat:
+    case O::FsDouble:
+    case O::FsWord:
+    case O::FsDoubleword: return f.fs;
+    default: return f.ft;
+    }
+}
+
+int64_t immediate_value(OperandKind kind, const InstrFields& f) {
+    switch (kind) {
+    case O::ImmUnsigned16: return static_cast<uint16_t>(f.imm16);
+    case O::ImmSigned16: return f.imm16;
+    case O::ShiftAmount: return f.sa;
+    case O::ShiftAmountPlus32: return f.sa + 32;
+    default: return 0;
+    }
+}
+
+namespace {
+
+uint32_t gpr_number(OperandKind kind, const InstrFields& f) {
+    return kind == O::Rd ? f.rd : kind == O::Rs ? f.rs : f.rt;
+}
+
+const Xbyak::Reg64* saved_register(OperandKind kind) {
+    switch (kind) {
+    case O::Cop1Condition: return &jit::condition;
+    case O::Hi: return &jit::hi;
+    case O::Lo: return &jit::lo;
+    default: return nullptr;
+    }
+}
+
+bool is_single_view(OperandKind kind) { return kind == O::FdFloat || kind == O::FsFloat || kind == O::FtFloat; }
+
+} // namespace
+
+bool rax_holds(const LiveRunState& s, OperandKind kind, const InstrFields& f) {
+    if (kind != O::Rd && kind != O::Rs && kind != O::Rt) {
+        return false;
+    }
+    uint32_t reg = gpr_number(kind, f);
+    return reg != 0 && s.rax_holds.gpr == reg && s.rax_holds.at == s.emitter->getSize();
+}
+
+void remember_rax(LiveRunState& s, OperandKind kind, const InstrFields& f) {
+    if (kind == O::Rd || kind == O::Rs || kind == O::Rt) {
+        s.rax_holds = {gpr_number(kind, f), s.emitter->getSize()};
+    }
+}
+
+void load_operand(jit::CodeEmitter& e, const Xbyak::Reg64& dst, OperandKind kind, const InstrFields& f) {
+    if (const Xbyak::Reg64* saved = saved_register(kind)) {
+        e.mov(dst, *saved);
+    } else if (kind == O::Rd || kind == O::Rs || kind == O::Rt) {
+        uint32_t reg = gpr_number(kind, f);
+        if (reg == 0) {
+            e.xor_(dst.cvt32(), dst.cvt32());
+        } else {
+            e.mov(dst, gpr_at(reg));
+        }
+    } else if (is_word_view(kind)) {
+        e.movsxd(dst, fpr_word(e, fpr_number(kind, f), dst));
+    } else if (is_single_view(kind)) {
+        e.movsxd(dst, fpr_low_at(fpr_number(kind, f)));
+    } else if (is_immediate(kind)) {
+        e.mov(dst, immediate_value(kind, f));
+    } else {
+        e.mov(dst, fpr_at(fpr_number(kind, f)));
+    }
+}
+
+void store_operand(jit::CodeEmitter& e, OperandKind kind, const Xbyak::Reg64& src, const InstrFields& f,
+                   const Xbyak::Reg64& pointer_scratch) {
+    if (const Xbyak::Reg64* saved = saved_register(kind)) {
+        e.mov(*saved, src);
+    } else if (kind == O::Rd || kind == O::Rs || kind == O::Rt) {
+        uint32_t reg = gpr_number(kind, f);
+        if (reg != 0) {
+            e.mov(gpr_at(reg), src);
+        }
+    } else if (is_word_view(kind)) {
+        e.mov(fpr_word(e, fpr_number(kind, f), pointer_scratch), src.cvt32());
+    } else if (is_single_view(kind)) {
+        e.mov(fpr_low_at(fpr_number(kind, f)), src.cvt32());
+    } else {
+        e.mov(fpr_at(fpr_number(kind, f)), src);
+    }
+}
+
+Xbyak::Address float_operand(OperandKind kind, const InstrFields& f) {
+    return is_single_view(kind) ? fpr_low_at(fpr_number(kind, f)) : fpr_at(fpr_number(kind, f));
+}
+
+void load_reloc_address(jit::CodeEmitter& e, const Xbyak::Reg64& dst, const LiveGeneratorInputs& inputs,
+                        const InstrFields& f) {
+    const uint32_t* table = f.reloc_tag_as_reference ? inputs.reference_section_addresses : inputs.section_addresses;
+    e.mov(dst, reinterpret_cast<uint64_t>(table + f.reloc_section_index));
+    e.mov(dst.cvt32(), dword[dst]);
+    if (f.reloc_target_section_offset != 0) {
+        e.add(dst.cvt32(), f.reloc_target_section_offset);
+    }
+    e.movsxd(dst, dst.cvt32());
+}
+
+} // namespace N64Tivra::live

@@ -1,0 +1,7 @@
+#include "fuzz_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    rmlite_fuzz::run_rml(data, size);
+    return 0;
+}

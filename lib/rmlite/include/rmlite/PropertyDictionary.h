@@ -1,0 +1,27 @@
+#pragma once
+#include <map>
+#include "ID.h"
+#include "Property.h"
+
+namespace Rml {
+
+class PropertyDictionary {
+public:
+    void SetProperty(PropertyId id, const Property& property) { properties_[id] = property; }
+    void RemoveProperty(PropertyId id) { properties_.erase(id); }
+    const Property* GetProperty(PropertyId id) const
+    {
+        auto it = properties_.find(id);
+        return it == properties_.end() ? nullptr : &it->second;
+    }
+    int GetNumProperties() const { return int(properties_.size()); }
+    const std::map<PropertyId, Property>& GetProperties() const { return properties_; }
+    // Copies every property of other over this one.
+    void Import(const PropertyDictionary& other, int specificity = -1);
+    void Clear() { properties_.clear(); }
+
+private:
+    std::map<PropertyId, Property> properties_;
+};
+
+} // namespace Rml
