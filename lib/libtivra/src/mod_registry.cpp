@@ -66,4 +66,20 @@ DependencyStatus is_dependency_met(size_t mod_index, const std::string& dependen
     return locked([&](ModRegistry& r) { return r.is_dependency_met(mod_index, dependency_id); });
 }
 
+std::optional<ModDetails> get_details_for_mod(const std::string& mod_id) {
+    return locked([&](ModRegistry& r) { return r.get_details_for_mod(mod_id); });
+}
+
+std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) {
+    return locked([&](ModRegistry& r) { return r.get_mod_details(mod_game_id); });
+}
+
+bool is_mod_enabled(const std::string& mod_id) {
+    return locked([&](ModRegistry& r) { return r.is_mod_enabled(mod_id); });
+}
+
+bool is_mod_auto_enabled(const std::string& mod_id) {
+    return locked([&](ModRegistry& r) { return r.is_mod_auto_enabled(mod_id); });
+}
+
 } // namespace tivra::mods

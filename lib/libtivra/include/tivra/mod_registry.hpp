@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tivra::mods {
 
@@ -22,5 +23,9 @@ Version get_mod_version(size_t mod_index);
 std::string get_mod_id(size_t mod_index);
 std::filesystem::path get_mod_path(size_t mod_index);
 DependencyStatus is_dependency_met(size_t mod_index, const std::string& dependency_id);
+std::optional<ModDetails> get_details_for_mod(const std::string& mod_id);
+std::vector<ModDetails> get_mod_details(const std::string& mod_game_id);
+bool is_mod_enabled(const std::string& mod_id);
+bool is_mod_auto_enabled(const std::string& mod_id);
 
 } // namespace tivra::mods

@@ -1,9 +1,11 @@
 #include "tivra/mods/config_natives.hpp"
 
-#include "tivra/mods/number_conversion.hpp"
+#include "tivra/heap.hpp"
+#include "tivra/mod_facade.hpp"
 #include "tivra/mod_registry.hpp"
-#include "tivra/mods/runtime_services.hpp"
+#include "tivra/mods/number_conversion.hpp"
 #include "tivra/overlays.hpp"
+#include "tivra/saves.hpp"
 
 #include "../ultra/native_abi.hpp"
 #include "platform/safe_file.h"
@@ -123,12 +125,11 @@ void get_mod_version_native(uint8_t* rdram, tivra_context* ctx, size_t mod_index
 void change_save_file_native(uint8_t* rdram, tivra_context* ctx, size_t mod_index) {
     const std::string save_name = read_guest_string(rdram, ctx);
     // A save name from a mod names one file in the mod's save folder, nothing else.
-    if (!platform::is_plain_file_name(save_name)) {
-        std::fprintf(stderr, "Mod %s asked for an invalid save file name \"%s\"\n", get_mod_id(mod_index).c_str(),
+    const std::string mod_id = get_mod_id(mod_index);
+    if (!platform::is_plain_file_name(save_name) || !tivra::change_save_file(mod_id, save_name)) {
+        std::fprintf(stderr, "Mod %s asked for an invalid save file name \"%s\"\n", mod_id.c_str(),
                      save_name.c_str());
-        return;
     }
-    tivra::change_save_file(get_mod_id(mod_index), save_name);
 }
 
 void get_save_file_path_native(uint8_t* rdram, tivra_context* ctx) {

@@ -26,6 +26,13 @@ ModRegistry::~ModRegistry() {
     save_thread_.join();
 }
 
+void ModRegistry::flush_saves() {
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    save_queue_.post(ModConfigQueueFlush{std::move(written)});
+    done.wait();
+}
+
 ContentTypeId ModRegistry::register_content_type(ContentType type) {
     content_types_.push_back(std::move(type));
     return content_types_.size() - 1;
@@ -67,8 +74,8 @@ void ModRegistry::set_mods_config_path(const std::filesystem::path& path) {
     mods_config_path_ = path;
 }
 
-void ModRegistry::set_mod_config_folder(const std::filesystem::path& path) {
-    mod_config_folder_ = path;
+void ModRegistry::set_mod_config_directory(const std::filesystem::path& path) {
+    mod_config_directory_ = path;
 }
 
 std::optional<size_t> ModRegistry::find_mod(const std::string& mod_id) const {

@@ -45,11 +45,17 @@ bool save_mods_config(const fs::path& path, const std::string& latest_game_mode,
 void ModRegistry::run_save_thread() {
     std::unordered_set<std::string> pending_mods;
     bool mods_config_dirty = false;
-    // True for the end message.
+    bool end = false;
+    std::vector<std::shared_ptr<std::promise<void>>> flushes;
+    // True when the pending writes are due now.
     auto handle = [&](ModConfigQueue& message) {
         if (auto* save_mod = std::get_if<ModConfigQueueSaveMod>(&message)) {
             pending_mods.insert(std::move(save_mod->mod_id));
         } else if (std::holds_alternative<ModConfigQueueEnd>(message)) {
+            end = true;
+            return true;
+        } else if (auto* flush = std::get_if<ModConfigQueueFlush>(&message)) {
+            flushes.push_back(std::move(flush->written));
             return true;
         } else {
             mods_config_dirty = true;
@@ -58,16 +64,20 @@ void ModRegistry::run_save_thread() {
     };
     while (true) {
         ModConfigQueue first = save_queue_.wait();
-        bool end = handle(first);
-        while (!end) {
+        bool due = handle(first);
+        while (!due) {
             std::optional<ModConfigQueue> next = save_queue_.wait_for(save_interval_);
             if (!next) {
                 break;
             }
-            end = handle(*next);
+            due = handle(*next);
         }
         // Changes made just before the end are written too, so none is lost at exit.
         write_pending_saves(pending_mods, mods_config_dirty);
+        for (const std::shared_ptr<std::promise<void>>& written : flushes) {
+            written->set_value();
+        }
+        flushes.clear();
         if (end) {
             return;
         }

@@ -1,9 +1,11 @@
 #include "tivra/mods/config_natives.hpp"
 
+#include "tivra/heap.hpp"
+#include "tivra/mod_facade.hpp"
 #include "tivra/mod_registry.hpp"
 #include "tivra/overlays.hpp"
+#include "tivra/saves.hpp"
 
-#include "fake_runtime.hpp"
 #include "registry_fixture.hpp"
 
 #include <sys/mman.h>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr uint32_t memory_size = 0x20000000; // the 512 MiB read-write area
 constexpr uint32_t string_address = 0x80010000;
+constexpr uint32_t heap_start = 0x81000000;
 
 class ConfigNativesTest : public RegistryTest {
 protected:
@@ -25,7 +28,7 @@ protected:
         void* memory = mmap(nullptr, memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         ASSERT_NE(memory, MAP_FAILED);
         rdram = static_cast<uint8_t*>(memory);
-        fake_runtime() = FakeRuntime{};
+        tivra::init_heap(rdram, heap_start);
         register_config_exports();
 
         const nlohmann::json options = {
@@ -54,7 +57,6 @@ protected:
             std::lock_guard lock(registry_mutex());
             tivra::mods::registry().close_mods();
         }
-        fake_runtime() = FakeRuntime{};
         RegistryTest::TearDown();
     }
 
@@ -84,6 +86,8 @@ protected:
     }
 
     int32_t v0() const { return int32_t(ctx.r2); }
+
+    uint32_t heap_allocated() { return tivra::heap_diagnostics(rdram).allocated; }
 
     uint8_t* rdram = nullptr;
     tivra_context ctx{};
@@ -125,23 +129,25 @@ TEST_F(ConfigNativesTest, NumbersAndFlags) {
 TEST_F(ConfigNativesTest, StringsAreCopiedIntoTheGuestHeap) {
     call("tivra_get_config_string", "s15");
     const uint32_t first = uint32_t(v0());
-    ASSERT_NE(first, 0u);
+    ASSERT_GE(first, heap_start);
     EXPECT_EQ(get_string(first), "abcdefghijklmno");
-    EXPECT_EQ(fake_runtime().heap_blocks.at(first - 0x80000000), 16u);
+    const uint32_t after_first = heap_allocated();
+    EXPECT_GE(after_first, 16u);
     call("tivra_get_config_string", "s16");
     EXPECT_EQ(get_string(uint32_t(v0())), "abcdefghijklmnop");
-    EXPECT_EQ(fake_runtime().heap_blocks.at(uint32_t(v0()) - 0x80000000), 32u);
+    const uint32_t after_second = heap_allocated();
+    EXPECT_GE(after_second - after_first, 17u);
 
-    const size_t blocks = fake_runtime().heap_blocks.size();
     call("tivra_get_config_string", "num");
     EXPECT_EQ(v0(), 0);
-    EXPECT_EQ(fake_runtime().heap_blocks.size(), blocks);
+    EXPECT_EQ(heap_allocated(), after_second);
 
     ctx.r4 = gpr(int64_t(int32_t(first)));
     call_base("tivra_free_config_string");
-    EXPECT_FALSE(fake_runtime().heap_blocks.contains(first - 0x80000000));
+    EXPECT_EQ(heap_allocated(), after_second - after_first);
+    EXPECT_TRUE(tivra::heap_invariants_hold(rdram));
 
-    fake_runtime().heap_exhausted = true;
+    tivra::init_heap(rdram, 0xA0000000); // no room left
     ::testing::internal::CaptureStderr();
     call("tivra_get_config_string", "s15");
     ::testing::internal::GetCapturedStderr();
@@ -175,12 +181,11 @@ TEST_F(ConfigNativesTest, VersionPathsAndDependencies) {
     EXPECT_EQ(words[1], 4u);
     EXPECT_EQ(words[2], 5u);
 
-    fake_runtime().save_file_path = root / "saves" / "tk.bin";
+    ASSERT_TRUE(tivra::set_save_file_name("", "tk"));
     call_base("tivra_get_save_file_path");
     EXPECT_EQ(get_string(uint32_t(v0())), (root / "saves" / "tk.bin").string());
-    fake_runtime().mods_directory = "relative/mods";
     call_base("tivra_get_mod_folder_path");
-    EXPECT_EQ(get_string(uint32_t(v0())), std::filesystem::absolute("relative/mods").string());
+    EXPECT_EQ(get_string(uint32_t(v0())), mods_folder.string());
     call("tivra_get_mod_file_path");
     EXPECT_EQ(get_string(uint32_t(v0())), (mods_folder / "m1").string());
 
@@ -191,13 +196,13 @@ TEST_F(ConfigNativesTest, VersionPathsAndDependencies) {
 }
 
 TEST_F(ConfigNativesTest, SaveFileNamesStayInsideTheModsSaveFolder) {
+    const std::filesystem::path chosen = root / "saves" / "m1" / "second.bin";
     call("tivra_change_save_file", "second");
-    EXPECT_EQ(fake_runtime().changed_save_file, (std::pair<std::string, std::string>{"m1", "second"}));
+    EXPECT_EQ(tivra::get_save_file_path(), chosen);
     ::testing::internal::CaptureStderr();
     for (const char* bad : {"", "..", "../other/x", "a/b", "a\\b"}) {
-        fake_runtime().changed_save_file = {};
         call("tivra_change_save_file", bad);
-        EXPECT_EQ(fake_runtime().changed_save_file.second, "") << bad;
+        EXPECT_EQ(tivra::get_save_file_path(), chosen) << bad;
     }
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("invalid save file name"), std::string::npos);
 }

@@ -65,7 +65,7 @@ protected:
         registry = std::make_unique<ModRegistry>(save_interval);
         registry->register_game("tk");
         registry->set_mods_config_path(root / "mods.json");
-        registry->set_mod_config_folder(config_folder);
+        registry->set_mod_config_directory(config_folder);
     }
 
     // Writes a folder mod; files maps names inside the mod to contents.

@@ -76,6 +76,13 @@ struct ModOpenErrorDetails {
     std::string error_param;
 };
 
+// One mod that failed to load when a game started.
+struct ModLoadErrorDetails {
+    std::string mod_id;
+    ModLoadError error = ModLoadError::Good;
+    std::string error_param;
+};
+
 std::string error_to_string(ModOpenError error);
 std::string error_to_string(ModLoadError error);
 std::string error_to_string(CodeModLoadError error);

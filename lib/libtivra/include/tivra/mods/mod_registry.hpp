@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tivra/config/config.hpp"
+#include "tivra/game.hpp"
 #include "tivra/mods/mod_errors.hpp"
 #include "tivra/mods/mod_manifest.hpp"
 #include "tivra/mods/save_queue.hpp"
@@ -109,6 +110,9 @@ public:
     explicit ModRegistry(std::chrono::milliseconds save_interval = default_save_interval);
     // Ends the save thread after it wrote whatever was still pending.
     ~ModRegistry();
+    // Writes every change posted so far without waiting for the quiet period. Not while
+    // holding the registry's own locks, which the save thread takes.
+    void flush_saves();
     ModRegistry(const ModRegistry&) = delete;
     ModRegistry& operator=(const ModRegistry&) = delete;
 
@@ -124,7 +128,7 @@ public:
     void register_embedded_mod(const std::string& mod_id, std::span<const uint8_t> bytes);
     void register_blocked_mod(const std::string& mod_id, int32_t reason, const Version& version_bound);
     void set_mods_config_path(const std::filesystem::path& path);
-    void set_mod_config_folder(const std::filesystem::path& path);
+    void set_mod_config_directory(const std::filesystem::path& path);
     ContentTypeId mod_syms_content_type() const { return mod_syms_content_type_; }
     ContentTypeId patch_content_type() const { return patch_content_type_; }
 
@@ -143,6 +147,12 @@ public:
     void rebuild_order_positions();
     // The per-mod check of a load: the runtime's version against the mod's minimum.
     ModLoadError load_mod(OpenedMod& mod, std::string& error_param);
+    // Loads the enabled mods of the game for the game mode, once per process: selects them,
+    // applies a mod's patch of the game image and checks dependencies. Code mods cannot be
+    // placed yet and fail; `code_size` receives the bytes of mod code placed from
+    // `load_address` on. Any failure leaves nothing loaded.
+    std::vector<ModLoadErrorDetails> load_mods(const GameEntry& game, const std::string& game_mode, uint8_t* rdram,
+                                               uint32_t load_address, uint32_t& code_size);
 
     // Enabling, blocking and ordering.
     void enable_mod(const std::string& mod_id, bool enabled, bool trigger_save);
@@ -194,6 +204,9 @@ private:
     // `on_added` sees each id added.
     void walk_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled,
                            const std::function<void(const std::string&)>& on_added) const;
+    std::vector<ModLoadErrorDetails> check_dependencies(OpenedMod& mod);
+    void apply_rom_patch(const std::vector<size_t>& selection, std::vector<ModLoadErrorDetails>& errors);
+    void unload_mods();
     void run_save_thread();
     void write_pending_saves(std::unordered_set<std::string>& pending_mods, bool& mods_config_dirty);
 
@@ -216,7 +229,7 @@ private:
     std::vector<size_t> code_mods_;
     SaveQueue save_queue_;
     std::filesystem::path mods_config_path_;
-    std::filesystem::path mod_config_folder_;
+    std::filesystem::path mod_config_directory_;
     mutable std::mutex config_mutex_;
     config::ConfigSchema empty_config_schema_;
     std::vector<uint8_t> empty_thumbnail_;

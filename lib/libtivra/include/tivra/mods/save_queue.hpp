@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,9 +19,13 @@ struct ModConfigQueueSaveMod {
 struct ModConfigQueueSave {};         // write "mods.json"
 struct ModConfigQueueEnd {};          // write what is pending, then end the thread
 struct ModConfigSetLatestGamemode {}; // write "mods.json" with the latest game mode
+struct ModConfigQueueFlush {          // write what is pending now, then answer
+    std::shared_ptr<std::promise<void>> written;
+};
 
 using ModConfigQueue =
-    std::variant<ModConfigQueueSaveMod, ModConfigQueueSave, ModConfigQueueEnd, ModConfigSetLatestGamemode>;
+    std::variant<ModConfigQueueSaveMod, ModConfigQueueSave, ModConfigQueueEnd, ModConfigSetLatestGamemode,
+                 ModConfigQueueFlush>;
 
 // Posting never blocks on the reader; the reader waits for the next message.
 class SaveQueue {
