@@ -2,7 +2,7 @@
 
 #include <platform/safe_file.h>
 #include <sorvane/error.hpp>
-#include <tivra/game.hpp>
+#include <tivra/config_path.hpp>
 
 #include <cstdio>
 #include <sstream>

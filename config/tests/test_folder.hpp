@@ -1,7 +1,7 @@
 // A fresh temporary configuration folder per test, with file helpers.
 #pragma once
 
-#include <tivra/game.hpp>
+#include <tivra/config_path.hpp>
 
 #include <filesystem>
 #include <fstream>

@@ -13,7 +13,6 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<std::string, GameEntry> games;
-    std::filesystem::path config_path;
     std::atomic<SaveType> save_type{SaveType::NoSave};
 };
 
@@ -23,14 +22,6 @@ Registry& state() {
 }
 
 } // namespace
-
-void register_config_path(std::filesystem::path&& path) {
-    state().config_path = std::move(path);
-}
-
-std::filesystem::path get_config_path() {
-    return state().config_path;
-}
 
 void register_game(const GameEntry& entry) {
     if (entry.display_name.empty()) {

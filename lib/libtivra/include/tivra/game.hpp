@@ -2,6 +2,8 @@
 // configuration folder, and the save type of the started game.
 #pragma once
 
+#include "tivra/config_path.hpp"
+
 #include "tivra.h"
 
 #include <cstdint>
@@ -42,8 +44,6 @@ struct GameEntry {
     GameHook boot_hook;               // once after the boot segment is placed; may be null
 };
 
-void register_config_path(std::filesystem::path&& path);
-std::filesystem::path get_config_path();
 
 // Registers one game before the runtime starts; an id already present keeps its first
 // entry. An empty display name reports the fault to the user and ends the program.
