@@ -3,6 +3,7 @@
 #include "tivra/context.hpp"
 #include "tivra/game.hpp"
 #include "tivra/mod_registry.hpp"
+#include "tivra/running_game.hpp"
 
 #include <mutex>
 #include <optional>
@@ -14,6 +15,8 @@ std::atomic<bool> exit_requested{false};
 std::counting_semaphore<> renderer_release_semaphore{0};
 
 namespace {
+
+std::atomic<const GameEntry*> running_entry{nullptr};
 
 struct Selection {
     std::mutex mutex;
@@ -76,11 +79,18 @@ bool start_game(const std::string& game_id, const std::string& game_mode) {
     return true;
 }
 
+const GameEntry* running_game() {
+    return running_entry.load();
+}
+
+void set_running_game(const GameEntry* game) {
+    running_entry.store(game);
+}
+
 void run_thread_function(uint8_t* rdram, uint32_t entry, uint32_t sp, uint32_t arg) {
-    // After a quit request the selection is gone: the thread still runs its code (the
-    // program is shutting down), only without the game's thread-start hook.
-    const std::optional<std::string> game_id = selected_game();
-    const GameEntry* game = game_id ? find_game(*game_id) : nullptr;
+    // The running game's entry, not the selection: a quit request clears the selection
+    // while the game's threads still start and run until the program has shut down.
+    const GameEntry* game = running_game();
 
     tivra_context ctx;
     reset_context(ctx);

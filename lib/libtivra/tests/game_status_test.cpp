@@ -5,6 +5,7 @@
 #include "tivra/game_status.hpp"
 #include "tivra/mod_registry.hpp"
 #include "tivra/overlays.hpp"
+#include "tivra/running_game.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,11 @@ TEST(GameStatus, ConsoleThreadsStartWithAFreshContext) {
     register_test_game();
     tivra::game_status.store(tivra::GameStatus::Waiting);
     ASSERT_TRUE(tivra::start_game("status.game", ""));
+    tivra::set_running_game(tivra::find_game("status.game"));
     tivra::overlays::add_loaded_function(0x80300000, thread_entry);
     seen_context = {};
+    // A quit request clears the selection; the running game's threads keep their hook.
+    tivra::request_exit();
     tivra::run_thread_function(nullptr, 0x80300000, 0x80400000, 0x80123456);
 
     EXPECT_TRUE(hook_ran_first);

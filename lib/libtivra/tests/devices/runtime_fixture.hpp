@@ -1,0 +1,76 @@
+// What the runtime's device tests share: a real emulated memory (4 GiB reserved, the
+// first 512 MiB writable) and a temporary configuration folder.
+#pragma once
+
+#include "platform/platform.h"
+#include "tivra/game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tivra_test {
+
+class EmulatedMemory {
+public:
+    EmulatedMemory() {
+        base_ = static_cast<uint8_t*>(platform::reserve_memory(reserved));
+        if (base_ != nullptr && !platform::commit_memory(base_, writable)) {
+            platform::release_memory(base_, reserved);
+            base_ = nullptr;
+        }
+    }
+    ~EmulatedMemory() {
+        if (base_ != nullptr) {
+            platform::release_memory(base_, reserved);
+        }
+    }
+    EmulatedMemory(const EmulatedMemory&) = delete;
+    EmulatedMemory& operator=(const EmulatedMemory&) = delete;
+
+    uint8_t* rdram() const { return base_; }
+
+private:
+    static constexpr std::size_t reserved = std::size_t{1} << 32;
+    static constexpr std::size_t writable = std::size_t{512} << 20;
+    uint8_t* base_ = nullptr;
+};
+
+// A fresh folder registered as the configuration folder; removed afterwards.
+class ConfigFolder {
+public:
+    ConfigFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tivra-runtime-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+        tivra::register_config_path(std::filesystem::path(path_));
+    }
+    ~ConfigFolder() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ConfigFolder(const ConfigFolder&) = delete;
+    ConfigFolder& operator=(const ConfigFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+inline void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace tivra_test
