@@ -2,7 +2,6 @@
 
 #include "platform/platform.h"
 #include "sorvane/error.hpp"
-#include "sorvane/runtime_hooks.hpp"
 #include "sorvane/services.hpp"
 #include "sorvane/threads.hpp"
 #include "tivra/command_line.hpp"
@@ -11,6 +10,7 @@
 #include "tivra/game_status.hpp"
 #include "tivra/heap.hpp"
 #include "tivra/mod_facade.hpp"
+#include "tivra/os_hooks.hpp"
 #include "tivra/overlays.hpp"
 #include "tivra/saves.hpp"
 
@@ -20,13 +20,6 @@
 namespace tivra {
 
 namespace {
-
-constexpr sorvane::RuntimeHooks runtime_hooks{
-    .is_game_started = is_game_started,
-    .exit_requested = [] { return exit_requested.load(); },
-    .run_thread_function = run_thread_function,
-    .wait_renderer_release = [] { renderer_release_semaphore.acquire(); },
-};
 
 // The 4 GiB reservation with its first 512 MiB writable, so that every 32-bit offset
 // from the base stays inside it; null after reporting a failure.
@@ -57,7 +50,7 @@ void start(const StartParameters& parameters) {
     set_project_version(parameters.project_version);
     check_stored_roms();
     rsp::set_microcode_lookup(parameters.microcode_lookup);
-    sorvane::set_runtime_hooks(runtime_hooks);
+    register_os_runtime_hooks();
     sorvane::preinit(rsp::callbacks, parameters.renderer_callbacks, parameters.audio_callbacks,
                      parameters.input_callbacks, sorvane::WindowCallbacks{}, parameters.event_callbacks,
                      sorvane::ErrorCallbacks{parameters.error_callback}, parameters.thread_callbacks);
