@@ -8,6 +8,7 @@ namespace {
 
 // Window bits 15 plus 32: a zlib or a gzip header is recognised on its own.
 constexpr int window_bits_any_header = 15 + 32;
+constexpr const char* truncated_stream = "compressed stream is truncated";
 
 class InflateStream {
 public:
@@ -37,6 +38,10 @@ void inflate_to_string(std::size_t limit, std::string& out, const uint8_t* data,
     if (size > limit || 2 * size > limit) {
         throw std::runtime_error("size may use more memory than intended when decompressing");
     }
+    // No input is no stream; with no room to grow the passes would never end.
+    if (size == 0) {
+        throw std::runtime_error(truncated_stream);
+    }
     stream->next_in = const_cast<Bytef*>(data);
     stream->avail_in = static_cast<uInt>(size);
     const std::size_t step = 2 * size;
@@ -61,7 +66,7 @@ void inflate_to_string(std::size_t limit, std::string& out, const uint8_t* data,
     }
     // Input used up before the stream's end: partial output is no result.
     if (!ended) {
-        throw std::runtime_error("compressed stream is truncated");
+        throw std::runtime_error(truncated_stream);
     }
     out.resize(total);
 }
