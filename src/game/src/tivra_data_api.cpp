@@ -410,12 +410,8 @@ TIVRA_FUNC void tivrautil_memory_slotmap_size(uint8_t* rdram, tivra_context* ctx
 
 namespace tivra {
 
-void register_data_api_exports() {
-    struct Export {
-        const char* name;
-        tivra_func_t* native;
-    };
-    static constexpr Export exports[] = {
+std::span<const DataApiExport> data_api_exports() {
+    static constexpr DataApiExport exports[] = {
         {"tivrautil_create_u32_value_hashmap", tivrautil_create_u32_value_hashmap},
         {"tivrautil_destroy_u32_value_hashmap", tivrautil_destroy_u32_value_hashmap},
         {"tivrautil_u32_value_hashmap_contains", tivrautil_u32_value_hashmap_contains},
@@ -452,7 +448,11 @@ void register_data_api_exports() {
         {"tivrautil_memory_slotmap_erase", tivrautil_memory_slotmap_erase},
         {"tivrautil_memory_slotmap_size", tivrautil_memory_slotmap_size},
     };
-    for (const Export& entry : exports) {
+    return exports;
+}
+
+void register_data_api_exports() {
+    for (const DataApiExport& entry : data_api_exports()) {
         overlays::register_base_export(entry.name, reinterpret_cast<void*>(entry.native));
     }
 }

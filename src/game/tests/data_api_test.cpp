@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -242,8 +243,24 @@ TEST_F(DataApi, OutArgumentUsesTheLowWordOfA2) {
     EXPECT_EQ(out(), 77u);
 }
 
+// Every native but the five creators takes a handle in a0.
+std::vector<tivra::DataApiExport> handle_natives() {
+    std::vector<tivra::DataApiExport> natives;
+    for (const tivra::DataApiExport& entry : tivra::data_api_exports()) {
+        if (!std::string_view(entry.name).starts_with("tivrautil_create_")) {
+            natives.push_back(entry);
+        }
+    }
+    return natives;
+}
+
 TEST_F(DataApi, ExportsAreRegisteredByName) {
+    ASSERT_EQ(tivra::data_api_exports().size(), 35u);
+    EXPECT_EQ(handle_natives().size(), 30u);
     tivra::register_data_api_exports();
+    for (const tivra::DataApiExport& entry : tivra::data_api_exports()) {
+        EXPECT_EQ(tivra::overlays::get_base_export(entry.name), reinterpret_cast<void*>(entry.native)) << entry.name;
+    }
     EXPECT_EQ(tivra::overlays::get_base_export("tivrautil_create_u32_value_hashmap"),
               reinterpret_cast<void*>(tivrautil_create_u32_value_hashmap));
     EXPECT_EQ(tivra::overlays::get_base_export("tivrautil_memory_slotmap_size"),
@@ -252,48 +269,10 @@ TEST_F(DataApi, ExportsAreRegisteredByName) {
               reinterpret_cast<void*>(tivrautil_u32_slotmap_set));
 }
 
-struct HandleNative {
-    const char* name;
-    tivra_func_t* native;
-};
-
-const HandleNative handle_natives[] = {
-    {"tivrautil_destroy_u32_value_hashmap", tivrautil_destroy_u32_value_hashmap},
-    {"tivrautil_u32_value_hashmap_contains", tivrautil_u32_value_hashmap_contains},
-    {"tivrautil_u32_value_hashmap_insert", tivrautil_u32_value_hashmap_insert},
-    {"tivrautil_u32_value_hashmap_get", tivrautil_u32_value_hashmap_get},
-    {"tivrautil_u32_value_hashmap_erase", tivrautil_u32_value_hashmap_erase},
-    {"tivrautil_u32_value_hashmap_size", tivrautil_u32_value_hashmap_size},
-    {"tivrautil_destroy_u32_memory_hashmap", tivrautil_destroy_u32_memory_hashmap},
-    {"tivrautil_u32_memory_hashmap_contains", tivrautil_u32_memory_hashmap_contains},
-    {"tivrautil_u32_memory_hashmap_create", tivrautil_u32_memory_hashmap_create},
-    {"tivrautil_u32_memory_hashmap_get", tivrautil_u32_memory_hashmap_get},
-    {"tivrautil_u32_memory_hashmap_erase", tivrautil_u32_memory_hashmap_erase},
-    {"tivrautil_u32_memory_hashmap_size", tivrautil_u32_memory_hashmap_size},
-    {"tivrautil_destroy_u32_hashset", tivrautil_destroy_u32_hashset},
-    {"tivrautil_u32_hashset_contains", tivrautil_u32_hashset_contains},
-    {"tivrautil_u32_hashset_insert", tivrautil_u32_hashset_insert},
-    {"tivrautil_u32_hashset_erase", tivrautil_u32_hashset_erase},
-    {"tivrautil_u32_hashset_size", tivrautil_u32_hashset_size},
-    {"tivrautil_destroy_u32_slotmap", tivrautil_destroy_u32_slotmap},
-    {"tivrautil_u32_slotmap_contains", tivrautil_u32_slotmap_contains},
-    {"tivrautil_u32_slotmap_create", tivrautil_u32_slotmap_create},
-    {"tivrautil_u32_slotmap_get", tivrautil_u32_slotmap_get},
-    {"tivrautil_u32_slotmap_set", tivrautil_u32_slotmap_set},
-    {"tivrautil_u32_slotmap_erase", tivrautil_u32_slotmap_erase},
-    {"tivrautil_u32_slotmap_size", tivrautil_u32_slotmap_size},
-    {"tivrautil_destroy_memory_slotmap", tivrautil_destroy_memory_slotmap},
-    {"tivrautil_memory_slotmap_contains", tivrautil_memory_slotmap_contains},
-    {"tivrautil_memory_slotmap_create", tivrautil_memory_slotmap_create},
-    {"tivrautil_memory_slotmap_get", tivrautil_memory_slotmap_get},
-    {"tivrautil_memory_slotmap_erase", tivrautil_memory_slotmap_erase},
-    {"tivrautil_memory_slotmap_size", tivrautil_memory_slotmap_size},
-};
-
-class DataApiHandleZero : public DataApi, public ::testing::WithParamInterface<HandleNative> {};
+class DataApiHandleZero : public DataApi, public ::testing::WithParamInterface<tivra::DataApiExport> {};
 
 TEST_P(DataApiHandleZero, EndsTheProgramNamingTheNative) {
-    const HandleNative& native = GetParam();
+    const tivra::DataApiExport& native = GetParam();
     EXPECT_EXIT(
         {
             tivra_test::capture_stderr_only();
@@ -302,7 +281,7 @@ TEST_P(DataApiHandleZero, EndsTheProgramNamingTheNative) {
         ::testing::ExitedWithCode(1), "^" + fatal_text(native.name, "handle is invalid"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Natives, DataApiHandleZero, ::testing::ValuesIn(handle_natives),
+INSTANTIATE_TEST_SUITE_P(Natives, DataApiHandleZero, ::testing::ValuesIn(handle_natives()),
                          [](const auto& test) { return std::string(test.param.name + 10); });
 
 TEST_F(DataApi, DestroyedHandleIsInvalidEverywhere) {

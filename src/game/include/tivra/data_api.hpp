@@ -5,9 +5,18 @@
 
 #include "tivra.h"
 
+#include <span>
+
 namespace tivra {
 
-// Registers the 35 natives below under their names in the base export table.
+struct DataApiExport {
+    const char* name;
+    tivra_func_t* native;
+};
+
+// The 35 natives below with their export names, in registration order.
+std::span<const DataApiExport> data_api_exports();
+// Registers them in the base export table.
 void register_data_api_exports();
 
 } // namespace tivra
