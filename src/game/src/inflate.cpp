@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -35,7 +36,8 @@ namespace tivra {
 // The output grows by twice the input size per pass until zlib leaves room unused.
 void inflate_to_string(std::size_t limit, std::string& out, const uint8_t* data, std::size_t size) {
     InflateStream stream;
-    if (size > limit || 2 * size > limit) {
+    // zlib counts in 32 bits: a pass's room must fit that count too.
+    if (size > limit || 2 * size > limit || 2 * size > std::numeric_limits<uInt>::max()) {
         throw std::runtime_error("size may use more memory than intended when decompressing");
     }
     // No input is no stream; with no room to grow the passes would never end.

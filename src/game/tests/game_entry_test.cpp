@@ -40,7 +40,8 @@ std::vector<uint8_t> pattern(std::size_t size, uint8_t seed) {
     return bytes;
 }
 
-std::string inflate(const std::vector<uint8_t>& data, std::size_t size, std::size_t limit = tivra::inflate_output_limit) {
+std::string inflate(const std::vector<uint8_t>& data, std::size_t size,
+                    std::size_t limit = tivra::inflate_output_limit) {
     std::string out;
     tivra::inflate_to_string(limit, out, data.data(), size);
     return out;
@@ -50,7 +51,8 @@ std::string as_string(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string error_of(const std::vector<uint8_t>& data, std::size_t size, std::size_t limit = tivra::inflate_output_limit) {
+std::string error_of(const std::vector<uint8_t>& data, std::size_t size,
+                     std::size_t limit = tivra::inflate_output_limit) {
     try {
         inflate(data, size, limit);
     } catch (const std::runtime_error& error) {

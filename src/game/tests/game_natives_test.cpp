@@ -156,7 +156,8 @@ TEST_F(GameNatives, TargetFramerate) {
         config.rr_option = c.rr_option;
         config.rr_manual_value = 144;
         sorvane::renderer::set_graphics_config(config);
-        EXPECT_EQ(call_v0(tivra_get_target_framerate, rdram(), {c.frames}), c.expected) << c.rr_option << " " << c.frames;
+        EXPECT_EQ(call_v0(tivra_get_target_framerate, rdram(), {c.frames}), c.expected)
+            << c.rr_option << " " << c.frames;
     }
 }
 
@@ -246,7 +247,8 @@ TEST_F(GameNatives, ErrorAndAbortShowTheGuestMessageAndExit) {
                 tivra_test::capture_stderr_only();
                 call(native, rdram(), {word_a});
             },
-            ::testing::ExitedWithCode(1), "^" + tivra_test::literal("[ERROR] Out of cheese\nExiting with exit status '1'. Function tivra_"));
+            ::testing::ExitedWithCode(1),
+            "^" + tivra_test::literal("[ERROR] Out of cheese\nExiting with exit status '1'. Function tivra_"));
     }
 }
 

@@ -33,13 +33,21 @@ inline uint32_t host_to_guest(const uint8_t* rdram, const void* pointer) {
 
 // Aligned words (ints and floats) lie in host byte order, so these are used directly.
 template <typename T>
-T* ctx_arg_a0_host_ptr(uint8_t* rdram, const tivra_context* ctx) { return guest_to_host<T>(rdram, ctx_arg_a0_u32(ctx)); }
+T* ctx_arg_a0_host_ptr(uint8_t* rdram, const tivra_context* ctx) {
+    return guest_to_host<T>(rdram, ctx_arg_a0_u32(ctx));
+}
 template <typename T>
-T* ctx_arg_a1_host_ptr(uint8_t* rdram, const tivra_context* ctx) { return guest_to_host<T>(rdram, ctx_arg_a1_u32(ctx)); }
+T* ctx_arg_a1_host_ptr(uint8_t* rdram, const tivra_context* ctx) {
+    return guest_to_host<T>(rdram, ctx_arg_a1_u32(ctx));
+}
 template <typename T>
-T* ctx_arg_a2_host_ptr(uint8_t* rdram, const tivra_context* ctx) { return guest_to_host<T>(rdram, ctx_arg_a2_u32(ctx)); }
+T* ctx_arg_a2_host_ptr(uint8_t* rdram, const tivra_context* ctx) {
+    return guest_to_host<T>(rdram, ctx_arg_a2_u32(ctx));
+}
 
-inline void ctx_return_s32(tivra_context* ctx, int32_t value) { ctx->r2 = static_cast<gpr>(static_cast<int64_t>(value)); }
+inline void ctx_return_s32(tivra_context* ctx, int32_t value) {
+    ctx->r2 = static_cast<gpr>(static_cast<int64_t>(value));
+}
 inline void ctx_return_u32(tivra_context* ctx, uint32_t value) { ctx_return_s32(ctx, static_cast<int32_t>(value)); }
 inline void ctx_return_f32(tivra_context* ctx, float value) { ctx->f0.fl = value; }
 

@@ -115,6 +115,7 @@ private:
         uint8_t free; // 1 free, 0 in use
     };
     static_assert(sizeof(Meta) == 4, "one metadata word per slot");
+    static_assert(alignof(T) <= 16, "pages are aligned to 16 bytes");
 
     struct PageDeleter {
         void operator()(std::byte* storage) const { ::operator delete[](storage, std::align_val_t{16}); }
@@ -129,7 +130,8 @@ private:
 
         T* values() { return std::launder(reinterpret_cast<T*>(storage.get())); }
     };
-    static constexpr std::size_t values_size = (sizeof(T) * slots_per_page + alignof(Meta) - 1) / alignof(Meta) * alignof(Meta);
+    static constexpr std::size_t values_size =
+        (sizeof(T) * slots_per_page + alignof(Meta) - 1) / alignof(Meta) * alignof(Meta);
     static constexpr std::size_t storage_size = values_size + sizeof(Meta) * slots_per_page;
 
     struct Slot {
