@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,11 @@ public:
     float get_resolution_scale() override { return 1.0f; }
 };
 
-std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t*, sorvane::renderer::WindowHandle,
+sorvane::renderer::WindowHandle renderer_window;
+
+std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t*, sorvane::renderer::WindowHandle window,
                                                                     bool) {
+    renderer_window = window;
     return std::make_unique<CountingRenderer>();
 }
 
@@ -108,16 +112,22 @@ uint64_t connected_device(int controller) {
     return controller == 0 ? 1 : 0;
 }
 
+// A new temporary folder, registered as the configuration folder.
+fs::path fresh_config_folder() {
+    std::string pattern = (fs::temp_directory_path() / "tivra-game-XXXXXX").string();
+    const fs::path config = mkdtemp(pattern.data());
+    tivra::register_config_path(fs::path(config));
+    return config;
+}
+
 std::vector<uint8_t> file_bytes(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
 TEST(StandInGame, RunsEveryDeviceThroughTheRuntimeAndQuits) {
-    std::string pattern = (fs::temp_directory_path() / "tivra-game-XXXXXX").string();
-    const fs::path config = mkdtemp(pattern.data());
+    const fs::path config = fresh_config_folder();
     std::ofstream(config / "portable.txt").close();
-    tivra::register_config_path(fs::path(config));
     tivra::register_game(stand_in::game_entry(stand_in_image_digest));
     // The launcher stores the chosen image before the runtime starts.
     ASSERT_EQ(tivra::select_rom(STAND_IN_IMAGE_PATH, stand_in::game_id), tivra::RomSelectResult::Accepted);
@@ -184,7 +194,35 @@ TEST(StandInGame, RunsEveryDeviceThroughTheRuntimeAndQuits) {
     fs::remove_all(config);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// Runs the start after a quit request; the exit code tells what the renderer saw.
+[[noreturn]] void start_after_quit() {
+    int host_window = 0;
+    tivra::StartParameters parameters;
+    parameters.window_handle = {&host_window, 7};
+    parameters.window_callbacks.create_window = [](void*) -> sorvane::renderer::WindowHandle {
+        std::exit(4);
+    };
+    parameters.renderer_callbacks.create_render_context = create_renderer;
+    parameters.error_callback = [](const char* message) {
+        std::fprintf(stderr, "shown: %s\n", message);
+        std::exit(2);
+    };
+    tivra::request_exit();
+    tivra::start(parameters);
+    const bool window_given = renderer_window.window == &host_window && renderer_window.thread_id == 7;
+    std::exit(window_given && renderer_calls().shut_down && renderer_calls().display_lists == 0 ? 0 : 3);
+}
+
+// A quit before any game started: the game-start thread ends without booting, the main
+// loop ends, and the start returns after shutting the services down. The host's own
+// window reaches the renderer; none is created.
+TEST(StandInGameDeathTest, AQuitBeforeAnyGameStartedEndsTheStartCleanly) {
+    const fs::path config = fresh_config_folder();
+    EXPECT_EXIT(start_after_quit(), ::testing::ExitedWithCode(0), "");
+    fs::remove_all(config);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 void limit_address_space() {
     constexpr rlim_t two_gib = rlim_t{2} << 30;
     const rlimit limit = {two_gib, two_gib};
@@ -194,12 +232,10 @@ void limit_address_space() {
 
 // Without room for the emulated memory the program cannot run: it says so and ends with 1.
 TEST(StandInGameDeathTest, NoAddressSpaceForTheEmulatedMemoryEndsWithOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
-    std::string pattern = (fs::temp_directory_path() / "tivra-game-XXXXXX").string();
-    const fs::path config = mkdtemp(pattern.data());
-    tivra::register_config_path(fs::path(config));
+    const fs::path config = fresh_config_folder();
     EXPECT_EXIT(
         {
             limit_address_space();

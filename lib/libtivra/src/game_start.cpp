@@ -51,11 +51,13 @@ std::optional<uint32_t> load_mods(const GameEntry& game, uint8_t* rdram) {
     if (game.mod_game_id.empty()) {
         return mod_code_address;
     }
+    // Read before the mod-registry mutex: the game-start mutex comes first in the lock order.
+    const std::string game_mode = get_current_game_mode();
     uint32_t code_size = 0;
     std::vector<mods::ModLoadErrorDetails> errors;
     {
         std::lock_guard lock(mods::registry_mutex());
-        errors = mods::registry().load_mods(game, get_current_game_mode(), rdram, mod_code_address, code_size);
+        errors = mods::registry().load_mods(game, game_mode, rdram, mod_code_address, code_size);
     }
     if (!errors.empty()) {
         sorvane::report_error(mod_load_error_text(errors).c_str());

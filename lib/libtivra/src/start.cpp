@@ -22,7 +22,7 @@ namespace tivra {
 namespace {
 
 // The 4 GiB reservation with its first 512 MiB writable, so that every 32-bit offset
-// from the base stays inside it; null after reporting a failure.
+// from the base stays inside it; null on failure, with nothing left reserved.
 uint8_t* reserve_rdram() {
     void* base = platform::reserve_memory(rdram_reservation_size);
     if (base == nullptr) {

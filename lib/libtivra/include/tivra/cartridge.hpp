@@ -21,7 +21,8 @@ std::span<const uint8_t> get_rom();
 bool is_rom_loaded();
 
 // Copies `length` image bytes from (bus address rounded down to even) - 0x10000000 to the
-// console addresses destination, destination + 1, ... Bytes past the image's end read as 0.
+// console addresses destination, destination + 1, ... Bytes past the image's end read as 0;
+// the copy stops at the end of the emulated memory's read-write area.
 void do_rom_read(uint8_t* rdram, uint32_t destination, uint32_t bus_address, uint32_t length);
 // Copies the big-endian word at bus address - 0x10000000 (not rounded) to the destination.
 void do_rom_pio(uint8_t* rdram, uint32_t destination, uint32_t bus_address);

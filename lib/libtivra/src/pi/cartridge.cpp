@@ -7,7 +7,10 @@
 #include "tivra/saves.hpp"
 #include "pi/guest_range.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace tivra {
@@ -42,7 +45,27 @@ bool is_rom_loaded() {
 void do_rom_read(uint8_t* rdram, uint32_t destination, uint32_t bus_address, uint32_t length) {
     const uint64_t start = static_cast<uint64_t>(bus_address & ~1u) - rom_window_base;
     const uint32_t count = writable_length(destination, length);
-    for (uint32_t i = 0; i < count; i++) {
+    uint32_t i = 0;
+    for (; i < count && ((destination + i) & 3u) != 0; i++) {
+        sorvane::store_byte(rdram, destination + i, rom_byte(start + i));
+    }
+    // Whole destination words while the source lies in the image: four image bytes in the
+    // console's order are one word in host order.
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t available = start + i < rom.size() ? rom.size() - (start + i) : 0;
+    const uint32_t words = static_cast<uint32_t>(std::min<uint64_t>(count - i, available) / 4);
+    if (words > 0) {
+        const uint8_t* source = rom.data() + start + i;
+        uint8_t* target = sorvane::host_address(rdram, destination + i);
+        for (uint32_t w = 0; w < words; w++) {
+            uint32_t word;
+            std::memcpy(&word, source + 4 * w, sizeof(word));
+            word = __builtin_bswap32(word);
+            std::memcpy(target + 4 * w, &word, sizeof(word));
+        }
+        i += words * 4;
+    }
+    for (; i < count; i++) {
         sorvane::store_byte(rdram, destination + i, rom_byte(start + i));
     }
 }

@@ -16,34 +16,36 @@ void require_eeprom(const char* function) {
     }
 }
 
-uint32_t block_offset(const tivra_context* ctx) {
-    return (a1(ctx) & 0xFFu) * eeprom_block_size;
+enum class Direction { Write, Read };
+
+// One transfer between the guest's memory at a2 and the EEPROM from block a1 on.
+void transfer(uint8_t* rdram, tivra_context* ctx, const char* function, Direction direction, uint32_t length) {
+    require_eeprom(function);
+    const uint32_t offset = (a1(ctx) & 0xFFu) * eeprom_block_size;
+    if (direction == Direction::Write) {
+        tivra::save_write(rdram, a2(ctx), offset, length);
+    } else {
+        tivra::save_read(rdram, a2(ctx), offset, length);
+    }
+    return_s32(ctx, 0);
 }
 
 } // namespace
 
 TIVRA_FUNC void osEepromWrite_tivra(uint8_t* rdram, tivra_context* ctx) {
-    require_eeprom(__func__);
-    tivra::save_write(rdram, a2(ctx), block_offset(ctx), eeprom_block_size);
-    return_s32(ctx, 0);
+    transfer(rdram, ctx, __func__, Direction::Write, eeprom_block_size);
 }
 
 TIVRA_FUNC void osEepromLongWrite_tivra(uint8_t* rdram, tivra_context* ctx) {
-    require_eeprom(__func__);
-    tivra::save_write(rdram, a2(ctx), block_offset(ctx), a3(ctx));
-    return_s32(ctx, 0);
+    transfer(rdram, ctx, __func__, Direction::Write, a3(ctx));
 }
 
 TIVRA_FUNC void osEepromRead_tivra(uint8_t* rdram, tivra_context* ctx) {
-    require_eeprom(__func__);
-    tivra::save_read(rdram, a2(ctx), block_offset(ctx), eeprom_block_size);
-    return_s32(ctx, 0);
+    transfer(rdram, ctx, __func__, Direction::Read, eeprom_block_size);
 }
 
 TIVRA_FUNC void osEepromLongRead_tivra(uint8_t* rdram, tivra_context* ctx) {
-    require_eeprom(__func__);
-    tivra::save_read(rdram, a2(ctx), block_offset(ctx), a3(ctx));
-    return_s32(ctx, 0);
+    transfer(rdram, ctx, __func__, Direction::Read, a3(ctx));
 }
 
 TIVRA_FUNC void osEepromQueryType_tivra(uint8_t*, tivra_context* ctx) {

@@ -50,6 +50,15 @@ uint32_t clamp_length(size_t size, uint32_t offset, uint32_t length) {
     return static_cast<uint32_t>(std::min<uint64_t>(length, size - offset));
 }
 
+// Takes every unit of the write signal that is there without waiting; true when any was.
+bool take_pending_changes() {
+    bool pending = false;
+    while (state().write_signal.tryWait()) {
+        pending = true;
+    }
+    return pending;
+}
+
 // Changes signalled before a switch request belong to the old file: they are written
 // before the request is answered, even when they arrived after the last cycle ended.
 void answer_switch_requests() {
@@ -60,11 +69,7 @@ void answer_switch_requests() {
             return;
         }
     }
-    bool pending = false;
-    while (saves.write_signal.tryWait()) {
-        pending = true;
-    }
-    if (pending) {
+    if (take_pending_changes()) {
         write_save_file();
     }
     std::lock_guard lock(saves.switch_mutex);
@@ -84,6 +89,10 @@ void save_thread_body() {
             write_save_file();
         }
         answer_switch_requests();
+    }
+    // The game's last changes before the quit request are still written.
+    if (take_pending_changes()) {
+        write_save_file();
     }
     std::lock_guard lock(saves.switch_mutex);
     saves.thread_active = false;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -89,6 +90,28 @@ TEST_F(Cartridge, RangesStopAtTheImageAndAtTheWritableMemory) {
     EXPECT_EQ(load_byte(rdram(), 0x9FFFFFFFu), 0x03);
     tivra::do_rom_pio(rdram(), 0xA0000000u, 0x10000000u);
     EXPECT_EQ(delivered(), 1u);
+}
+
+// Every alignment of source and destination, and ranges that run past the image's end,
+// against a plain byte-by-byte copy.
+TEST_F(Cartridge, ReadsMatchAByteCopyAtEveryAlignment) {
+    constexpr uint32_t base = 0x80110000u;
+    for (uint32_t source : {0x10000000u, 0x10000003u, 0x10000006u, 0x10001F00u, 0x10001FF9u}) {
+        for (uint32_t shift = 0; shift < 4; shift++) {
+            for (uint32_t length : {0u, 1u, 3u, 4u, 5u, 17u, 64u, 301u}) {
+                std::memset(sorvane::host_address(rdram(), base), 0xCC, 0x400);
+                tivra::do_rom_read(rdram(), base + shift, source, length);
+                const std::span<const uint8_t> image = tivra::get_rom();
+                for (uint32_t i = 0; i < length + 8; i++) {
+                    const uint64_t index = uint64_t{source & ~1u} - 0x10000000u + i;
+                    const uint8_t expected = i >= length ? 0xCC : index < image.size() ? image[index] : 0;
+                    ASSERT_EQ(load_byte(rdram(), base + shift + i), expected)
+                        << std::hex << source << " shift " << shift << " length " << length << " byte " << i;
+                }
+                ASSERT_EQ(load_byte(rdram(), base + shift - 1 + (shift == 0 ? 0x400 : 0)), 0xCC);
+            }
+        }
+    }
 }
 
 TEST_F(Cartridge, DmaNativeForcesTheCartridgeWindow) {
