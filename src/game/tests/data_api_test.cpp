@@ -3,7 +3,7 @@
 #include "data_api_containers.hpp"
 #include "host_fakes.hpp"
 #include "native_call.hpp"
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "tivra/data_api.hpp"
 #include "tivra/heap.hpp"
 #include "tivra/overlays.hpp"

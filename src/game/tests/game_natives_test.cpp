@@ -3,7 +3,7 @@
 #include "fake_services.h"
 #include "host_fakes.hpp"
 #include "native_call.hpp"
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "sorvane/clock.hpp"
 #include "sorvane/renderer_context.hpp"
 #include "tivra/cartridge.hpp"

@@ -1,6 +1,6 @@
 // The cartridge bus: image reads into the emulated memory, the PI natives' address forms,
 // the save window, and the completion messages delivered through the external queue.
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "sorvane/guest_memory.hpp"
 #include "sorvane/message_queue.hpp"
 #include "tivra/cartridge.hpp"

@@ -1,6 +1,6 @@
 // Starting a game from the command line. The game status is process-wide: each case that
 // may start the game sets it back to Waiting first.
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "tivra/command_line.hpp"
 #include "tivra/game_image.hpp"
 #include "tivra/game_status.hpp"

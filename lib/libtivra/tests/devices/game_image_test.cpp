@@ -1,5 +1,5 @@
 // Choosing a game image: byte orders, identity, the stored copy and its checks.
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "tivra/cartridge.hpp"
 #include "tivra/game_image.hpp"
 

@@ -1,7 +1,7 @@
 // The guest heap on a real emulated memory, and its allocator on a small host buffer where
 // the sanitizers see every out-of-range access that corrupted guest data could cause.
 #include "heap/guest_allocator.hpp"
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "tivra/context.hpp"
 #include "tivra/heap.hpp"
 

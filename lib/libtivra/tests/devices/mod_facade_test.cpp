@@ -1,5 +1,5 @@
 // The mods folder, the mod list file and the facade's texts.
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "tivra/mod_facade.hpp"
 
 #include <gtest/gtest.h>

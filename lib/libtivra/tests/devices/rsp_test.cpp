@@ -1,5 +1,5 @@
 // The RSP dispatch: what a task finds in data memory, its exit reasons and the tables.
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "sorvane/guest_memory.hpp"
 #include "tivra/rsp.hpp"
 #include "tivra/rsp_dmem.hpp"

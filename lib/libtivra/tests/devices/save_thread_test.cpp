@@ -1,7 +1,7 @@
 // The save thread: coalesced writes, file switches that keep every change in the file that
 // was current when it was made, and a switch after the thread ended. The exit flag that
 // ends the thread is final, so this program runs one scenario.
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "sorvane/guest_memory.hpp"
 #include "tivra/game_status.hpp"
 #include "tivra/running_game.hpp"

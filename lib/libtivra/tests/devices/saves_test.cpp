@@ -1,6 +1,6 @@
 // Save memory without its thread: sizes, file names from mod code, the file's exact bytes
 // with its ".bak" companion, short files, failures, and the EEPROM natives.
-#include "runtime_fixture.hpp"
+#include "tivra_test/runtime_fixture.hpp"
 #include "sorvane/guest_memory.hpp"
 #include "tivra/context.hpp"
 #include "tivra/saves.hpp"
