@@ -1,6 +1,11 @@
 # Shared build settings: warnings, sanitizers, translated-code flags and test registration.
 
-set(TIVRA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+set(TIVRA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND TIVRA_WARNINGS -Wshadow=local)
+else()
+    list(APPEND TIVRA_WARNINGS -Wshadow-uncaptured-local)
+endif()
 
 if(TIVRA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -54,4 +59,29 @@ function(tivra_add_test name)
     gtest_discover_tests(${name}
         PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
         DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# libFuzzer targets are built only with -DTIVRA_FUZZ=ON and clang; `scripts/test` runs each
+# one briefly. tivra_add_fuzz_target(<name> SOURCES ... LIBS ...)
+option(TIVRA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(TIVRA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "TIVRA_FUZZ needs clang as the C++ compiler")
+    endif()
+    add_custom_target(fuzz_targets)
+    # Coverage instrumentation for the project's own code, so the fuzzer can steer.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+function(tivra_add_fuzz_target name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT TIVRA_FUZZ)
+        return()
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_targets ${name})
+    set_property(GLOBAL APPEND PROPERTY TIVRA_FUZZ_TARGETS ${name})
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets/${name} CONTENT "$<TARGET_FILE:${name}>\n")
 endfunction()
