@@ -26,6 +26,7 @@ Element::~Element()
     // Children go first, while this element is still whole.
     while (!children_.empty())
         children_.pop_back();
+    DetachAllListeners();
 }
 
 Element* Element::AppendChild(ElementPtr element, bool dom_element)
@@ -78,6 +79,9 @@ ElementPtr Element::RemoveChild(Element* element)
     if (it == children_.end())
         return nullptr;
     const bool dom = (it - children_.begin()) < GetNumChildren();
+    // The context lets go of hover, focus and drag state inside the removed subtree.
+    if (Context* context = GetContext())
+        context->OnElementDetach(element);
     OnChildRemove(element);
     ElementPtr out = std::move(*it);
     children_.erase(it);
@@ -302,6 +306,8 @@ void Element::OnAttributeChange(const ElementAttributes& changed)
             for (const auto& [id, p] : dict.GetProperties())
                 local_properties_.SetProperty(id, p);
             DirtyComputed();
+        } else if (name.size() > 2 && name.starts_with("on")) {
+            SetEventAttribute(name, value);
         }
     }
     // Attribute selectors below this element may now match differently.

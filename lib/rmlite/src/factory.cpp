@@ -42,6 +42,11 @@ void ElementDeleter::operator()(Element* element) const
         delete element;
 }
 
+void Factory::RegisterEventListenerInstancer(EventListenerInstancer* instancer)
+{
+    core().event_listener_instancer = instancer;
+}
+
 void Factory::RegisterElementInstancer(const String& name, ElementInstancer* instancer)
 {
     core().instancers[name] = instancer;
