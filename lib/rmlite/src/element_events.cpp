@@ -114,6 +114,8 @@ bool Element::DispatchEvent(const EventSpecification& spec, const Dictionary& pa
         ProcessDefaultAction(event);
         if (spec.default_action_phase == DefaultActionPhase::TargetAndBubble && bubbles)
             for (Element* e : ancestors) {
+                if (!event.IsPropagating())
+                    break;
                 event.SetCurrentElement(e);
                 event.SetPhase(EventPhase::Bubble);
                 e->ProcessDefaultAction(event);

@@ -18,6 +18,7 @@ ElementInstancerGeneric<Element> plain_instancer;
 ElementInstancerGeneric<ElementText> text_instancer;
 ElementInstancerGeneric<ElementDocument> document_instancer;
 ElementInstancerGeneric<ElementImage> image_instancer;
+ElementInstancerGeneric<ElementFormControlInput> input_instancer;
 
 ElementInstancer* builtin_instancer(const String& tag)
 {
@@ -27,6 +28,8 @@ ElementInstancer* builtin_instancer(const String& tag)
         return &document_instancer;
     if (tag == "img")
         return &image_instancer;
+    if (tag == "input")
+        return &input_instancer;
     return nullptr;
 }
 

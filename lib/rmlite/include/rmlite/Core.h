@@ -3,6 +3,7 @@
 
 #include "Context.h"
 #include "ElementDocument.h"
+#include "ElementFormControlInput.h"
 #include "ElementImage.h"
 #include "ElementInstancer.h"
 #include "ElementText.h"
