@@ -19,6 +19,7 @@ ElementInstancerGeneric<ElementText> text_instancer;
 ElementInstancerGeneric<ElementDocument> document_instancer;
 ElementInstancerGeneric<ElementImage> image_instancer;
 ElementInstancerGeneric<ElementFormControlInput> input_instancer;
+ElementInstancerGeneric<ElementFormControlSelect> select_instancer;
 
 ElementInstancer* builtin_instancer(const String& tag)
 {
@@ -30,6 +31,8 @@ ElementInstancer* builtin_instancer(const String& tag)
         return &image_instancer;
     if (tag == "input")
         return &input_instancer;
+    if (tag == "select")
+        return &select_instancer;
     return nullptr;
 }
 

@@ -172,7 +172,8 @@ void LayoutEngine::LayoutBlockChildren(Element* e, BoxSpec& spec)
         run.clear();
     };
 
-    for (int i = 0; i < e->GetNumChildren(); ++i) {
+    // Non-DOM children (the parts of controls) flow after the DOM children.
+    for (int i = 0; i < e->GetNumChildren(true); ++i) {
         Element* child = e->GetChild(i);
         const ComputedValues& cv = child->GetComputedValues();
         if (cv.display == Display::None) {

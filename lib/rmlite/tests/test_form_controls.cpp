@@ -184,3 +184,123 @@ TEST_F(InputTest, CheckboxesToggleAndRadiosExcludeTheirGroup)
 }
 
 } // namespace
+
+namespace {
+
+const char* kSelectStyle = R"(
+    body { display: block; width: 100%; height: 100%; }
+    select { display: block; position: relative; width: 120px; height: 20px; tab-index: auto; }
+    selectvalue { display: block; height: 20px; }
+    selectbox { position: absolute; top: 20px; left: 0; width: 120px; }
+    option { display: block; height: 20px; }
+    #after { display: block; height: 20px; tab-index: auto; }
+)";
+const char* kSelectBody = R"(<select id="s"><option value="lo">Low</option><option value="mid" selected="">Medium</option>)"
+                          R"(<option value="x" disabled="">Unavailable</option><option value="hi">High</option></select>)"
+                          R"(<div id="after"/>)";
+
+class SelectTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        doc = Load(kSelectStyle, kSelectBody);
+        select = dynamic_cast<ElementFormControlSelect*>(doc->GetElementById("s"));
+        ASSERT_NE(select, nullptr);
+        select->AddEventListener("change", &changes);
+    }
+    void TearDown() override
+    {
+        doc->Close();
+        context->Update();
+        EngineTest::TearDown();
+    }
+    void ClickAt(float x, float y)
+    {
+        context->Update();
+        context->ProcessMouseMove(int(x), int(y), 0);
+        context->ProcessMouseButtonDown(0, 0);
+        context->ProcessMouseButtonUp(0, 0);
+        context->Update();
+    }
+    String Shown() { return select->GetChild(select->GetNumChildren())->GetInnerRML(); }
+    ElementDocument* doc = nullptr;
+    ElementFormControlSelect* select = nullptr;
+    ChangeLog changes;
+};
+
+TEST_F(SelectTest, ValueComesFromTheChosenOptionAndFollowsTheInterface)
+{
+    EXPECT_EQ(select->GetNumChildren(), 0);
+    EXPECT_EQ(select->GetNumOptions(), 4);
+    EXPECT_EQ(select->GetSelection(), 1);
+    EXPECT_EQ(select->GetValue(), "mid");
+    EXPECT_EQ(Shown(), "Medium");
+    EXPECT_TRUE(select->GetOption(1)->IsPseudoClassSet("checked"));
+
+    select->SetValue("hi");
+    EXPECT_EQ(select->GetSelection(), 3);
+    EXPECT_EQ(Shown(), "High");
+    select->SetValue("none");
+    EXPECT_EQ(select->GetSelection(), -1);
+    EXPECT_EQ(select->GetValue(), "");
+    select->SetSelection(99);
+    EXPECT_EQ(select->GetValue(), "hi");
+    EXPECT_EQ(select->Add("<b>Top</b>", "top", 0), 0);
+    EXPECT_EQ(select->GetSelection(), 4);
+    select->Remove(4);
+    EXPECT_EQ(select->GetSelection(), 3);
+    EXPECT_EQ(select->GetValue(), "x");
+    select->RemoveAll();
+    EXPECT_EQ(select->GetValue(), "");
+    EXPECT_TRUE(changes.values.empty()); // changes from code send no event
+}
+
+TEST_F(SelectTest, MouseOpensTheBoxAndPicksAnOption)
+{
+    const Vector2f origin = select->GetAbsoluteOffset(BoxArea::Border);
+    EXPECT_EQ(context->GetElementAtPoint({origin.x + 10, origin.y + 30}), doc->GetElementById("after"));
+    ClickAt(origin.x + 10, origin.y + 10);
+    ASSERT_TRUE(select->IsSelectBoxVisible());
+    EXPECT_TRUE(select->IsPseudoClassSet("checked"));
+    // The open box lies over the next element; the disabled option does not pick.
+    ClickAt(origin.x + 10, origin.y + 20 + 2 * 20 + 10);
+    EXPECT_TRUE(select->IsSelectBoxVisible());
+    ClickAt(origin.x + 10, origin.y + 20 + 3 * 20 + 10);
+    EXPECT_FALSE(select->IsSelectBoxVisible());
+    EXPECT_EQ(select->GetValue(), "hi");
+    EXPECT_EQ(Shown(), "High");
+    EXPECT_EQ(changes.values, std::vector<String>{"hi"});
+}
+
+TEST_F(SelectTest, KeyboardOpensStepsOverDisabledOptionsAndPicks)
+{
+    ASSERT_TRUE(select->Focus(true));
+    EXPECT_FALSE(context->ProcessKeyDown(Input::KI_RETURN, 0));
+    ASSERT_TRUE(select->IsSelectBoxVisible());
+    context->ProcessKeyDown(Input::KI_DOWN, 0);
+    EXPECT_EQ(select->GetValue(), "hi");
+    context->ProcessKeyDown(Input::KI_DOWN, 0);
+    EXPECT_EQ(select->GetValue(), "hi");
+    context->ProcessKeyDown(Input::KI_RETURN, 0);
+    EXPECT_FALSE(select->IsSelectBoxVisible());
+    EXPECT_EQ(changes.values, std::vector<String>{"hi"});
+
+    context->ProcessKeyDown(Input::KI_SPACE, 0);
+    context->ProcessKeyDown(Input::KI_UP, 0);
+    context->ProcessKeyDown(Input::KI_UP, 0);
+    EXPECT_EQ(select->GetValue(), "lo");
+    context->ProcessKeyDown(Input::KI_ESCAPE, 0);
+    EXPECT_EQ(select->GetValue(), "hi");
+    EXPECT_EQ(changes.values.size(), 1u);
+
+    // Closed, the select leaves navigation keys alone.
+    EXPECT_TRUE(context->ProcessKeyDown(Input::KI_TAB, 0));
+    EXPECT_EQ(context->GetFocusElement(), doc->GetElementById("after"));
+
+    select->SetDisabled(true);
+    select->ShowSelectBox();
+    EXPECT_FALSE(select->IsSelectBoxVisible());
+}
+
+} // namespace

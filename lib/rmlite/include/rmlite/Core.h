@@ -4,6 +4,7 @@
 #include "Context.h"
 #include "ElementDocument.h"
 #include "ElementFormControlInput.h"
+#include "ElementFormControlSelect.h"
 #include "ElementImage.h"
 #include "ElementInstancer.h"
 #include "ElementText.h"
