@@ -150,6 +150,13 @@ Element* Context::HitTest(Element* element, Vector2f point, const Element* exclu
         !element->laid_out_)
         return nullptr;
     const Vector2f origin = element->GetAbsoluteBorderOrigin();
+    // Scrollbars lie over the content.
+    for (int i = element->GetNumChildren(); i < element->GetNumChildren(true); ++i) {
+        Element* child = element->GetChild(i);
+        if (child->scrollbar_)
+            if (Element* hit = HitTest(child, point, excluded))
+                return hit;
+    }
     const bool clips = cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible;
     const Rectanglef padding = Rectanglef::FromPositionSize(
         origin + element->box_.GetPosition(BoxArea::Padding), element->box_.GetSize(BoxArea::Padding));
@@ -159,7 +166,8 @@ Element* Context::HitTest(Element* element, Vector2f point, const Element* exclu
         // Topmost first: positioned and z-indexed children paint over flow content, later siblings over earlier.
         Vector<Element*> children;
         for (int i = 0; i < element->GetNumChildren(true); ++i)
-            children.push_back(element->GetChild(i));
+            if (!element->GetChild(i)->scrollbar_)
+                children.push_back(element->GetChild(i));
         auto layer = [](const Element* e) {
             const auto& c = e->computed_;
             if (!c.z_index.is_auto)

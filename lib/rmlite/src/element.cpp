@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core_state.h"
+#include "element_scroll.h"
 #include "rcss_parser.h"
 #include "rmlite/Context.h"
 #include "rmlite/ElementDocument.h"
@@ -568,7 +569,7 @@ Vector2f Element::GetAbsoluteBorderOrigin()
 {
     if (!parent_)
         return relative_offset_;
-    Vector2f origin = parent_->GetAbsoluteBorderOrigin() + relative_offset_ - parent_->scroll_offset_;
+    Vector2f origin = parent_->GetAbsoluteBorderOrigin() + relative_offset_ - (scrollbar_ ? Vector2f{} : parent_->scroll_offset_);
     // Fixed elements do not move with the scrolling of their ancestors.
     if (computed_.position == Style::Position::Fixed)
         for (Element* a = parent_; a; a = a->parent_)
@@ -599,8 +600,14 @@ float Element::GetOffsetWidth() { return box_.GetSize(BoxArea::Border).x; }
 float Element::GetOffsetHeight() { return box_.GetSize(BoxArea::Border).y; }
 float Element::GetClientLeft() { return box_.GetEdge(BoxArea::Border, BoxEdge::Left); }
 float Element::GetClientTop() { return box_.GetEdge(BoxArea::Border, BoxEdge::Top); }
-float Element::GetClientWidth() { return box_.GetSize(BoxArea::Padding).x; }
-float Element::GetClientHeight() { return box_.GetSize(BoxArea::Padding).y; }
+float Element::GetClientWidth()
+{
+    return std::max(0.f, box_.GetSize(BoxArea::Padding).x - (scroll_ ? scroll_->GetThickness(ElementScroll::Vertical) : 0.f));
+}
+float Element::GetClientHeight()
+{
+    return std::max(0.f, box_.GetSize(BoxArea::Padding).y - (scroll_ ? scroll_->GetThickness(ElementScroll::Horizontal) : 0.f));
+}
 float Element::GetScrollLeft() { return scroll_offset_.x; }
 float Element::GetScrollTop() { return scroll_offset_.y; }
 float Element::GetScrollWidth() { return std::max(scrollable_size_.x, GetClientWidth()); }
@@ -610,6 +617,8 @@ void Element::ClampScroll()
 {
     scroll_offset_.x = std::clamp(scroll_offset_.x, 0.f, std::max(0.f, GetScrollWidth() - GetClientWidth()));
     scroll_offset_.y = std::clamp(scroll_offset_.y, 0.f, std::max(0.f, GetScrollHeight() - GetClientHeight()));
+    if (scroll_)
+        scroll_->FormatBars();
 }
 
 void Element::SetScrollLeft(float scroll_left)

@@ -19,6 +19,7 @@ class FontFace;
 struct StyleRule;
 class LayoutEngine;
 class ElementPainter;
+class ElementScroll;
 
 enum class ScrollAlignment { Start, Center, End, Nearest };
 enum class ScrollBehavior { Auto, Smooth, Instant };
@@ -210,6 +211,7 @@ private:
     friend class ElementPainter;
     friend class Factory;
     friend struct ElementDeleter;
+    friend class ElementScroll;
 
     struct ListenerEntry {
         EventId id;
@@ -264,6 +266,10 @@ protected:
     Vector2f scrollable_size_;
     Vector<Rectanglef> inline_fragments_; // border boxes of an inline element's lines, relative to its offset
     bool laid_out_ = false;
+    // Scrollbars of this element; made when it first scrolls.
+    UniquePtr<ElementScroll> scroll_;
+    // This element is a scrollbar of its parent: it does not move with the parent's scrolling.
+    bool scrollbar_ = false;
 };
 
 } // namespace Rml
