@@ -20,6 +20,7 @@ ElementInstancerGeneric<ElementDocument> document_instancer;
 ElementInstancerGeneric<ElementImage> image_instancer;
 ElementInstancerGeneric<ElementFormControlInput> input_instancer;
 ElementInstancerGeneric<ElementFormControlSelect> select_instancer;
+ElementInstancerGeneric<ElementSvg> svg_instancer;
 
 ElementInstancer* builtin_instancer(const String& tag)
 {
@@ -33,6 +34,8 @@ ElementInstancer* builtin_instancer(const String& tag)
         return &input_instancer;
     if (tag == "select")
         return &select_instancer;
+    if (tag == "svg")
+        return &svg_instancer;
     return nullptr;
 }
 

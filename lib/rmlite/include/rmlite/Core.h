@@ -5,6 +5,7 @@
 #include "ElementDocument.h"
 #include "ElementFormControlInput.h"
 #include "ElementFormControlSelect.h"
+#include "ElementSvg.h"
 #include "ElementImage.h"
 #include "ElementInstancer.h"
 #include "ElementText.h"
