@@ -2,6 +2,7 @@
 // The engine's entry points; includes the whole public interface.
 
 #include "Context.h"
+#include "Debugger.h"
 #include "ElementDocument.h"
 #include "ElementFormControlInput.h"
 #include "ElementFormControlSelect.h"
