@@ -164,20 +164,31 @@ Element* Context::HitTest(Element* element, Vector2f point, const Element* exclu
                                            point.y >= padding.Top() && point.y < padding.Bottom());
     if (inside_clip) {
         // Topmost first: positioned and z-indexed children paint over flow content, later siblings over earlier.
-        Vector<Element*> children;
-        for (int i = 0; i < element->GetNumChildren(true); ++i)
-            if (!element->GetChild(i)->scrollbar_)
-                children.push_back(element->GetChild(i));
         auto layer = [](const Element* e) {
             const auto& c = e->computed_;
             if (!c.z_index.is_auto)
                 return c.z_index.value < 0 ? -1.f : std::max(c.z_index.value, 0.5f);
             return c.position != Style::Position::Static ? 0.5f : 0.f;
         };
-        std::stable_sort(children.begin(), children.end(), [&](Element* a, Element* b) { return layer(a) < layer(b); });
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (Element* hit = HitTest(*it, point, excluded))
-                return hit;
+        const int count = element->GetNumChildren(true);
+        bool layered = false;
+        for (int i = 0; i < count && !layered; ++i)
+            layered = layer(element->GetChild(i)) != 0.f;
+        if (!layered) {
+            for (int i = count - 1; i >= 0; --i)
+                if (Element* child = element->GetChild(i); !child->scrollbar_)
+                    if (Element* hit = HitTest(child, point, excluded))
+                        return hit;
+        } else {
+            Vector<Element*> children;
+            for (int i = 0; i < count; ++i)
+                if (!element->GetChild(i)->scrollbar_)
+                    children.push_back(element->GetChild(i));
+            std::stable_sort(children.begin(), children.end(), [&](Element* a, Element* b) { return layer(a) < layer(b); });
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (Element* hit = HitTest(*it, point, excluded))
+                    return hit;
+        }
     }
     if (element->GetTagName() == "#text" || cv.pointer_events == Style::PointerEvents::None)
         return nullptr;
