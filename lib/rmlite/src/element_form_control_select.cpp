@@ -72,6 +72,9 @@ void ElementFormControlSelect::Choose(int index, bool send_change)
     if (Element* option = GetOption(selection_))
         option->SetPseudoClass("checked", true);
     UpdateValuePart();
+    // Listeners of change read the value from the attribute too.
+    if (changed || !HasAttribute("value"))
+        SetAttribute("value", GetValue());
     if (changed && send_change)
         DispatchEvent(EventId::Change, {{"value", Variant(GetValue())}});
 }
@@ -127,10 +130,9 @@ void ElementFormControlSelect::Remove(int index)
 void ElementFormControlSelect::RemoveAll()
 {
     HideSelectBox();
+    Choose(-1, false);
     while (GetNumOptions() > 0)
         box_part_->RemoveChild(GetOption(GetNumOptions() - 1));
-    selection_ = -1;
-    UpdateValuePart();
 }
 
 void ElementFormControlSelect::ShowSelectBox()

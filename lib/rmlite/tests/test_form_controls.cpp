@@ -253,6 +253,7 @@ TEST_F(SelectTest, ValueComesFromTheChosenOptionAndFollowsTheInterface)
     EXPECT_EQ(select->GetValue(), "x");
     select->RemoveAll();
     EXPECT_EQ(select->GetValue(), "");
+    EXPECT_EQ(select->GetAttribute<String>("value", "?"), "");
     EXPECT_TRUE(changes.values.empty()); // changes from code send no event
 }
 
@@ -269,6 +270,7 @@ TEST_F(SelectTest, MouseOpensTheBoxAndPicksAnOption)
     ClickAt(origin.x + 10, origin.y + 20 + 3 * 20 + 10);
     EXPECT_FALSE(select->IsSelectBoxVisible());
     EXPECT_EQ(select->GetValue(), "hi");
+    EXPECT_EQ(select->GetAttribute<String>("value", ""), "hi");
     EXPECT_EQ(Shown(), "High");
     EXPECT_EQ(changes.values, std::vector<String>{"hi"});
 }
