@@ -76,6 +76,7 @@ void Element::CallListeners(Event& event, EventPhase phase)
 {
     // Listeners may add or remove listeners while they run: walk a copy and skip removed ones.
     const Vector<ListenerEntry> snapshot = listeners_;
+    const std::weak_ptr<const bool> alive = alive_;
     event.SetCurrentElement(this);
     event.SetPhase(phase);
     for (const ListenerEntry& entry : snapshot) {
@@ -84,6 +85,8 @@ void Element::CallListeners(Event& event, EventPhase phase)
         if (entry.id != event.GetId() || (phase == EventPhase::Capture && !entry.in_capture_phase) ||
             (phase == EventPhase::Bubble && entry.in_capture_phase))
             continue;
+        if (alive.expired())
+            break;
         const bool still_attached = std::any_of(listeners_.begin(), listeners_.end(), [&](const ListenerEntry& e) {
             return e.listener == entry.listener && e.id == entry.id && e.in_capture_phase == entry.in_capture_phase;
         });
@@ -95,30 +98,41 @@ void Element::CallListeners(Event& event, EventPhase phase)
 bool Element::DispatchEvent(const EventSpecification& spec, const Dictionary& parameters, bool interruptible, bool bubbles)
 {
     Event event(this, spec.id, spec.type, parameters, interruptible);
-    Vector<Element*> ancestors;
+    // Listeners may destroy elements on the path; those are skipped from then on.
+    struct PathElement {
+        Element* element;
+        std::weak_ptr<const bool> alive;
+        bool Alive() const { return !alive.expired(); }
+    };
+    const PathElement target{this, alive_};
+    Vector<PathElement> ancestors;
     for (Element* e = parent_; e; e = e->parent_)
-        ancestors.push_back(e);
+        ancestors.push_back({e, e->alive_});
 
     for (auto it = ancestors.rbegin(); it != ancestors.rend() && event.IsPropagating(); ++it)
-        (*it)->CallListeners(event, EventPhase::Capture);
-    if (event.IsPropagating())
+        if (it->Alive())
+            it->element->CallListeners(event, EventPhase::Capture);
+    if (event.IsPropagating() && target.Alive())
         CallListeners(event, EventPhase::Target);
     if (bubbles)
         for (auto it = ancestors.begin(); it != ancestors.end() && event.IsPropagating(); ++it)
-            (*it)->CallListeners(event, EventPhase::Bubble);
+            if (it->Alive())
+                it->element->CallListeners(event, EventPhase::Bubble);
 
     // Stopping propagation anywhere cancels the default actions.
-    if (event.IsPropagating() && spec.default_action_phase != DefaultActionPhase::None) {
+    if (event.IsPropagating() && spec.default_action_phase != DefaultActionPhase::None && target.Alive()) {
         event.SetCurrentElement(this);
         event.SetPhase(EventPhase::Target);
         ProcessDefaultAction(event);
         if (spec.default_action_phase == DefaultActionPhase::TargetAndBubble && bubbles)
-            for (Element* e : ancestors) {
+            for (const PathElement& e : ancestors) {
                 if (!event.IsPropagating())
                     break;
-                event.SetCurrentElement(e);
+                if (!e.Alive())
+                    continue;
+                event.SetCurrentElement(e.element);
                 event.SetPhase(EventPhase::Bubble);
-                e->ProcessDefaultAction(event);
+                e.element->ProcessDefaultAction(event);
             }
     }
     return event.IsPropagating();

@@ -38,12 +38,23 @@ TEST_F(DebuggerTest, ShowsTheTreeAndThePropertiesOfTheChosenElement)
     context->ProcessMouseButtonUp(0, 0);
     EXPECT_NE(Panel()->GetInnerRML().find("color (local): rgba(255,0,0,255)"), String::npos) << Panel()->GetInnerRML();
 
+    // Choosing an entry in the panel rebuilds the panel under the press.
+    context->Update();
+    Element* entry = Panel()->QuerySelector("[data-node=\"1\"]");
+    ASSERT_NE(entry, nullptr);
+    const Vector2f at = entry->GetAbsoluteOffset(BoxArea::Border) + Vector2f{2, 2};
+    context->ProcessMouseMove(int(at.x), int(at.y), 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    const String chosen = Panel()->QuerySelector(".chosen")->GetInnerRML();
+    EXPECT_NE(chosen.find("first"), String::npos) << chosen;
+
     // Removing the chosen element drops it from the panel at the next refresh.
-    Element* second = doc->GetElementById("second");
-    ElementPtr removed = second->GetParentNode()->RemoveChild(second);
+    Element* first = doc->GetElementById("first");
+    ElementPtr removed = first->GetParentNode()->RemoveChild(first);
     removed.reset();
     Debugger::SetVisible(true);
-    EXPECT_EQ(Panel()->GetInnerRML().find("(local)"), String::npos);
+    EXPECT_EQ(Panel()->GetInnerRML().find("tag:"), String::npos);
     Debugger::SetVisible(false);
     EXPECT_FALSE(Debugger::IsVisible());
 }

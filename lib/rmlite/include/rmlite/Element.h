@@ -249,6 +249,8 @@ private:
     int num_non_dom_children_ = 0;
     ElementInstancer* instancer_ = nullptr;
     Vector<ListenerEntry> listeners_;
+    // Expires when the element is destroyed, so a dispatch can skip elements its listeners destroyed.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 
     // Style state.
     bool definition_dirty_ = true;
