@@ -4,6 +4,7 @@
 
 #include "core_state.h"
 #include "rmlite/Context.h"
+#include "rmlite/Factory.h"
 #include "rmlite/StringUtilities.h"
 #include "rmlite/SystemInterface.h"
 
@@ -116,6 +117,7 @@ void Context::OnElementDetach(Element* element)
     drop(active_);
     drop(drag_);
     drop(drag_hover_);
+    drop(drag_clone_);
     drop(last_click_);
     // Focus falls back to the nearest ancestor still in the tree.
     if (focus_ && element->Contains(focus_))
@@ -249,6 +251,7 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state)
     UpdateHoverChain(key_modifier_state);
     const Dictionary parameters = MouseParameters(key_modifier_state);
     if (drag_ && drag_started_) {
+        MoveDragClone();
         Dictionary drag_parameters = parameters;
         drag_parameters["drag_element"] = Variant(static_cast<void*>(drag_));
         drag_->DispatchEvent(EventId::Drag, drag_parameters);
@@ -260,9 +263,55 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state)
     return !IsMouseInteracting();
 }
 
+void Context::CreateDragClone()
+{
+    ElementDocument* document = drag_->GetOwnerDocument();
+    if (!document)
+        return;
+    ElementPtr clone = Factory::InstanceElement(nullptr, drag_->GetTagName(), drag_->GetTagName(), drag_->GetAttributes());
+    if (!clone)
+        return;
+    clone->SetInnerRML(drag_->GetInnerRML());
+    for (const auto& [id, property] : drag_->GetLocalStyleProperties().GetProperties())
+        clone->SetProperty(id, property);
+    const Vector2f size = drag_->box_.GetSize(BoxArea::Border);
+    const Vector2f origin = drag_->GetAbsoluteBorderOrigin() - document->GetAbsoluteOffset(BoxArea::Padding);
+    clone->SetProperty("position", "absolute");
+    clone->SetProperty("margin", "0px");
+    clone->SetProperty("box-sizing", "border-box");
+    clone->SetProperty("width", std::to_string(size.x) + "px");
+    clone->SetProperty("height", std::to_string(size.y) + "px");
+    clone->SetProperty("pointer-events", "none");
+    clone->SetProperty("z-index", "1000000");
+    clone->SetPseudoClass("drag", true);
+    // The clone keeps the place under the cursor where the element was pressed.
+    drag_clone_offset_ = origin - Vector2f{float(press_position_.x), float(press_position_.y)};
+    drag_clone_ = document->AppendChild(std::move(clone), false);
+    MoveDragClone();
+}
+
+void Context::MoveDragClone()
+{
+    if (!drag_clone_)
+        return;
+    const Vector2f at = Vector2f{float(mouse_position_.x), float(mouse_position_.y)} + drag_clone_offset_;
+    drag_clone_->SetProperty("left", std::to_string(at.x) + "px");
+    drag_clone_->SetProperty("top", std::to_string(at.y) + "px");
+}
+
+void Context::ReleaseDragClone()
+{
+    Element* clone = drag_clone_;
+    drag_clone_ = nullptr;
+    if (clone && clone->GetParentNode())
+        clone->GetParentNode()->RemoveChild(clone);
+}
+
 void Context::BeginDrag(int key_modifier_state)
 {
     drag_started_ = true;
+    if (drag_->computed_.drag == Style::Drag::Clone)
+        CreateDragClone();
     Dictionary parameters = MouseParameters(key_modifier_state);
     parameters["drag_element"] = Variant(static_cast<void*>(drag_));
     drag_->DispatchEvent(EventId::Dragstart, parameters);
@@ -274,6 +323,7 @@ void Context::EndDrag(int key_modifier_state)
     const bool started = drag_started_;
     drag_ = nullptr;
     drag_started_ = false;
+    ReleaseDragClone();
     if (!dragged || !started)
         return;
     Dictionary parameters = MouseParameters(key_modifier_state);
@@ -296,6 +346,7 @@ bool Context::ProcessMouseButtonDown(int button_index, int key_modifier_state)
     Dictionary parameters = MouseParameters(key_modifier_state);
     parameters["button"] = Variant(button_index);
     if (button_index == 0 && hover_) {
+        press_position_ = mouse_position_;
         active_ = hover_;
         ChangeChain(active_chain_, hover_, "active", EventId::Invalid, EventId::Invalid, {});
         // The pressed element or its nearest focusable ancestor takes focus.

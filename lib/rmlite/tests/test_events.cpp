@@ -269,6 +269,30 @@ TEST_F(EventTest, DragSendsStartMovesAndEndToTheDraggedElement)
                                 "dragend target side side"}));
 }
 
+TEST_F(EventTest, CloneDragMovesACopyWithTheCursorAndDropsOnWhatIsBelow)
+{
+    ElementDocument* doc = Load(std::string(kBoxes) + "#side { drag: clone; } #side:drag { background-color: red; }",
+        R"(<div id="a"><div id="b"/></div><div id="side">text</div>)");
+    Element* side = doc->GetElementById("side");
+    Listen(doc->GetElementById("a"), {"dragdrop"});
+    context->ProcessMouseMove(310, 10, 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseMove(300, 20, 0);
+    ASSERT_EQ(doc->GetNumChildren(true), doc->GetNumChildren() + 1);
+    Element* clone = doc->GetChild(doc->GetNumChildren());
+    EXPECT_TRUE(clone->IsPseudoClassSet("drag"));
+    EXPECT_EQ(clone->GetInnerRML(), "text");
+    context->ProcessMouseMove(60, 60, 0);
+    context->Update();
+    EXPECT_EQ(context->GetHoverElement(), doc->GetElementById("b")) << "the clone takes no pointer events";
+    EXPECT_FLOAT_EQ(clone->GetAbsoluteOffset(BoxArea::Border).x, 50.f);
+    EXPECT_FLOAT_EQ(clone->GetAbsoluteOffset(BoxArea::Border).y, 50.f);
+    EXPECT_FLOAT_EQ(clone->GetOffsetWidth(), side->GetOffsetWidth());
+    context->ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(doc->GetNumChildren(true), doc->GetNumChildren());
+    EXPECT_EQ(recorder.log, std::vector<String>{"dragdrop bubble a b"});
+}
+
 TEST_F(EventTest, WheelScrollsNearestScrollableAncestorUnlessStopped)
 {
     ElementDocument* doc = Load(R"(

@@ -76,6 +76,9 @@ private:
     void UpdateHoverChain(int key_modifier_state);
     void BeginDrag(int key_modifier_state);
     void EndDrag(int key_modifier_state);
+    void CreateDragClone();
+    void MoveDragClone();
+    void ReleaseDragClone();
     Dictionary MouseParameters(int key_modifier_state) const;
     bool Navigate(Input::KeyIdentifier key, int key_modifier_state);
     Element* FindNavigationTarget(Element* from, Input::KeyIdentifier key);
@@ -109,6 +112,10 @@ private:
     Element* drag_ = nullptr;
     bool drag_started_ = false;
     Element* drag_hover_ = nullptr;
+    // With drag: clone, a copy of the dragged element (with :drag) that follows the cursor; offset from it.
+    Element* drag_clone_ = nullptr;
+    Vector2f drag_clone_offset_;
+    Vector2i press_position_;
     Vector<Element*> drag_hover_chain_;
     // Elements still waiting for an event from SendToEach (nested sends stack up).
     Vector<Vector<Element*>*> pending_sends_;
