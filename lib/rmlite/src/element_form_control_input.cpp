@@ -80,6 +80,8 @@ bool ElementFormControlInput::IsTextField() const
     return type == "text" || type == "password";
 }
 
+bool ElementFormControlInput::IsPassword() const { return GetAttribute<String>("type", "text") == "password"; }
+
 String ElementFormControlInput::GetValue() const { return value_; }
 
 void ElementFormControlInput::SetValue(const String& value) { SetAttribute("value", value); }
@@ -133,7 +135,7 @@ void ElementFormControlInput::GetSelection(int* selection_start, int* selection_
 
 String ElementFormControlInput::DisplayText() const
 {
-    if (GetAttribute<String>("type", "text") != "password")
+    if (!IsPassword())
         return value_;
     String out;
     for (size_t n = count_chars(value_, 0, value_.size()); n > 0; --n)
@@ -147,7 +149,7 @@ float ElementFormControlInput::TextWidth(size_t byte_end) const
     if (!cv.font_face || byte_end == 0)
         return 0;
     const String display = DisplayText();
-    const size_t display_end = GetAttribute<String>("type", "text") == "password"
+    const size_t display_end = IsPassword()
         ? count_chars(value_, 0, byte_end) * 3
         : byte_end;
     return cv.font_face->Shape(display.substr(0, display_end), cv.letter_spacing, nullptr);
@@ -155,18 +157,16 @@ float ElementFormControlInput::TextWidth(size_t byte_end) const
 
 size_t ElementFormControlInput::ByteAtX(float x) const
 {
+    // The character boundary nearest to x.
     size_t best = 0;
-    float previous = 0;
-    for (size_t i = next_char(value_, 0); ; i = next_char(value_, i)) {
-        if (i > value_.size() || best == value_.size())
+    float best_x = 0;
+    while (best < value_.size()) {
+        const size_t next = next_char(value_, best);
+        const float next_x = TextWidth(next);
+        if (x < (best_x + next_x) / 2)
             break;
-        const float w = TextWidth(i);
-        if (x < (previous + w) / 2)
-            break;
-        best = i;
-        previous = w;
-        if (i == value_.size())
-            break;
+        best = next;
+        best_x = next_x;
     }
     return best;
 }
@@ -216,7 +216,7 @@ void ElementFormControlInput::ReplaceSelection(const String& text)
 bool ElementFormControlInput::HandleKey(int key, int modifiers)
 {
     const bool shift = modifiers & Input::KM_SHIFT, ctrl = modifiers & Input::KM_CTRL;
-    const bool password = GetAttribute<String>("type", "text") == "password";
+    const bool password = IsPassword();
     const bool has_selection = anchor_ != caret_;
     auto word_left = [&](size_t i) {
         while (i > 0 && is_space_at(value_, previous_char(value_, i)))
@@ -379,11 +379,8 @@ void ElementFormControlInput::OnRenderContent(ElementPainter& painter)
 
     // Character boundaries and their x positions; only whole characters inside the field are drawn.
     Vector<size_t> bounds{0};
-    for (size_t i = next_char(value_, 0); !value_.empty(); i = next_char(value_, i)) {
-        bounds.push_back(i);
-        if (i >= value_.size())
-            break;
-    }
+    while (bounds.back() < value_.size())
+        bounds.push_back(next_char(value_, bounds.back()));
     Vector<float> xs;
     for (size_t b : bounds)
         xs.push_back(TextWidth(b) - text_scroll_);
@@ -408,7 +405,7 @@ void ElementFormControlInput::OnRenderContent(ElementPainter& painter)
         last = k;
     if (last > first) {
         const String display = DisplayText();
-        const bool password = GetAttribute<String>("type", "text") == "password";
+        const bool password = IsPassword();
         const size_t d0 = password ? first * 3 : bounds[first], d1 = password ? last * 3 : bounds[last];
         const TextLine line{display.substr(d0, d1 - d0), Vector2f{content_pos.x + xs[first], baseline}, xs[last] - xs[first]};
         painter.AddText(face, {line}, cv.letter_spacing, cv.color, cv.opacity);

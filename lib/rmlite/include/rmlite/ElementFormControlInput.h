@@ -27,6 +27,7 @@ protected:
 
 private:
     bool IsTextField() const;
+    bool IsPassword() const;
     // The text as drawn: bullets in place of a password's characters.
     String DisplayText() const;
     float TextWidth(size_t byte_end) const;
