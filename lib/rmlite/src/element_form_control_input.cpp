@@ -72,7 +72,24 @@ bool is_space_at(const String& s, size_t i) { return i < s.size() && s[i] == ' '
 
 } // namespace
 
-ElementFormControlInput::ElementFormControlInput(const String& tag) : ElementFormControl(tag) {}
+ElementFormControlInput::ElementFormControlInput(const String& tag) : ElementFormControl(tag)
+{
+    AddEventListener(EventId::Mousemove, &selection_drag_);
+}
+
+// The listener is a member, gone before the base class detaches what is left.
+ElementFormControlInput::~ElementFormControlInput() { RemoveEventListener(EventId::Mousemove, &selection_drag_); }
+
+void ElementFormControlInput::SelectionDrag::ProcessEvent(Event& event)
+{
+    if (event.GetTargetElement() == input && input->IsPseudoClassSet("active") && input->IsTextField())
+        input->MoveCaret(input->ByteAtMouse(event.GetParameter<float>("mouse_x", 0)), true);
+}
+
+size_t ElementFormControlInput::ByteAtMouse(float mouse_x)
+{
+    return ByteAtX(mouse_x - GetAbsoluteOffset(BoxArea::Content).x + text_scroll_);
+}
 
 bool ElementFormControlInput::IsTextField() const
 {
@@ -331,8 +348,7 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
     case EventId::Mousedown: {
         if (event.GetParameter<int>("button", 0) != 0)
             break;
-        const float x = event.GetParameter<float>("mouse_x", 0) - GetAbsoluteOffset(BoxArea::Content).x + text_scroll_;
-        MoveCaret(ByteAtX(x), event.GetParameter<int>("shift_key", 0) != 0);
+        MoveCaret(ByteAtMouse(event.GetParameter<float>("mouse_x", 0)), event.GetParameter<int>("shift_key", 0) != 0);
         break;
     }
     case EventId::Focus: {

@@ -142,6 +142,15 @@ TEST_F(InputTest, PressPlacesTheCaretAndTheFieldDrawsTextAndCaret)
     String selected;
     field->GetSelection(nullptr, nullptr, &selected);
     EXPECT_EQ(selected, "mmmm");
+    context->ProcessMouseButtonUp(0, 0);
+
+    // Dragging from the start over the field selects as far as the cursor.
+    context->ProcessMouseMove(int(content.x + 1), int(content.y + 10), 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseMove(int(content.x + 190), int(content.y + 10), 0);
+    context->ProcessMouseButtonUp(0, 0);
+    field->GetSelection(nullptr, nullptr, &selected);
+    EXPECT_EQ(selected, "mmmm");
 
     field->SetSelectionRange(1, 1);
     context->Update();

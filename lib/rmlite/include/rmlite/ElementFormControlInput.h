@@ -8,6 +8,7 @@ namespace Rml {
 class ElementFormControlInput : public ElementFormControl {
 public:
     explicit ElementFormControlInput(const String& tag);
+    ~ElementFormControlInput() override;
 
     String GetValue() const override;
     // Sets the text (cut to maxlength) and puts the caret at its end; sends no change event.
@@ -36,6 +37,16 @@ private:
     void ReplaceSelection(const String& text);
     bool HandleKey(int key, int modifiers);
     void KeepCaretVisible();
+    // Caret position for a mouse x in context coordinates.
+    size_t ByteAtMouse(float mouse_x);
+
+    // Moving the pressed mouse over the field extends the selection.
+    struct SelectionDrag : EventListener {
+        explicit SelectionDrag(ElementFormControlInput* input) : input(input) {}
+        void ProcessEvent(Event& event) override;
+        ElementFormControlInput* input;
+    };
+    SelectionDrag selection_drag_{this};
 
     String value_;
     // Byte offsets on character boundaries; the selection runs between anchor and caret.
