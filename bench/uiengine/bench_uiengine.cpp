@@ -1,5 +1,5 @@
-// Milliseconds per full update (style, layout, geometry of every element) and per incremental
-// update after one property change, for a settings page of about 1000 elements.
+// Milliseconds per full update (style, layout, geometry of every element), per incremental
+// update after one property change and per frame of mouse input, for a settings page of about 1000 elements.
 
 #include <benchmark/benchmark.h>
 
@@ -134,7 +134,32 @@ void LoadDocument(benchmark::State& state)
     }
 }
 
+// Finding the element under the cursor, alone and as a full frame of mouse input (hover chain, events, restyle).
+void HitTest(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    float y = 0;
+    for (auto _ : state) {
+        y = y > 700 ? 0 : y + 7;
+        benchmark::DoNotOptimize(f.context->GetElementAtPoint({600.f, y}));
+    }
+}
+
+void MouseMoveFrame(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    int y = 0;
+    for (auto _ : state) {
+        y = y > 700 ? 0 : y + 37;
+        f.context->ProcessMouseMove(600, y, 0);
+        f.context->Update();
+        f.context->Render();
+    }
+}
+
 BENCHMARK(LoadDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(HitTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MouseMoveFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrementalUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(HoverChange)->Unit(benchmark::kMillisecond);

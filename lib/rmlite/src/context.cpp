@@ -39,8 +39,10 @@ void Context::SetDimensions(Vector2i dimensions)
         return;
     dimensions_ = dimensions;
     // vw, vh and percentages of the viewport resolve again.
-    for (int i = 0; i < root_->GetNumChildren(); ++i)
+    for (int i = 0; i < root_->GetNumChildren(); ++i) {
         root_->GetChild(i)->DirtyDefinition(true);
+        root_->GetChild(i)->DispatchEvent(EventId::Resize, {});
+    }
 }
 
 void Context::SetDensityIndependentPixelRatio(float dp_ratio)
@@ -58,10 +60,19 @@ bool Context::Update()
     ReleaseUnloadedDocuments();
     for (int i = 0; i < root_->GetNumChildren(); ++i)
         static_cast<ElementDocument*>(root_->GetChild(i))->UpdateDocument();
+    // Elements may have moved under a still mouse.
+    if (mouse_inside_)
+        UpdateHoverChain(0);
     return true;
 }
 
 bool Context::Render()
+{
+    painter_->Render(DocumentsInStackOrder());
+    return true;
+}
+
+Vector<ElementDocument*> Context::DocumentsInStackOrder()
 {
     Vector<ElementDocument*> documents;
     for (int i = 0; i < root_->GetNumChildren(); ++i)
@@ -69,8 +80,7 @@ bool Context::Render()
     // Documents stack by z-index, then in stack order.
     std::stable_sort(documents.begin(), documents.end(),
         [](const ElementDocument* a, const ElementDocument* b) { return a->GetZIndex() < b->GetZIndex(); });
-    painter_->Render(documents);
-    return true;
+    return documents;
 }
 
 ElementDocument* Context::AddDocument(ElementPtr element, const String& source_url)
@@ -116,6 +126,7 @@ ElementDocument* Context::LoadDocumentFromMemory(const String& document_rml, con
     build_document(document, root, source_url);
     for_each_plugin(Plugin::EVT_DOCUMENT, [document](Plugin* p) { p->OnDocumentLoad(document); });
     document->UpdateDocument();
+    document->DispatchEvent(EventId::Load, {});
     return document;
 }
 
@@ -124,6 +135,8 @@ void Context::UnloadDocument(ElementDocument* document)
     if (!document || document->closing_ || document->GetParentNode() != root_.get())
         return;
     document->closing_ = true;
+    OnElementDetach(document);
+    document->DispatchEvent(EventId::Unload, {});
     for_each_plugin(Plugin::EVT_DOCUMENT, [document](Plugin* p) { p->OnDocumentUnload(document); });
     unloaded_.push_back(root_->RemoveChild(document));
 }

@@ -12,6 +12,7 @@ class Context;
 class Plugin;
 class FontEngine;
 class ElementInstancer;
+class EventListenerInstancer;
 
 struct LoadedTexture {
     TextureHandle handle = 0;
@@ -27,6 +28,7 @@ struct CoreState {
     UniquePtr<FontEngine> font_engine;
     std::map<std::pair<RenderInterface*, String>, LoadedTexture> textures;
     UnorderedMap<String, ElementInstancer*> instancers;
+    EventListenerInstancer* event_listener_instancer = nullptr;
 };
 
 CoreState& core();

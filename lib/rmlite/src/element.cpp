@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core_state.h"
+#include "element_scroll.h"
 #include "rcss_parser.h"
 #include "rmlite/Context.h"
 #include "rmlite/ElementDocument.h"
@@ -26,6 +27,7 @@ Element::~Element()
     // Children go first, while this element is still whole.
     while (!children_.empty())
         children_.pop_back();
+    DetachAllListeners();
 }
 
 Element* Element::AppendChild(ElementPtr element, bool dom_element)
@@ -78,6 +80,9 @@ ElementPtr Element::RemoveChild(Element* element)
     if (it == children_.end())
         return nullptr;
     const bool dom = (it - children_.begin()) < GetNumChildren();
+    // The context lets go of hover, focus and drag state inside the removed subtree.
+    if (Context* context = GetContext())
+        context->OnElementDetach(element);
     OnChildRemove(element);
     ElementPtr out = std::move(*it);
     children_.erase(it);
@@ -302,6 +307,8 @@ void Element::OnAttributeChange(const ElementAttributes& changed)
             for (const auto& [id, p] : dict.GetProperties())
                 local_properties_.SetProperty(id, p);
             DirtyComputed();
+        } else if (name.size() > 2 && name.starts_with("on")) {
+            SetEventAttribute(name, value);
         }
     }
     // Attribute selectors below this element may now match differently.
@@ -562,7 +569,7 @@ Vector2f Element::GetAbsoluteBorderOrigin()
 {
     if (!parent_)
         return relative_offset_;
-    Vector2f origin = parent_->GetAbsoluteBorderOrigin() + relative_offset_ - parent_->scroll_offset_;
+    Vector2f origin = parent_->GetAbsoluteBorderOrigin() + relative_offset_ - (scrollbar_ ? Vector2f{} : parent_->scroll_offset_);
     // Fixed elements do not move with the scrolling of their ancestors.
     if (computed_.position == Style::Position::Fixed)
         for (Element* a = parent_; a; a = a->parent_)
@@ -593,8 +600,14 @@ float Element::GetOffsetWidth() { return box_.GetSize(BoxArea::Border).x; }
 float Element::GetOffsetHeight() { return box_.GetSize(BoxArea::Border).y; }
 float Element::GetClientLeft() { return box_.GetEdge(BoxArea::Border, BoxEdge::Left); }
 float Element::GetClientTop() { return box_.GetEdge(BoxArea::Border, BoxEdge::Top); }
-float Element::GetClientWidth() { return box_.GetSize(BoxArea::Padding).x; }
-float Element::GetClientHeight() { return box_.GetSize(BoxArea::Padding).y; }
+float Element::GetClientWidth()
+{
+    return std::max(0.f, box_.GetSize(BoxArea::Padding).x - (scroll_ ? scroll_->GetThickness(ElementScroll::Vertical) : 0.f));
+}
+float Element::GetClientHeight()
+{
+    return std::max(0.f, box_.GetSize(BoxArea::Padding).y - (scroll_ ? scroll_->GetThickness(ElementScroll::Horizontal) : 0.f));
+}
 float Element::GetScrollLeft() { return scroll_offset_.x; }
 float Element::GetScrollTop() { return scroll_offset_.y; }
 float Element::GetScrollWidth() { return std::max(scrollable_size_.x, GetClientWidth()); }
@@ -604,6 +617,8 @@ void Element::ClampScroll()
 {
     scroll_offset_.x = std::clamp(scroll_offset_.x, 0.f, std::max(0.f, GetScrollWidth() - GetClientWidth()));
     scroll_offset_.y = std::clamp(scroll_offset_.y, 0.f, std::max(0.f, GetScrollHeight() - GetClientHeight()));
+    if (scroll_)
+        scroll_->FormatBars();
 }
 
 void Element::SetScrollLeft(float scroll_left)

@@ -16,14 +16,38 @@ ElementDocument::ElementDocument(const String& tag) : Element(tag)
 
 ElementDocument::~ElementDocument() = default;
 
-void ElementDocument::Show(ModalFlag modal_flag, FocusFlag)
+void ElementDocument::Show(ModalFlag modal_flag, FocusFlag focus_flag)
 {
     if (modal_flag != ModalFlag::Keep)
         modal_ = modal_flag == ModalFlag::Modal;
     SetProperty(PropertyId::Visibility, Property(Style::Visibility::Visible));
+    // Focusing reads computed style, so bring it up to date first.
+    UpdateDocument();
+    DispatchEvent(EventId::Show, {});
+    Context* context = GetContext();
+    Element* focus = context ? context->GetFocusElement() : nullptr;
+    const bool focus_inside = focus && Contains(focus);
+    switch (focus_flag) {
+    case FocusFlag::None: break;
+    case FocusFlag::Document: Focus(); break;
+    case FocusFlag::Keep:
+        if (!focus_inside)
+            Focus();
+        break;
+    case FocusFlag::Auto: {
+        Element* autofocus = QuerySelector("[autofocus]");
+        if (!autofocus || !autofocus->Focus(true))
+            Focus();
+        break;
+    }
+    }
 }
 
-void ElementDocument::Hide() { SetProperty(PropertyId::Visibility, Property(Style::Visibility::Hidden)); }
+void ElementDocument::Hide()
+{
+    SetProperty(PropertyId::Visibility, Property(Style::Visibility::Hidden));
+    DispatchEvent(EventId::Hide, {});
+}
 
 void ElementDocument::Close()
 {

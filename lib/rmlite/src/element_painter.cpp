@@ -204,7 +204,7 @@ void ElementPainter::CollectLayers(Element* e, const PaintState& state, Vector<L
 {
     for (int i = 0; i < e->GetNumChildren(true); ++i) {
         Element* child = e->GetChild(i);
-        if (!drawn(child))
+        if (!drawn(child) || child->scrollbar_)
             continue;
         if (is_layer(child))
             layers.push_back({child->GetZIndex(), child, state});
@@ -217,12 +217,29 @@ void ElementPainter::PaintInFlow(Element* e, const PaintState& state)
 {
     for (int i = 0; i < e->GetNumChildren(true); ++i) {
         Element* child = e->GetChild(i);
-        if (!drawn(child) || is_layer(child))
+        if (!drawn(child) || is_layer(child) || child->scrollbar_)
             continue;
         const Frame frame = Enter(child, state);
         if (child->laid_out_)
             PaintBox(child, state, frame);
         PaintInFlow(child, frame.children);
+        PaintScrollbars(child, state, frame);
+    }
+}
+
+void ElementPainter::PaintScrollbars(Element* e, const PaintState& state, const Frame& frame)
+{
+    if (!e->scroll_)
+        return;
+    // Bars sit over the content, neither scrolled nor clipped by the element they scroll.
+    const PaintState bar_state{frame.origin, state.clip, frame.transform, state.scroll};
+    for (int i = e->GetNumChildren(); i < e->GetNumChildren(true); ++i) {
+        Element* bar = e->GetChild(i);
+        if (!bar->scrollbar_ || !drawn(bar) || !bar->laid_out_)
+            continue;
+        const Frame bar_frame = Enter(bar, bar_state);
+        PaintBox(bar, bar_state, bar_frame);
+        PaintInFlow(bar, bar_frame.children);
     }
 }
 
@@ -243,6 +260,7 @@ void ElementPainter::PaintLayer(Element* e, const PaintState& state)
     PaintInFlow(e, frame.children);
     for (; next < layers.size(); ++next)
         PaintLayer(layers[next].element, layers[next].state);
+    PaintScrollbars(e, state, frame);
 }
 
 void ElementPainter::Build(ElementDocument* document, DocumentGeometry& out)

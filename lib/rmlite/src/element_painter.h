@@ -73,6 +73,7 @@ private:
     void PaintBox(Element* e, const PaintState& state, const Frame& frame);
     void PaintLayer(Element* e, const PaintState& state);
     void PaintInFlow(Element* e, const PaintState& state);
+    void PaintScrollbars(Element* e, const PaintState& state, const Frame& frame);
     void CollectLayers(Element* e, const PaintState& state, Vector<Layer>& layers) const;
     void Release(DocumentGeometry& geometry);
     Batch& NewBatch(TextureHandle texture, const FontFace* face = nullptr, int page = -1);

@@ -199,7 +199,7 @@ void Element::ComputeValues()
         case PropertyId::TransformOriginY: cv.transform_origin.y = origin(p); break;
         case PropertyId::Opacity: cv.opacity = (parent ? parent->opacity : 1.f) * std::clamp(p.Get<float>(), 0.f, 1.f); break;
         case PropertyId::PointerEvents: cv.pointer_events = keyword<PointerEvents>(p); break;
-        case PropertyId::Focus: cv.focus = keyword<Focus>(p); break;
+        case PropertyId::Focus: cv.focus = keyword<Style::Focus>(p); break;
         case PropertyId::AlignContent: cv.align_content = keyword<AlignContent>(p); break;
         case PropertyId::AlignItems: cv.align_items = keyword<AlignItems>(p); break;
         case PropertyId::AlignSelf: cv.align_self = keyword<AlignSelf>(p); break;

@@ -18,6 +18,9 @@ ElementInstancerGeneric<Element> plain_instancer;
 ElementInstancerGeneric<ElementText> text_instancer;
 ElementInstancerGeneric<ElementDocument> document_instancer;
 ElementInstancerGeneric<ElementImage> image_instancer;
+ElementInstancerGeneric<ElementFormControlInput> input_instancer;
+ElementInstancerGeneric<ElementFormControlSelect> select_instancer;
+ElementInstancerGeneric<ElementSvg> svg_instancer;
 
 ElementInstancer* builtin_instancer(const String& tag)
 {
@@ -27,6 +30,12 @@ ElementInstancer* builtin_instancer(const String& tag)
         return &document_instancer;
     if (tag == "img")
         return &image_instancer;
+    if (tag == "input")
+        return &input_instancer;
+    if (tag == "select")
+        return &select_instancer;
+    if (tag == "svg")
+        return &svg_instancer;
     return nullptr;
 }
 
@@ -40,6 +49,11 @@ void ElementDeleter::operator()(Element* element) const
         element->instancer_->ReleaseElement(element);
     else
         delete element;
+}
+
+void Factory::RegisterEventListenerInstancer(EventListenerInstancer* instancer)
+{
+    core().event_listener_instancer = instancer;
 }
 
 void Factory::RegisterElementInstancer(const String& name, ElementInstancer* instancer)

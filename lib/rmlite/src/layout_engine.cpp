@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "element_scroll.h"
 #include "rmlite/ElementDocument.h"
 #include "rmlite/ElementText.h"
 
@@ -142,15 +143,57 @@ void LayoutEngine::LayoutElement(Element* e, BoxSpec spec, float cb_h)
         content.y = clamp_size(content.y, spec.min_h, spec.max_h);
     spec.box.SetContent(content);
     e->inline_fragments_.clear();
-    const Display d = e->GetComputedValues().display;
-    if (d == Display::Flex || d == Display::InlineFlex)
-        LayoutFlex(e, spec);
-    else
-        LayoutBlockChildren(e, spec);
-    ComputeOverflow(e);
+    LayoutScrolledChildren(e, spec);
     if (pending_absolute_.count(e))
         LayoutAbsolute(e);
     e->OnLayout();
+}
+
+namespace {
+bool scrolls(Overflow overflow) { return overflow == Overflow::Auto || overflow == Overflow::Scroll; }
+} // namespace
+
+void LayoutEngine::LayoutScrolledChildren(Element* e, BoxSpec& spec)
+{
+    const ComputedValues& cv = e->GetComputedValues();
+    const bool flex = cv.display == Display::Flex || cv.display == Display::InlineFlex;
+    auto layout_children = [&](float reserved_width) {
+        BoxSpec s = spec;
+        const Vector2f content = s.box.GetSize();
+        s.box.SetContent({std::max(0.f, content.x - reserved_width), content.y});
+        flex ? LayoutFlex(e, s) : LayoutBlockChildren(e, s);
+        // The vertical bar narrows the children, not the element.
+        e->box_.SetContent({content.x, e->box_.GetSize().y});
+        ComputeOverflow(e);
+    };
+    if (!scrolls(cv.overflow_x) && !scrolls(cv.overflow_y)) {
+        if (e->scroll_) {
+            e->scroll_->Enable(ElementScroll::Vertical, false);
+            e->scroll_->Enable(ElementScroll::Horizontal, false);
+        }
+        layout_children(0);
+        return;
+    }
+    if (!e->scroll_)
+        e->scroll_ = std::make_unique<ElementScroll>(e);
+    ElementScroll& bars = *e->scroll_;
+    bars.Enable(ElementScroll::Vertical, cv.overflow_y == Overflow::Scroll);
+    bars.Enable(ElementScroll::Horizontal, cv.overflow_x == Overflow::Scroll);
+    const auto pending = pending_absolute_;
+    layout_children(bars.GetThickness(ElementScroll::Vertical));
+    // An auto bar appears when the content overflows; a vertical one takes width, so the content is laid out again.
+    if (cv.overflow_y == Overflow::Auto && !bars.IsEnabled(ElementScroll::Vertical) &&
+        e->scrollable_size_.y > e->GetClientHeight() + 0.5f) {
+        bars.Enable(ElementScroll::Vertical, true);
+        pending_absolute_ = pending;
+        layout_children(bars.GetThickness(ElementScroll::Vertical));
+    }
+    if (cv.overflow_x == Overflow::Auto && !bars.IsEnabled(ElementScroll::Horizontal) &&
+        e->scrollable_size_.x > e->GetClientWidth() + 0.5f) {
+        bars.Enable(ElementScroll::Horizontal, true);
+        ComputeOverflow(e);
+    }
+    bars.FormatBars();
 }
 
 void LayoutEngine::LayoutBlockChildren(Element* e, BoxSpec& spec)
@@ -172,8 +215,11 @@ void LayoutEngine::LayoutBlockChildren(Element* e, BoxSpec& spec)
         run.clear();
     };
 
-    for (int i = 0; i < e->GetNumChildren(); ++i) {
+    // Non-DOM children (the parts of controls) flow after the DOM children.
+    for (int i = 0; i < e->GetNumChildren(true); ++i) {
         Element* child = e->GetChild(i);
+        if (child->scrollbar_)
+            continue;
         const ComputedValues& cv = child->GetComputedValues();
         if (cv.display == Display::None) {
             Hide(child);
@@ -235,7 +281,7 @@ void LayoutEngine::ComputeOverflow(Element* e)
 {
     // Scrollable size: the padding box extended by every laid-out child's margin box.
     const Vector2f padding_origin = e->box_.GetPosition(BoxArea::Padding);
-    Vector2f extent = e->box_.GetSize(BoxArea::Padding);
+    Vector2f extent{e->GetClientWidth(), e->GetClientHeight()};
     for (int i = 0; i < e->GetNumChildren(); ++i) {
         Element* c = e->GetChild(i);
         if (!c->laid_out_)

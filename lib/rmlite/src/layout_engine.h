@@ -28,6 +28,8 @@ private:
     BoxSpec MakeBox(Element* e, float cb_w, float cb_h);
     // Lays out e's content with the content width of spec fixed; sets e's box.
     void LayoutElement(Element* e, BoxSpec spec, float cb_h);
+    // Lays out e's children, making room for e's scrollbars when it scrolls.
+    void LayoutScrolledChildren(Element* e, BoxSpec& spec);
     void LayoutBlockChildren(Element* e, BoxSpec& spec);
     void LayoutFlex(Element* e, BoxSpec& spec);
     float LayoutInline(Element* container, const Vector<Element*>& run, float y, float width, Vector2f origin);

@@ -91,8 +91,9 @@ void build_children(Element* parent, const XmlNode& node, const String& source)
         ElementPtr element = Factory::InstanceElement(parent, child.tag, child.tag, to_attributes(child));
         if (!element)
             continue;
-        Element* added = parent->AppendChild(std::move(element));
-        build_children(added, child, source);
+        // The subtree is complete before it joins its parent, so the parent sees its children's content.
+        build_children(element.get(), child, source);
+        parent->AppendChild(std::move(element));
     }
 }
 

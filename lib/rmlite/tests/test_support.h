@@ -19,6 +19,8 @@ inline const char* kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 
 class RecordingSystem : public Rml::SystemInterface {
 public:
+    // A clock the test moves by hand.
+    double GetElapsedTime() override { return elapsed; }
     bool LogMessage(Rml::Log::Type type, const Rml::String& message) override
     {
         messages.push_back({type, message});
@@ -39,6 +41,7 @@ public:
         return false;
     }
     std::vector<std::pair<Rml::Log::Type, Rml::String>> messages;
+    double elapsed = 0;
 };
 
 struct Pixel {

@@ -2,11 +2,17 @@
 // The engine's entry points; includes the whole public interface.
 
 #include "Context.h"
+#include "Debugger.h"
 #include "ElementDocument.h"
+#include "ElementFormControlInput.h"
+#include "ElementFormControlSelect.h"
+#include "ElementSvg.h"
 #include "ElementImage.h"
 #include "ElementInstancer.h"
 #include "ElementText.h"
+#include "Event.h"
 #include "Factory.h"
+#include "Input.h"
 #include "Plugin.h"
 #include "RenderInterface.h"
 #include "RenderInterfaceCompatibility.h"

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include "Box.h"
+#include "Event.h"
 #include "ComputedValues.h"
 #include "ID.h"
 #include "PropertyDictionary.h"
@@ -18,6 +19,22 @@ class FontFace;
 struct StyleRule;
 class LayoutEngine;
 class ElementPainter;
+class ElementScroll;
+
+enum class ScrollAlignment { Start, Center, End, Nearest };
+enum class ScrollBehavior { Auto, Smooth, Instant };
+enum class ScrollParentage { All, Closest };
+struct ScrollIntoViewOptions {
+    ScrollIntoViewOptions(ScrollAlignment vertical = ScrollAlignment::Start,
+        ScrollAlignment horizontal = ScrollAlignment::Nearest, ScrollBehavior behavior = ScrollBehavior::Instant,
+        ScrollParentage parentage = ScrollParentage::All)
+        : vertical(vertical), horizontal(horizontal), behavior(behavior), parentage(parentage)
+    {}
+    ScrollAlignment vertical;
+    ScrollAlignment horizontal;
+    ScrollBehavior behavior;
+    ScrollParentage parentage;
+};
 
 // Returns the element to the instancer that made it.
 struct ElementDeleter {
@@ -146,6 +163,25 @@ public:
     bool IsVisible(bool include_ancestors = false) const;
     float GetZIndex() const;
 
+    // Events. Listeners are not owned; they hear OnDetach when removed or when the element is destroyed.
+    void AddEventListener(const String& event, EventListener* listener, bool in_capture_phase = false);
+    void AddEventListener(EventId id, EventListener* listener, bool in_capture_phase = false);
+    void RemoveEventListener(const String& event, EventListener* listener, bool in_capture_phase = false);
+    void RemoveEventListener(EventId id, EventListener* listener, bool in_capture_phase = false);
+    // True when no listener stopped the event.
+    bool DispatchEvent(const String& type, const Dictionary& parameters);
+    bool DispatchEvent(const String& type, const Dictionary& parameters, bool interruptible, bool bubbles = true);
+    bool DispatchEvent(EventId id, const Dictionary& parameters);
+
+    // Focus; false when this element cannot take it (focus: none, disabled, hidden, not in a context).
+    bool Focus(bool focus_visible = false);
+    void Blur();
+    // A click from the program, as the primary button would make it.
+    void Click();
+    // Scrolls the scrolling ancestors so this element's border box comes into view (scrolling is instant).
+    void ScrollIntoView(ScrollIntoViewOptions options);
+    void ScrollIntoView(bool align_with_top = true);
+
     // Size a replaced element wants; false when it has none.
     virtual bool GetIntrinsicDimensions(Vector2f& dimensions, float& ratio);
 
@@ -157,6 +193,8 @@ public:
 
 protected:
     virtual void OnAttributeChange(const ElementAttributes& changed_attributes);
+    // Behaviour of the element itself after listeners heard an event (in the type's default-action phase).
+    virtual void ProcessDefaultAction(Event& event);
     virtual void OnChildAdd(Element* child);
     virtual void OnChildRemove(Element* child);
     virtual void OnLayout();
@@ -173,6 +211,18 @@ private:
     friend class ElementPainter;
     friend class Factory;
     friend struct ElementDeleter;
+    friend class ElementScroll;
+
+    struct ListenerEntry {
+        EventId id;
+        EventListener* listener;
+        bool in_capture_phase;
+        bool from_attribute;
+    };
+    bool DispatchEvent(const EventSpecification& spec, const Dictionary& parameters, bool interruptible, bool bubbles);
+    void CallListeners(Event& event, EventPhase phase);
+    void SetEventAttribute(const String& name, const Variant& value);
+    void DetachAllListeners();
 
     void SetAttributeVariant(const String& name, Variant value);
     void SetParent(Element* parent);
@@ -198,6 +248,9 @@ private:
     Vector<ElementPtr> children_;
     int num_non_dom_children_ = 0;
     ElementInstancer* instancer_ = nullptr;
+    Vector<ListenerEntry> listeners_;
+    // Expires when the element is destroyed, so a dispatch can skip elements its listeners destroyed.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 
     // Style state.
     bool definition_dirty_ = true;
@@ -215,6 +268,10 @@ protected:
     Vector2f scrollable_size_;
     Vector<Rectanglef> inline_fragments_; // border boxes of an inline element's lines, relative to its offset
     bool laid_out_ = false;
+    // Scrollbars of this element; made when it first scrolls.
+    UniquePtr<ElementScroll> scroll_;
+    // This element is a scrollbar of its parent: it does not move with the parent's scrolling.
+    bool scrollbar_ = false;
 };
 
 } // namespace Rml

@@ -35,6 +35,9 @@ public:
     const String& GetTitle() const { return title_; }
     void SetTitle(const String& title) { title_ = title; }
 
+    // The next (or previous) element in Tab order after current_element, wrapping around; null when none.
+    Element* FindNextTabElement(Element* current_element, bool forward);
+
     // Brings style and layout up to date now.
     void UpdateDocument();
     bool IsLayoutDirty() const { return layout_dirty_; }

@@ -16,6 +16,8 @@ public:
         const XMLAttributes& attributes);
     // Parses RML into children of parent; false on a hard failure.
     static bool InstanceElementText(Element* parent, const String& text);
+    // Non-owning; makes the listeners of "on<event>" attributes in documents loaded afterwards.
+    static void RegisterEventListenerInstancer(EventListenerInstancer* instancer);
     static SharedPtr<StyleSheetContainer> InstanceStyleSheetString(const String& string);
     static SharedPtr<StyleSheetContainer> InstanceStyleSheetFile(const String& file_name);
 };
