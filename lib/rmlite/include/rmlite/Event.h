@@ -90,7 +90,7 @@ EventId RegisterEventType(const String& type, bool interruptible, bool bubbles,
     DefaultActionPhase default_action_phase = DefaultActionPhase::None);
 
 namespace EventSpecificationInterface {
-// The specification of a type; unknown types are registered as interruptible and bubbling.
+// How an event type behaves; unknown types are registered as interruptible and bubbling.
 const EventSpecification& GetOrInsert(const String& type);
 const EventSpecification& Get(EventId id);
 } // namespace EventSpecificationInterface
