@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -36,7 +37,8 @@ std::multiset<std::string> threadNames() {
 class RendererSpineTest : public testing::Test {
 protected:
     void SetUp() override {
-        dataHome = std::filesystem::path(testing::TempDir()) / "lumira_spine_data";
+        // Each test runs in its own process, in parallel with the others: one folder each.
+        dataHome = std::filesystem::path(testing::TempDir()) / ("lumira_spine_data_" + std::to_string(getpid()));
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("lumira", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 160, 120,

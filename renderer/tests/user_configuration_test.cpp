@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -131,7 +133,7 @@ TEST(UserPathsTest, FilesLiveInTheUserFolder) {
     EXPECT_TRUE(paths.isEmpty());
     EXPECT_TRUE(paths.configurationPath.empty());
 
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "lumira_paths" / "nested";
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("lumira_paths_" + std::to_string(getpid())) / "nested";
     std::filesystem::remove_all(folder.parent_path());
     paths.setup(folder);
     EXPECT_EQ(paths.configurationPath, folder / "lumira.json");

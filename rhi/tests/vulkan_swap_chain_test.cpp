@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,7 @@ TEST_F(VulkanSwapChainTest, PresentsResizesAndSavesAScreenshot) {
     ASSERT_NE(shot, nullptr);
     std::memcpy(shot->pixels, readback->map(), size_t(width) * height * 4);
     readback->unmap();
-    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "velt_swap_chain.bmp";
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / ("velt_swap_chain_" + std::to_string(getpid()) + ".bmp");
     ASSERT_EQ(SDL_SaveBMP(shot, path.string().c_str()), 0) << SDL_GetError();
     SDL_FreeSurface(shot);
     SDL_Surface *loaded = SDL_LoadBMP(path.string().c_str());
