@@ -288,8 +288,7 @@ void LiveGenerator::gen_switch_open(const SymbolContext& context, const JumpTabl
         e.sub(rax, rcx);
     }
     SwitchErrorSite& error = s.switch_errors.emplace_back(
-        SwitchErrorSite{s.function_name, table.jr_vram, table.vram, std::make_unique<Xbyak::Label>()});
-    live::flush_pinned(s);
+        SwitchErrorSite{s.function_name, table.jr_vram, table.vram, std::make_unique<Xbyak::Label>(), s.pinned});
     e.mov(rcx, 4 * count);
     e.cmp(rax, rcx);
     e.jae(*error.jump);
@@ -422,6 +421,7 @@ LiveGeneratorOutput LiveGenerator::finish() {
                     output.saved_names.emplace_back(std::make_unique<char[]>(error.function_name.size() + 1));
                 std::memcpy(name.get(), error.function_name.c_str(), error.function_name.size() + 1);
                 e.L(*error.jump);
+                live::flush_pinned(e, error.pinned);
                 e.mov(rdi, reinterpret_cast<uint64_t>(name.get()));
                 e.mov(esi, error.jr_vram);
                 e.mov(edx, error.table_vram);

@@ -127,10 +127,10 @@ void reload_pinned(LiveRunState& s) {
     }
 }
 
-void flush_pinned(LiveRunState& s) {
+void flush_pinned(jit::CodeEmitter& e, const std::array<const Xbyak::Reg64*, 32>& pinned) {
     for (uint32_t reg = 0; reg < 32; reg++) {
-        if (s.pinned[reg] != nullptr) {
-            s.emitter->mov(gpr_at(reg), *s.pinned[reg]);
+        if (pinned[reg] != nullptr) {
+            e.mov(gpr_at(reg), *pinned[reg]);
         }
     }
 }

@@ -28,6 +28,7 @@ struct SwitchErrorSite {
     uint32_t jr_vram;
     uint32_t table_vram;
     std::unique_ptr<Xbyak::Label> jump;
+    std::array<const Xbyak::Reg64*, 32> pinned;
 };
 
 // The general register whose value rax still holds because the code just before stored it
@@ -93,7 +94,8 @@ std::array<const Xbyak::Reg64*, 32> choose_pinned(const std::vector<uint32_t>& w
 void reload_pinned(LiveRunState& s);
 // Stores every pinned register into the context, so that whatever runs next sees exact
 // values (before calls, traps and returns).
-void flush_pinned(LiveRunState& s);
+void flush_pinned(jit::CodeEmitter& e, const std::array<const Xbyak::Reg64*, 32>& pinned);
+inline void flush_pinned(LiveRunState& s) { flush_pinned(*s.emitter, s.pinned); }
 // Calls a native with the context exact around it; the native may change the context.
 void call_native_flushed(LiveRunState& s, const void* function);
 
