@@ -65,7 +65,7 @@ LiveGenerator::~LiveGenerator() = default;
 
 bool LiveGenerator::translate(const SymbolContext& context, size_t func_index, std::ostream& output,
                               StaticFunctionLists* static_funcs, bool tag_reference_relocs) {
-    state_->pinned = func_index < context.functions.size() ? live::choose_pinned(context.functions[func_index].words)
+    state_->pinned = func_index < context.functions.size() ? live::choose_pinned(context.functions[func_index])
                                                            : std::array<const Xbyak::Reg64*, 32>{};
     return translate_function(*this, context, func_index, output, static_funcs, tag_reference_relocs);
 }

@@ -84,11 +84,33 @@ const Xbyak::Reg64* const pin_registers[] = {&rbp, &r10, &r11};
 // A general register named only once gains nothing from a host register.
 constexpr int min_pinned_uses = 2;
 
+// Whether a branch or jump goes back to an earlier instruction: only loops run their
+// instructions often enough to repay loading the registers at entry and after calls.
+bool jumps_backward(uint32_t word, uint32_t vram) {
+    const uint32_t opcode = word >> 26;
+    const uint32_t rt = (word >> 16) & 31;
+    const bool branch = (opcode >= 4 && opcode <= 7) || (opcode >= 20 && opcode <= 23) ||
+                        (opcode == 1 && (rt <= 3 || (rt >= 16 && rt <= 19))) ||
+                        (opcode == 0x11 && ((word >> 21) & 31) == 8);
+    if (branch) {
+        return (word & 0x8000) != 0;
+    }
+    return opcode == 2 && (((vram + 4) & 0xF0000000) | ((word & 0x03FFFFFF) << 2)) <= vram;
+}
+
 } // namespace
 
-std::array<const Xbyak::Reg64*, 32> choose_pinned(const std::vector<uint32_t>& words) {
+std::array<const Xbyak::Reg64*, 32> choose_pinned(const FunctionInfo& func) {
+    std::array<const Xbyak::Reg64*, 32> pinned{};
+    bool has_loop = false;
+    for (size_t i = 0; i < func.words.size() && !has_loop; i++) {
+        has_loop = jumps_backward(__builtin_bswap32(func.words[i]), func.vram + 4 * static_cast<uint32_t>(i));
+    }
+    if (!has_loop) {
+        return pinned;
+    }
     std::array<int, 32> uses{};
-    for (uint32_t stored : words) {
+    for (uint32_t stored : func.words) {
         const uint32_t word = __builtin_bswap32(stored);
         const uint32_t opcode = word >> 26;
         const uint32_t rs = (word >> 21) & 31;
@@ -112,7 +134,6 @@ std::array<const Xbyak::Reg64*, 32> choose_pinned(const std::vector<uint32_t>& w
         order[reg] = reg;
     }
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return uses[a] > uses[b]; });
-    std::array<const Xbyak::Reg64*, 32> pinned{};
     for (size_t i = 0; i < std::size(pin_registers) && uses[order[i]] >= min_pinned_uses; i++) {
         pinned[order[i]] = pin_registers[i];
     }

@@ -87,9 +87,9 @@ uint32_t fpr_number(OperandKind kind, const InstrFields& f);
 // The value of an immediate-like operand (no relocation).
 int64_t immediate_value(OperandKind kind, const InstrFields& f);
 
-// Chooses the general registers the function keeps in host registers: the ones its
-// instructions name most often.
-std::array<const Xbyak::Reg64*, 32> choose_pinned(const std::vector<uint32_t>& words);
+// Chooses the general registers a function with a loop keeps in host registers: the ones
+// its instructions name most often.
+std::array<const Xbyak::Reg64*, 32> choose_pinned(const FunctionInfo& func);
 // Loads every pinned register from the context (function entry, after a call).
 void reload_pinned(LiveRunState& s);
 // Stores every pinned register into the context, so that whatever runs next sees exact
