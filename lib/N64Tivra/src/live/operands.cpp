@@ -72,13 +72,10 @@ const Xbyak::Reg64* saved_register(OperandKind kind) {
 
 bool is_single_view(OperandKind kind) { return kind == O::FdFloat || kind == O::FsFloat || kind == O::FtFloat; }
 
-} // namespace
-
-namespace {
-
-// Host registers free for pinning: untouched by every other piece of emitted code.
-// rbp is callee-saved; r10 and r11 are caller-saved, which costs nothing more since every
-// call is already wrapped in a flush and a reload.
+// Host registers free for pinning: the rest of the emitted code leaves them alone, apart
+// from r11 inside call sequences, which run between a flush and a reload. rbp is
+// callee-saved; r10 and r11 are caller-saved, which costs nothing more since every call is
+// wrapped in a flush and a reload anyway.
 const Xbyak::Reg64* const pin_registers[] = {&rbp, &r10, &r11};
 
 // A general register named only once gains nothing from a host register.
