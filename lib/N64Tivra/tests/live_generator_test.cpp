@@ -53,7 +53,16 @@ Recorder* recorder = nullptr;
 void record_hook(uint8_t*, tivra_context*, uint64_t slot) { recorder->values.push_back(slot); }
 void record_event(uint8_t*, tivra_context*, uint32_t index) { recorder->values.push_back(index); }
 void record_syscall(uint8_t*, tivra_context*, uint32_t vram) { recorder->values.push_back(vram); }
+// Sees a0 as the code left it, then changes it under the code.
+void bump_a0_syscall(uint8_t*, tivra_context* ctx, uint32_t) {
+    recorder->values.push_back(ctx->r4);
+    ctx->r4 += 100;
+}
+tivra_context* break_context = nullptr;
 void escape_break(uint32_t vram) {
+    if (break_context != nullptr) {
+        recorder->values.push_back(break_context->r4);
+    }
     recorder->values.push_back(vram);
     std::longjmp(recorder->escape, 1);
 }
@@ -337,6 +346,28 @@ LiveGeneratorOutput one_function(const LiveGeneratorInputs& inputs, const std::f
     gen.gen_return({}, 0);
     gen.gen_function_epilogue();
     return gen.finish();
+}
+
+TEST_F(LiveRun, RegistersKeptInHostRegistersMeetTrapsExact) {
+    // a0 is named often enough, in a function with a loop (never taken), to stay in a host
+    // register; a system call (which ends the function) and a break must see its value in
+    // the record, and a change the system call makes must survive the return.
+    LiveGeneratorInputs inputs;
+    inputs.syscall_entry = bump_a0_syscall;
+    inputs.do_break = escape_break;
+    for (uint32_t trap : {r_type(12, 0, 0, 0), r_type(13, 0, 0, 0)}) {
+        rec.values.clear();
+        LiveGeneratorOutput out = generate_words(
+            {addiu(4, 4, 5), addiu(4, 4, 5), bne(4, 4, base + 8, base), nop, trap}, inputs);
+        ASSERT_TRUE(out.succeeded);
+        m.r(4) = 7;
+        break_context = &m.ctx;
+        const bool escaped = run_until_escape(out.function_addresses[0]);
+        break_context = nullptr;
+        EXPECT_EQ(escaped, trap == r_type(13, 0, 0, 0));
+        EXPECT_EQ(rec.values, (escaped ? std::vector<uint64_t>{17, base + 16} : std::vector<uint64_t>{17}));
+        EXPECT_EQ(m.r(4), escaped ? 17u : 117u);
+    }
 }
 
 TEST_F(LiveRun, JumpTableBoundsAndSwitchError) {

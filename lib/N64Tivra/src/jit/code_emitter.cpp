@@ -67,12 +67,16 @@ void CodeEmitter::enter_function() {
     push(r13);
     push(r14);
     push(r15);
+    push(rbp);
+    sub(rsp, 8);
     mov(eax, 0x80000000);
     lea(membase, ptr[rdi + rax]);
     mov(context, rsi);
 }
 
 void CodeEmitter::leave_function() {
+    add(rsp, 8);
+    pop(rbp);
     pop(r15);
     pop(r14);
     pop(r13);

@@ -151,7 +151,8 @@ void merge_lanes(jit::CodeEmitter& e) {
     e.or_(rdi, rdx);
 }
 
-void unaligned_load(jit::CodeEmitter& e, B kind, OperandKind out, const InstrFields& f) {
+void unaligned_load(LiveRunState& s, B kind, OperandKind out, const InstrFields& f) {
+    jit::CodeEmitter& e = *s.emitter;
     const bool doubleword = kind == B::LoadDoublewordLeft || kind == B::LoadDoublewordRight;
     const bool left = kind == B::LoadDoublewordLeft || kind == B::LoadWordLeft;
     unaligned_prepare(e, doubleword, !left);
@@ -166,9 +167,9 @@ void unaligned_load(jit::CodeEmitter& e, B kind, OperandKind out, const InstrFie
             e.movsxd(rdx, edx);
         }
     }
-    live::load_operand(e, rdi, out, f);
+    live::load_operand(s, rdi, out, f);
     merge_lanes(e);
-    live::store_operand(e, out, rdi, f, r8);
+    live::store_operand(s, out, rdi, f, r8);
 }
 
 void unaligned_store(jit::CodeEmitter& e, StoreOpKind kind) {
@@ -219,12 +220,12 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
     }
     if (kind >= B::EqualFloat && kind <= B::LessEqualDouble) {
         compare_floats(e, kind, live::float_operand(a, f), live::float_operand(b, f), is_double_kind(kind));
-        live::store_operand(e, op.output, rax, f, r8);
+        live::store_operand(s, op.output, rax, f, r8);
         return;
     }
     if (kind == B::False) {
         e.xor_(eax, eax);
-        live::store_operand(e, op.output, rax, f, r8);
+        live::store_operand(s, op.output, rax, f, r8);
         return;
     }
 
@@ -238,10 +239,10 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
     } else if (live::rax_holds(s, b, f)) {
         e.mov(rcx, rax);
     } else {
-        live::load_operand(e, rcx, b, f);
+        live::load_operand(s, rcx, b, f);
     }
     if (!a_in_rax) {
-        live::load_operand(e, rax, a, f);
+        live::load_operand(s, rax, a, f);
     }
     using G = Xbyak::CodeGenerator;
     const bool is_signed = first == U::Signed;
@@ -310,11 +311,11 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
             e.xor_(rax, 3);
             kind == B::LoadByte ? e.movsx(rax, byte[jit::membase + rax]) : e.movzx(eax, byte[jit::membase + rax]);
             break;
-        default: unaligned_load(e, kind, op.output, f); return;
+        default: unaligned_load(s, kind, op.output, f); return;
         }
         break;
     }
-    live::store_operand(e, op.output, rax, f, r8);
+    live::store_operand(s, op.output, rax, f, r8);
     live::remember_rax(s, op.output, f);
 }
 
@@ -339,7 +340,7 @@ void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) c
         live::load_reloc_address(e, rax, inputs_, f);
         e.movsx(rcx, ax);
         e.sub(rax, rcx);
-        live::store_operand(e, out, rax, f, r8);
+        live::store_operand(s, out, rax, f, r8);
         live::remember_rax(s, out, f);
         return;
     }
@@ -349,13 +350,13 @@ void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) c
     switch (op.kind) {
     case U::None:
         if (!in_rax) {
-            live::load_operand(e, rax, in, f);
+            live::load_operand(s, rax, in, f);
         }
         break;
     case U::S32:
     case U::Int32Cast:
         if (!in_rax) {
-            live::load_operand(e, rax, in, f);
+            live::load_operand(s, rax, in, f);
         }
         e.movsxd(rax, eax);
         break;
@@ -434,12 +435,12 @@ void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) c
     case U::FloorLD: {
         const live::FloatToInt& helper = live::float_to_int_helper(op.kind);
         helper.is_double ? e.movsd(xmm0, in_float()) : e.movss(xmm0, in_float());
-        e.call_native(helper.function);
+        live::call_native_flushed(s, helper.function);
         break;
     }
     default: s.failed = true; return;
     }
-    live::store_operand(e, out, rax, f, r8);
+    live::store_operand(s, out, rax, f, r8);
     live::remember_rax(s, out, f);
 }
 
@@ -461,17 +462,18 @@ void LiveGenerator::gen_store(const StoreOpEntry& op, const InstrFields& f) cons
     if (f.reloc_type != 0) {
         live::load_reloc_address(e, rax, inputs_, f);
         e.movsx(rax, ax);
-        e.add(rax, live::gpr_at(f.rs));
+        live::load_gpr(s, rcx, f.rs);
+        e.add(rax, rcx);
     } else {
         if (!base_in_rax) {
-            e.mov(rax, live::gpr_at(f.rs));
+            live::load_gpr(s, rax, f.rs);
         }
         if (f.imm16 != 0) {
             e.add(rax, static_cast<uint32_t>(static_cast<int32_t>(f.imm16)));
         }
     }
     if (!value_in_rax) {
-        live::load_operand(e, rdx, op.value, f);
+        live::load_operand(s, rdx, op.value, f);
     }
     switch (op.kind) {
     case StoreOpKind::Doubleword:
@@ -512,14 +514,10 @@ void LiveGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const
             } else if (dst != rax) {
                 e.mov(dst, rax);
             }
-        } else if (reg == 0) {
-            e.xor_(dst.cvt32(), dst.cvt32());
-        } else if (form == 0) {
-            e.movsxd(dst, dword[jit::context + 8 * reg]);
-        } else if (form == 1) {
-            e.mov(dst.cvt32(), dword[jit::context + 8 * reg]);
+        } else if (form == 2) {
+            live::load_gpr(s, dst, reg);
         } else {
-            e.mov(dst, live::gpr_at(reg));
+            live::load_gpr_word(s, dst, reg, form == 0);
         }
     };
     auto load_pair = [&](int form) {

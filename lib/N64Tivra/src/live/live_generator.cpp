@@ -65,6 +65,8 @@ LiveGenerator::~LiveGenerator() = default;
 
 bool LiveGenerator::translate(const SymbolContext& context, size_t func_index, std::ostream& output,
                               StaticFunctionLists* static_funcs, bool tag_reference_relocs) {
+    state_->pinned = func_index < context.functions.size() ? live::choose_pinned(context.functions[func_index])
+                                                           : std::array<const Xbyak::Reg64*, 32>{};
     return translate_function(*this, context, func_index, output, static_funcs, tag_reference_relocs);
 }
 
@@ -85,6 +87,7 @@ void LiveGenerator::gen_function_prologue(const std::string& name, size_t func_i
     entry.placed = true;
     e.enter_function();
     call_hook(e, inputs_, inputs_.entry_hooks, func_index);
+    live::reload_pinned(s);
 }
 
 void LiveGenerator::gen_function_epilogue() const {
@@ -120,9 +123,11 @@ void LiveGenerator::gen_call_by_lookup(uint32_t target) const {
         return;
     }
     jit::CodeEmitter& e = *s.emitter;
+    live::flush_pinned(s);
     e.mov(edi, target);
     e.call_native(reinterpret_cast<const void*>(inputs_.get_function));
     call_translated_in_rax(e);
+    live::reload_pinned(s);
 }
 
 void LiveGenerator::gen_call_by_register(uint32_t reg) const {
@@ -132,9 +137,11 @@ void LiveGenerator::gen_call_by_register(uint32_t reg) const {
     }
     jit::CodeEmitter& e = *s.emitter;
     // The lookup takes the low 32 bits.
-    live::load_operand(e, rdi, OperandKind::Rs, InstrFields{.rs = reg});
+    live::load_operand(s, rdi, OperandKind::Rs, InstrFields{.rs = reg});
+    live::flush_pinned(s);
     e.call_native(reinterpret_cast<const void*>(inputs_.get_function));
     call_translated_in_rax(e);
+    live::reload_pinned(s);
 }
 
 void LiveGenerator::gen_call_reference_symbol(const SymbolContext&, uint16_t section_index, size_t symbol_index,
@@ -151,8 +158,10 @@ void LiveGenerator::gen_call_reference_symbol(const SymbolContext&, uint16_t sec
     } else {
         s.reference_calls.push_back({(uint64_t{target_offset} << 32) + section_index, &slot});
     }
+    live::flush_pinned(s);
     e.load_translated_args();
     e.call_through_slot(reinterpret_cast<void* const*>(&slot));
+    live::reload_pinned(s);
 }
 
 void LiveGenerator::gen_call_direct(const SymbolContext&, size_t func_index) const {
@@ -166,8 +175,10 @@ void LiveGenerator::gen_call_direct(const SymbolContext&, size_t func_index) con
     }
     jit::CodeEmitter& e = *s.emitter;
     s.direct_callees.push_back(func_index);
+    live::flush_pinned(s);
     e.load_translated_args();
     e.call(*s.function_entries[func_index].label);
+    live::reload_pinned(s);
 }
 
 void LiveGenerator::gen_call_named(const std::string&) const { state_->failed = true; }
@@ -216,10 +227,10 @@ void LiveGenerator::gen_branch_open(const BranchOpEntry& op, const InstrFields& 
     const bool a_in_rax = live::rax_holds(s, a, f);
     const bool b_is_zero = b == OperandKind::Zero || live::is_zero_gpr(b, f);
     if (!b_is_zero) {
-        live::rax_holds(s, b, f) ? e.mov(rcx, rax) : live::load_operand(e, rcx, b, f);
+        live::rax_holds(s, b, f) ? e.mov(rcx, rax) : live::load_operand(s, rcx, b, f);
     }
     if (!a_in_rax) {
-        live::load_operand(e, rax, a, f);
+        live::load_operand(s, rax, a, f);
     }
     b_is_zero ? e.test(rax, rax) : e.cmp(rax, rcx);
     s.open_branch = std::make_unique<Xbyak::Label>();
@@ -262,7 +273,7 @@ void LiveGenerator::gen_switch_open(const SymbolContext& context, const JumpTabl
     const size_t count = table.entries.size();
     uint64_t* addresses = s.pending_address_tables.emplace_back(std::make_unique<uint64_t[]>(count)).get();
 
-    live::load_operand(e, rax, OperandKind::Rs, InstrFields{.rs = reg});
+    live::load_operand(s, rax, OperandKind::Rs, InstrFields{.rs = reg});
     const SectionInfo& section = context.sections[table.section_index];
     if (section.relocatable) {
         InstrFields reloc;
@@ -277,7 +288,7 @@ void LiveGenerator::gen_switch_open(const SymbolContext& context, const JumpTabl
         e.sub(rax, rcx);
     }
     SwitchErrorSite& error = s.switch_errors.emplace_back(
-        SwitchErrorSite{s.function_name, table.jr_vram, table.vram, std::make_unique<Xbyak::Label>()});
+        SwitchErrorSite{s.function_name, table.jr_vram, table.vram, std::make_unique<Xbyak::Label>(), s.pinned});
     e.mov(rcx, 4 * count);
     e.cmp(rax, rcx);
     e.jae(*error.jump);
@@ -296,6 +307,7 @@ void LiveGenerator::gen_return(const SymbolContext&, size_t func_index) const {
     if (s.failed) {
         return;
     }
+    live::flush_pinned(s);
     call_hook(*s.emitter, inputs_, inputs_.return_hooks, func_index);
     s.emitter->leave_function();
 }
@@ -311,9 +323,9 @@ void LiveGenerator::gen_cop0_status_read(uint32_t reg) const {
     }
     jit::CodeEmitter& e = *s.emitter;
     e.mov(rdi, jit::context);
-    e.call_native(reinterpret_cast<const void*>(inputs_.cop0_status_read));
+    live::call_native_flushed(s, reinterpret_cast<const void*>(inputs_.cop0_status_read));
     e.movsxd(rax, eax);
-    e.mov(live::gpr_at(reg), rax);
+    live::store_gpr(s, reg, rax);
 }
 
 void LiveGenerator::gen_cop0_status_write(uint32_t reg) const {
@@ -323,8 +335,8 @@ void LiveGenerator::gen_cop0_status_write(uint32_t reg) const {
     }
     jit::CodeEmitter& e = *s.emitter;
     e.mov(rdi, jit::context);
-    live::load_operand(e, rsi, OperandKind::Rs, InstrFields{.rs = reg});
-    e.call_native(reinterpret_cast<const void*>(inputs_.cop0_status_write));
+    live::load_operand(s, rsi, OperandKind::Rs, InstrFields{.rs = reg});
+    live::call_native_flushed(s, reinterpret_cast<const void*>(inputs_.cop0_status_write));
 }
 
 void LiveGenerator::gen_cop1_cs_read(uint32_t reg) const {
@@ -332,9 +344,8 @@ void LiveGenerator::gen_cop1_cs_read(uint32_t reg) const {
     if (s.failed || reg == 0) {
         return;
     }
-    jit::CodeEmitter& e = *s.emitter;
-    e.call_native(reinterpret_cast<const void*>(&live::read_cop1_cs));
-    e.mov(live::gpr_at(reg), rax);
+    live::call_native_flushed(s, reinterpret_cast<const void*>(&live::read_cop1_cs));
+    live::store_gpr(s, reg, rax);
 }
 
 void LiveGenerator::gen_cop1_cs_write(uint32_t reg) const {
@@ -342,9 +353,8 @@ void LiveGenerator::gen_cop1_cs_write(uint32_t reg) const {
     if (s.failed) {
         return;
     }
-    jit::CodeEmitter& e = *s.emitter;
-    live::load_operand(e, rdi, OperandKind::Rs, InstrFields{.rs = reg});
-    e.call_native(reinterpret_cast<const void*>(&live::write_cop1_cs));
+    live::load_operand(s, rdi, OperandKind::Rs, InstrFields{.rs = reg});
+    live::call_native_flushed(s, reinterpret_cast<const void*>(&live::write_cop1_cs));
 }
 
 void LiveGenerator::gen_syscall(uint32_t instr_vram) const {
@@ -355,8 +365,8 @@ void LiveGenerator::gen_syscall(uint32_t instr_vram) const {
     jit::CodeEmitter& e = *s.emitter;
     e.load_translated_args();
     e.mov(edx, instr_vram);
-    e.call_native(inputs_.syscall_entry != nullptr ? reinterpret_cast<const void*>(inputs_.syscall_entry)
-                                                   : reinterpret_cast<const void*>(&live_syscall_trap));
+    live::call_native_flushed(s, inputs_.syscall_entry != nullptr ? reinterpret_cast<const void*>(inputs_.syscall_entry)
+                                                                  : reinterpret_cast<const void*>(&live_syscall_trap));
 }
 
 void LiveGenerator::gen_break(uint32_t instr_vram) const {
@@ -365,7 +375,7 @@ void LiveGenerator::gen_break(uint32_t instr_vram) const {
         return;
     }
     s.emitter->mov(edi, instr_vram);
-    s.emitter->call_native(reinterpret_cast<const void*>(inputs_.do_break));
+    live::call_native_flushed(s, reinterpret_cast<const void*>(inputs_.do_break));
 }
 
 void LiveGenerator::gen_pause_self() const {
@@ -374,7 +384,7 @@ void LiveGenerator::gen_pause_self() const {
         return;
     }
     load_rdram(*s.emitter);
-    s.emitter->call_native(reinterpret_cast<const void*>(inputs_.idle_loop));
+    live::call_native_flushed(s, reinterpret_cast<const void*>(inputs_.idle_loop));
 }
 
 void LiveGenerator::gen_trigger_event(uint32_t event_index) const {
@@ -385,7 +395,7 @@ void LiveGenerator::gen_trigger_event(uint32_t event_index) const {
     jit::CodeEmitter& e = *s.emitter;
     e.load_translated_args();
     e.mov(edx, event_index + inputs_.base_event_index);
-    e.call_native(reinterpret_cast<const void*>(inputs_.trigger_event));
+    live::call_native_flushed(s, reinterpret_cast<const void*>(inputs_.trigger_event));
 }
 
 void LiveGenerator::gen_comment(const std::string&) const {}
@@ -411,6 +421,7 @@ LiveGeneratorOutput LiveGenerator::finish() {
                     output.saved_names.emplace_back(std::make_unique<char[]>(error.function_name.size() + 1));
                 std::memcpy(name.get(), error.function_name.c_str(), error.function_name.size() + 1);
                 e.L(*error.jump);
+                live::flush_pinned(e, error.pinned);
                 e.mov(rdi, reinterpret_cast<uint64_t>(name.get()));
                 e.mov(esi, error.jr_vram);
                 e.mov(edx, error.table_vram);

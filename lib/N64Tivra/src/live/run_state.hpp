@@ -3,6 +3,7 @@
 
 #include <N64Tivra/live_generator.hpp>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct SwitchErrorSite {
     uint32_t jr_vram;
     uint32_t table_vram;
     std::unique_ptr<Xbyak::Label> jump;
+    std::array<const Xbyak::Reg64*, 32> pinned;
 };
 
 // The general register whose value rax still holds because the code just before stored it
@@ -54,6 +56,9 @@ struct LiveRunState {
     std::vector<SwitchErrorSite> switch_errors;
     std::unique_ptr<Xbyak::Label> open_branch;
     RaxHolds rax_holds;
+    // The host registers that hold general registers for the whole of the current
+    // function (null: the register lives in the context).
+    std::array<const Xbyak::Reg64*, 32> pinned{};
 
     explicit LiveRunState(size_t function_count) : function_entries(function_count) {}
 };
@@ -82,12 +87,30 @@ uint32_t fpr_number(OperandKind kind, const InstrFields& f);
 // The value of an immediate-like operand (no relocation).
 int64_t immediate_value(OperandKind kind, const InstrFields& f);
 
+// Chooses the general registers a function with a loop keeps in host registers: the ones
+// its instructions name most often.
+std::array<const Xbyak::Reg64*, 32> choose_pinned(const FunctionInfo& func);
+// Loads every pinned register from the context (function entry, after a call).
+void reload_pinned(LiveRunState& s);
+// Stores every pinned register into the context, so that whatever runs next sees exact
+// values (before calls, traps and returns).
+void flush_pinned(jit::CodeEmitter& e, const std::array<const Xbyak::Reg64*, 32>& pinned);
+inline void flush_pinned(LiveRunState& s) { flush_pinned(*s.emitter, s.pinned); }
+// Calls a native with the context exact around it; the native may change the context.
+void call_native_flushed(LiveRunState& s, const void* function);
+
+// A general register's 64-bit value, and its low word sign- or zero-extended.
+void load_gpr(LiveRunState& s, const Xbyak::Reg64& dst, uint32_t reg);
+void load_gpr_word(LiveRunState& s, const Xbyak::Reg64& dst, uint32_t reg, bool is_signed);
+// Sets a general register (never register 0).
+void store_gpr(LiveRunState& s, uint32_t reg, const Xbyak::Reg64& src);
+
 // Loads an operand as a 64-bit integer: word and single views are sign-extended 32-bit
 // values (dst serves as the odd-register pointer).
-void load_operand(jit::CodeEmitter& e, const Xbyak::Reg64& dst, OperandKind kind, const InstrFields& f);
+void load_operand(LiveRunState& s, const Xbyak::Reg64& dst, OperandKind kind, const InstrFields& f);
 // Stores src into an operand: 32 bits into word and single views (pointer_scratch serves
 // as the odd-register pointer), else 64 bits.
-void store_operand(jit::CodeEmitter& e, OperandKind kind, const Xbyak::Reg64& src, const InstrFields& f,
+void store_operand(LiveRunState& s, OperandKind kind, const Xbyak::Reg64& src, const InstrFields& f,
                    const Xbyak::Reg64& pointer_scratch);
 // A float or double view's memory operand.
 Xbyak::Address float_operand(OperandKind kind, const InstrFields& f);

@@ -137,3 +137,25 @@ void FIXTURE(loops)(struct Io* io) {
     }
     io->w[2] = (int32_t)hash;
 }
+
+/* Both functions keep values in callee-saved registers across calls, and the callee saves
+ * and restores the caller's: values held outside the register record must reach it before
+ * every call and be taken back after. */
+__attribute__((noinline)) static uint32_t churn(uint32_t a, uint32_t b) {
+    uint32_t x = a;
+    for (int i = 0; i < 3; i++) {
+        x = (uint32_t)leaf((int32_t)x, (int32_t)(b + (uint32_t)i)) ^ (x >> 3);
+    }
+    return x + b;
+}
+
+void FIXTURE(loop_calls)(struct Io* io) {
+    uint32_t acc = (uint32_t)io->w[0];
+    uint32_t step = (uint32_t)io->w[1] | 1;
+    for (int i = 0; i < 6; i++) {
+        acc = churn(acc, step + (uint32_t)i) ^ (uint32_t)FIXTURE(scale_import)((int32_t)acc);
+        step = step * 3 + acc;
+    }
+    io->w[2] = (int32_t)acc;
+    io->w[3] = (int32_t)step;
+}

@@ -34,7 +34,8 @@ int32_t FIXTURE(scale_import)(int32_t v);
     X(dispatch)         \
     X(calls)            \
     X(indirect_call)    \
-    X(loops)
+    X(loops)            \
+    X(loop_calls)
 
 #define DECLARE_FIXTURE(name) void FIXTURE(name)(struct Io* io);
 FIXTURE_LIST(DECLARE_FIXTURE)

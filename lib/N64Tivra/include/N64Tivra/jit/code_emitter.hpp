@@ -13,7 +13,8 @@ namespace N64Tivra::jit {
 
 // Register roles shared by every function the live generator emits (System V x86-64):
 // the callee-saved registers hold the memory base, the context and the per-function
-// condition flag, hi and lo; the caller-saved ones are temporaries.
+// condition flag, hi and lo, and rbp is saved so that generated code may keep a value in
+// it across calls; the caller-saved ones are temporaries.
 inline const Xbyak::Reg64& membase = Xbyak::util::rbx; // rdram + 0x80000000 (wrapping)
 inline const Xbyak::Reg64& context = Xbyak::util::r12;
 inline const Xbyak::Reg64& condition = Xbyak::util::r13;
