@@ -95,9 +95,9 @@ void Element::CallListeners(Event& event, EventPhase phase)
     }
 }
 
-bool Element::DispatchEvent(const EventSpecification& spec, const Dictionary& parameters, bool interruptible, bool bubbles)
+bool Element::DispatchEvent(const EventSpecification& event_type, const Dictionary& parameters, bool interruptible, bool bubbles)
 {
-    Event event(this, spec.id, spec.type, parameters, interruptible);
+    Event event(this, event_type.id, event_type.type, parameters, interruptible);
     // Listeners may destroy elements on the path; those are skipped from then on.
     struct PathElement {
         Element* element;
@@ -120,11 +120,11 @@ bool Element::DispatchEvent(const EventSpecification& spec, const Dictionary& pa
                 it->element->CallListeners(event, EventPhase::Bubble);
 
     // Stopping propagation anywhere cancels the default actions.
-    if (event.IsPropagating() && spec.default_action_phase != DefaultActionPhase::None && target.Alive()) {
+    if (event.IsPropagating() && event_type.default_action_phase != DefaultActionPhase::None && target.Alive()) {
         event.SetCurrentElement(this);
         event.SetPhase(EventPhase::Target);
         ProcessDefaultAction(event);
-        if (spec.default_action_phase == DefaultActionPhase::TargetAndBubble && bubbles)
+        if (event_type.default_action_phase == DefaultActionPhase::TargetAndBubble && bubbles)
             for (const PathElement& e : ancestors) {
                 if (!event.IsPropagating())
                     break;
@@ -140,8 +140,8 @@ bool Element::DispatchEvent(const EventSpecification& spec, const Dictionary& pa
 
 bool Element::DispatchEvent(const String& type, const Dictionary& parameters)
 {
-    const EventSpecification& spec = EventSpecificationInterface::GetOrInsert(type);
-    return DispatchEvent(spec, parameters, spec.interruptible, spec.bubbles);
+    const EventSpecification& event_type = EventSpecificationInterface::GetOrInsert(type);
+    return DispatchEvent(event_type, parameters, event_type.interruptible, event_type.bubbles);
 }
 
 bool Element::DispatchEvent(const String& type, const Dictionary& parameters, bool interruptible, bool bubbles)
@@ -151,10 +151,10 @@ bool Element::DispatchEvent(const String& type, const Dictionary& parameters, bo
 
 bool Element::DispatchEvent(EventId id, const Dictionary& parameters)
 {
-    const EventSpecification& spec = EventSpecificationInterface::Get(id);
-    if (spec.id == EventId::Invalid)
+    const EventSpecification& event_type = EventSpecificationInterface::Get(id);
+    if (event_type.id == EventId::Invalid)
         return true;
-    return DispatchEvent(spec, parameters, spec.interruptible, spec.bubbles);
+    return DispatchEvent(event_type, parameters, event_type.interruptible, event_type.bubbles);
 }
 
 void Element::ProcessDefaultAction(Event&) {}

@@ -219,7 +219,7 @@ private:
         bool in_capture_phase;
         bool from_attribute;
     };
-    bool DispatchEvent(const EventSpecification& spec, const Dictionary& parameters, bool interruptible, bool bubbles);
+    bool DispatchEvent(const EventSpecification& event_type, const Dictionary& parameters, bool interruptible, bool bubbles);
     void CallListeners(Event& event, EventPhase phase);
     void SetEventAttribute(const String& name, const Variant& value);
     void DetachAllListeners();

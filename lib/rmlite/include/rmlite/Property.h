@@ -24,7 +24,7 @@ class Property {
 public:
     Property() = default;
     template <typename PropertyType, typename = std::enable_if_t<!std::is_enum_v<PropertyType>>>
-    Property(PropertyType v, Unit u, int spec = -1) : value(v), unit(u), specificity(spec)
+    Property(PropertyType v, Unit u, int rule_specificity = -1) : value(v), unit(u), specificity(rule_specificity)
     {}
     template <typename EnumType, typename = std::enable_if_t<std::is_enum_v<EnumType>>>
     Property(EnumType v) : value(int(v)), unit(Unit::KEYWORD)
