@@ -71,11 +71,11 @@ EventId RegisterEventType(const String& type, bool interruptible, bool bubbles, 
     Registry& r = registry();
     auto it = r.ids.find(type);
     if (it != r.ids.end()) {
-        EventSpecification& spec = r.specs[size_t(it->second)];
-        spec.interruptible = interruptible;
-        spec.bubbles = bubbles;
-        spec.default_action_phase = default_action_phase;
-        return spec.id;
+        EventSpecification& entry = r.specs[size_t(it->second)];
+        entry.interruptible = interruptible;
+        entry.bubbles = bubbles;
+        entry.default_action_phase = default_action_phase;
+        return entry.id;
     }
     if (r.specs.size() >= size_t(EventId::MaxNumIds))
         return EventId::Invalid;

@@ -124,26 +124,26 @@ Element* LayoutEngine::ContainingBlock(Element* e)
     return e->GetOwnerDocument();
 }
 
-void LayoutEngine::FinishBox(Element* e, BoxSpec& spec, float content_height)
+void LayoutEngine::FinishBox(Element* e, BoxSpec& sizing, float content_height)
 {
-    Vector2f content = spec.box.GetSize();
-    if (spec.height_auto)
+    Vector2f content = sizing.box.GetSize();
+    if (sizing.height_auto)
         content.y = content_height;
-    content.y = clamp_size(content.y, spec.min_h, spec.max_h);
-    spec.box.SetContent(content);
-    e->box_ = spec.box;
+    content.y = clamp_size(content.y, sizing.min_h, sizing.max_h);
+    sizing.box.SetContent(content);
+    e->box_ = sizing.box;
     e->laid_out_ = true;
 }
 
-void LayoutEngine::LayoutElement(Element* e, BoxSpec spec, float cb_h)
+void LayoutEngine::LayoutElement(Element* e, BoxSpec sizing, float cb_h)
 {
-    Vector2f content = spec.box.GetSize();
-    content.x = clamp_size(content.x, spec.min_w, spec.max_w);
-    if (!spec.height_auto)
-        content.y = clamp_size(content.y, spec.min_h, spec.max_h);
-    spec.box.SetContent(content);
+    Vector2f content = sizing.box.GetSize();
+    content.x = clamp_size(content.x, sizing.min_w, sizing.max_w);
+    if (!sizing.height_auto)
+        content.y = clamp_size(content.y, sizing.min_h, sizing.max_h);
+    sizing.box.SetContent(content);
     e->inline_fragments_.clear();
-    LayoutScrolledChildren(e, spec);
+    LayoutScrolledChildren(e, sizing);
     if (pending_absolute_.count(e))
         LayoutAbsolute(e);
     e->OnLayout();
@@ -153,12 +153,12 @@ namespace {
 bool scrolls(Overflow overflow) { return overflow == Overflow::Auto || overflow == Overflow::Scroll; }
 } // namespace
 
-void LayoutEngine::LayoutScrolledChildren(Element* e, BoxSpec& spec)
+void LayoutEngine::LayoutScrolledChildren(Element* e, BoxSpec& sizing)
 {
     const ComputedValues& cv = e->GetComputedValues();
     const bool flex = cv.display == Display::Flex || cv.display == Display::InlineFlex;
     auto layout_children = [&](float reserved_width) {
-        BoxSpec s = spec;
+        BoxSpec s = sizing;
         const Vector2f content = s.box.GetSize();
         s.box.SetContent({std::max(0.f, content.x - reserved_width), content.y});
         flex ? LayoutFlex(e, s) : LayoutBlockChildren(e, s);
@@ -196,11 +196,11 @@ void LayoutEngine::LayoutScrolledChildren(Element* e, BoxSpec& spec)
     bars.FormatBars();
 }
 
-void LayoutEngine::LayoutBlockChildren(Element* e, BoxSpec& spec)
+void LayoutEngine::LayoutBlockChildren(Element* e, BoxSpec& sizing)
 {
-    const Vector2f content_origin = spec.box.GetPosition(BoxArea::Content);
-    const float content_w = spec.box.GetSize().x;
-    const float content_h = spec.height_auto ? -1.f : spec.box.GetSize().y;
+    const Vector2f content_origin = sizing.box.GetPosition(BoxArea::Content);
+    const float content_w = sizing.box.GetSize().x;
+    const float content_h = sizing.height_auto ? -1.f : sizing.box.GetSize().y;
     float y = 0, prev_mb = 0;
     bool first = true;
     Vector<Element*> run;
@@ -263,7 +263,7 @@ void LayoutEngine::LayoutBlockChildren(Element* e, BoxSpec& spec)
     }
     flush();
     y += prev_mb;
-    FinishBox(e, spec, std::max(0.f, y));
+    FinishBox(e, sizing, std::max(0.f, y));
 }
 
 void LayoutEngine::ApplyRelative(Element* e, float cb_w, float cb_h)
@@ -299,10 +299,10 @@ void LayoutEngine::ComputeOverflow(Element* e)
     e->ClampScroll();
 }
 
-float LayoutEngine::ShrinkToFit(Element* e, const BoxSpec& spec, float available)
+float LayoutEngine::ShrinkToFit(Element* e, const BoxSpec& sizing, float available)
 {
     const float preferred = MaxContentWidth(e);
-    return clamp_size(std::min(preferred, std::max(0.f, available - spec.Frame().x - spec.Margins().x)), spec.min_w, spec.max_w);
+    return clamp_size(std::min(preferred, std::max(0.f, available - sizing.Frame().x - sizing.Margins().x)), sizing.min_w, sizing.max_w);
 }
 
 void LayoutEngine::LayoutAbsolute(Element* cb)

@@ -26,19 +26,19 @@ public:
 
 private:
     BoxSpec MakeBox(Element* e, float cb_w, float cb_h);
-    // Lays out e's content with the content width of spec fixed; sets e's box.
-    void LayoutElement(Element* e, BoxSpec spec, float cb_h);
+    // Lays out e's content with the content width of sizing fixed; sets e's box.
+    void LayoutElement(Element* e, BoxSpec sizing, float cb_h);
     // Lays out e's children, making room for e's scrollbars when it scrolls.
-    void LayoutScrolledChildren(Element* e, BoxSpec& spec);
-    void LayoutBlockChildren(Element* e, BoxSpec& spec);
-    void LayoutFlex(Element* e, BoxSpec& spec);
+    void LayoutScrolledChildren(Element* e, BoxSpec& sizing);
+    void LayoutBlockChildren(Element* e, BoxSpec& sizing);
+    void LayoutFlex(Element* e, BoxSpec& sizing);
     float LayoutInline(Element* container, const Vector<Element*>& run, float y, float width, Vector2f origin);
     void LayoutAbsolute(Element* containing_block);
     void PlaceAbsolute(Element* e, Element* containing_block);
     float MaxContentWidth(Element* e);
-    float ShrinkToFit(Element* e, const BoxSpec& spec, float available);
+    float ShrinkToFit(Element* e, const BoxSpec& sizing, float available);
     Element* ContainingBlock(Element* e);
-    void FinishBox(Element* e, BoxSpec& spec, float content_height);
+    void FinishBox(Element* e, BoxSpec& sizing, float content_height);
     void ComputeOverflow(Element* e);
     void ApplyRelative(Element* e, float cb_w, float cb_h);
     void Hide(Element* e);

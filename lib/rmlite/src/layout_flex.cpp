@@ -17,7 +17,7 @@ float gap_of(const LengthPercentage& v, float base)
 
 struct FlexItem {
     Element* element;
-    LayoutEngine::BoxSpec spec;
+    LayoutEngine::BoxSpec sizing;
     float base = 0, hypothetical = 0, target = 0;
     float main_frame = 0, main_margins = 0, cross_margins = 0;
     float min_main = 0, max_main = 1e30f;
@@ -28,18 +28,18 @@ struct FlexItem {
 
 } // namespace
 
-void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
+void LayoutEngine::LayoutFlex(Element* e, BoxSpec& sizing)
 {
     const ComputedValues& cv = e->GetComputedValues();
     const bool row = cv.flex_direction == FlexDirection::Row || cv.flex_direction == FlexDirection::RowReverse;
     const bool reverse = cv.flex_direction == FlexDirection::RowReverse || cv.flex_direction == FlexDirection::ColumnReverse;
-    const Vector2f content = spec.box.GetSize();
-    const float W = content.x, H = spec.height_auto ? -1.f : content.y;
+    const Vector2f content = sizing.box.GetSize();
+    const float W = content.x, H = sizing.height_auto ? -1.f : content.y;
     const float main_avail = row ? W : H;
     const float cross_avail = row ? H : W;
     const float main_gap = gap_of(row ? cv.column_gap : cv.row_gap, row ? W : H);
     const float cross_gap = gap_of(row ? cv.row_gap : cv.column_gap, row ? H : W);
-    const Vector2f origin = spec.box.GetPosition(BoxArea::Content);
+    const Vector2f origin = sizing.box.GetPosition(BoxArea::Content);
     auto main_of = [row](Vector2f v) { return row ? v.x : v.y; };
     auto cross_of = [row](Vector2f v) { return row ? v.y : v.x; };
 
@@ -57,12 +57,12 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
             continue;
         }
         FlexItem it{c, MakeBox(c, W, H)};
-        const Vector2f frame = it.spec.Frame(), margins = it.spec.Margins();
+        const Vector2f frame = it.sizing.Frame(), margins = it.sizing.Margins();
         it.main_frame = row ? frame.x : frame.y;
         it.main_margins = row ? margins.x : margins.y;
         it.cross_margins = row ? margins.y : margins.x;
-        it.min_main = row ? it.spec.min_w : it.spec.min_h;
-        it.max_main = row ? it.spec.max_w : it.spec.max_h;
+        it.min_main = row ? it.sizing.min_w : it.sizing.min_h;
+        it.max_main = row ? it.sizing.max_w : it.sizing.max_h;
         it.align = ccv.align_self == AlignSelf::Auto ? AlignSelf(int(cv.align_items) + 1) : ccv.align_self;
         const bool border_box = ccv.box_sizing == BoxSizing::BorderBox;
         float basis = -1.f;
@@ -70,16 +70,16 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
             basis = ccv.flex_basis.value - (border_box ? it.main_frame : 0.f);
         else if (ccv.flex_basis.type == LengthPercentageAuto::Percentage && main_avail >= 0)
             basis = ccv.flex_basis.value * main_avail / 100.f - (border_box ? it.main_frame : 0.f);
-        else if (!(row ? it.spec.width_auto : it.spec.height_auto))
-            basis = row ? it.spec.box.GetSize().x : it.spec.box.GetSize().y;
+        else if (!(row ? it.sizing.width_auto : it.sizing.height_auto))
+            basis = row ? it.sizing.box.GetSize().x : it.sizing.box.GetSize().y;
         // Column items of auto height that do not scroll keep at least their content height.
-        const bool auto_min = !row && it.spec.height_auto && ccv.overflow_x == Overflow::Visible &&
+        const bool auto_min = !row && it.sizing.height_auto && ccv.overflow_x == Overflow::Visible &&
                               ccv.overflow_y == Overflow::Visible && ccv.min_height.value == 0.f;
         if (row && basis < 0) {
             basis = MaxContentWidth(c);
         } else if (!row && (basis < 0 || auto_min)) {
             // Content height at the item's cross size.
-            BoxSpec probe = it.spec;
+            BoxSpec probe = it.sizing;
             Vector2f size = probe.box.GetSize();
             if (probe.width_auto)
                 size.x = std::max(0.f, W - frame.x - margins.x);
@@ -164,7 +164,7 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
         float cross_max = 0;
         for (size_t i = b; i < en; ++i) {
             FlexItem& it = items[i];
-            BoxSpec s = it.spec;
+            BoxSpec s = it.sizing;
             Vector2f size = s.box.GetSize();
             const float target = std::max(0.f, it.target);
             if (row) {
@@ -185,7 +185,7 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
             s.min_h = row ? s.min_h : 0.f;
             s.max_h = row ? s.max_h : 1e30f;
             LayoutElement(it.element, s, H);
-            it.spec = s;
+            it.sizing = s;
             it.cross = row ? it.element->box_.GetSize(BoxArea::Border).y : it.element->box_.GetSize(BoxArea::Border).x;
             cross_max = std::max(cross_max, it.cross + it.cross_margins);
         }
@@ -228,7 +228,7 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
         for (size_t i = b; i < en; ++i) {
             const FlexItem& it = items[i];
             used += main_of(it.element->box_.GetSize(BoxArea::Border)) + it.main_margins + (i > b ? main_gap : 0.f);
-            auto_margins += row ? it.spec.margin_auto[3] + it.spec.margin_auto[1] : it.spec.margin_auto[0] + it.spec.margin_auto[2];
+            auto_margins += row ? it.sizing.margin_auto[3] + it.sizing.margin_auto[1] : it.sizing.margin_auto[0] + it.sizing.margin_auto[2];
         }
         const float main_size = main_avail >= 0 ? main_avail : used;
         main_extent = std::max(main_extent, used);
@@ -252,9 +252,9 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
             Element* c = it.element;
             Box& box = c->box_;
             const BoxEdge lead = row ? BoxEdge::Left : BoxEdge::Top, trail = row ? BoxEdge::Right : BoxEdge::Bottom;
-            if (it.spec.margin_auto[int(lead)])
+            if (it.sizing.margin_auto[int(lead)])
                 box.SetEdge(BoxArea::Margin, lead, auto_share);
-            if (it.spec.margin_auto[int(trail)])
+            if (it.sizing.margin_auto[int(trail)])
                 box.SetEdge(BoxArea::Margin, trail, auto_share);
             const float border_main = main_of(box.GetSize(BoxArea::Border));
             const float m_lead = box.GetEdge(BoxArea::Margin, lead), m_trail = box.GetEdge(BoxArea::Margin, trail);
@@ -266,16 +266,16 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
             // Cross axis.
             const BoxEdge c_lead = row ? BoxEdge::Top : BoxEdge::Left;
             const float mc_lead = box.GetEdge(BoxArea::Margin, c_lead);
-            const bool cross_auto = row ? it.spec.height_auto : c->GetComputedValues().width.type == LengthPercentageAuto::Auto;
+            const bool cross_auto = row ? it.sizing.height_auto : c->GetComputedValues().width.type == LengthPercentageAuto::Auto;
             float cross_size = it.cross;
             if (it.align == AlignSelf::Stretch && cross_auto) {
                 const float stretched = std::max(0.f, line_cross[li] - it.cross_margins);
                 Vector2f csize = box.GetSize();
-                const Vector2f frame = it.spec.Frame();
+                const Vector2f frame = it.sizing.Frame();
                 if (row)
-                    csize.y = std::clamp(stretched - frame.y, it.spec.min_h, std::max(it.spec.min_h, it.spec.max_h));
+                    csize.y = std::clamp(stretched - frame.y, it.sizing.min_h, std::max(it.sizing.min_h, it.sizing.max_h));
                 else
-                    csize.x = std::clamp(stretched - frame.x, it.spec.min_w, std::max(it.spec.min_w, it.spec.max_w));
+                    csize.x = std::clamp(stretched - frame.x, it.sizing.min_w, std::max(it.sizing.min_w, it.sizing.max_w));
                 box.SetContent(csize);
                 cross_size = cross_of(box.GetSize(BoxArea::Border));
             }
@@ -291,7 +291,7 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& spec)
         }
     }
     const float content_height = row ? container_cross : main_extent;
-    FinishBox(e, spec, content_height);
+    FinishBox(e, sizing, content_height);
 }
 
 } // namespace Rml

@@ -27,7 +27,7 @@ struct Specification {
     int next_custom_id = int(PropertyId::NumDefinedIds);
     bool ready = false;
 
-    // Fills the built-in tables; runs after construction because definitions look parsers up through spec().
+    // Fills the built-in tables; runs after construction because definitions look parsers up through registry().
     void Init();
     void builtin(PropertyId id, const char* name, const char* default_value, bool inherited, bool forces_layout,
         std::initializer_list<std::pair<const char*, const char*>> parsers);
@@ -39,7 +39,7 @@ struct Specification {
     }
 };
 
-Specification& spec()
+Specification& registry()
 {
     static Specification instance;
     if (!instance.ready) {
@@ -274,16 +274,16 @@ void Specification::builtin(PropertyId id, const char* name, const char* default
 
 PropertyParser* StyleSheetSpecification::GetParser(const String& parser_name)
 {
-    auto it = spec().parser_names.find(parser_name);
-    return it == spec().parser_names.end() ? nullptr
-                                           : const_cast<PropertyParser*>(spec().parser_slots[size_t(it->second)]);
+    auto it = registry().parser_names.find(parser_name);
+    return it == registry().parser_names.end() ? nullptr
+                                           : const_cast<PropertyParser*>(registry().parser_slots[size_t(it->second)]);
 }
 
 bool StyleSheetSpecification::RegisterParser(const String& parser_name, PropertyParser* parser)
 {
     if (!parser)
         return false;
-    Specification& s = spec();
+    Specification& s = registry();
     auto it = s.parser_names.find(parser_name);
     if (it != s.parser_names.end()) {
         s.parser_slots[size_t(it->second)] = parser;
@@ -296,19 +296,19 @@ bool StyleSheetSpecification::RegisterParser(const String& parser_name, Property
 
 const PropertyParser* StyleSheetSpecification::GetParserInSlot(int slot)
 {
-    return slot >= 0 && size_t(slot) < spec().parser_slots.size() ? spec().parser_slots[size_t(slot)] : nullptr;
+    return slot >= 0 && size_t(slot) < registry().parser_slots.size() ? registry().parser_slots[size_t(slot)] : nullptr;
 }
 
 int StyleSheetSpecification::GetParserSlot(const String& parser_name)
 {
-    auto it = spec().parser_names.find(parser_name);
-    return it == spec().parser_names.end() ? -1 : it->second;
+    auto it = registry().parser_names.find(parser_name);
+    return it == registry().parser_names.end() ? -1 : it->second;
 }
 
 PropertyDefinition& StyleSheetSpecification::RegisterProperty(const String& property_name, const String& default_value,
     bool inherited, bool forces_layout)
 {
-    Specification& s = spec();
+    Specification& s = registry();
     auto it = s.property_names.find(property_name);
     PropertyId id;
     if (it != s.property_names.end()) {
@@ -334,13 +334,13 @@ const PropertyDefinition* StyleSheetSpecification::GetProperty(const String& nam
 const PropertyDefinition* StyleSheetSpecification::GetProperty(PropertyId id)
 {
     const size_t i = size_t(id);
-    return i < spec().properties.size() ? spec().properties[i].get() : nullptr;
+    return i < registry().properties.size() ? registry().properties[i].get() : nullptr;
 }
 
 PropertyId StyleSheetSpecification::GetPropertyId(const String& name)
 {
-    auto it = spec().property_names.find(StringUtilities::ToLower(name));
-    return it == spec().property_names.end() ? PropertyId::Invalid : it->second;
+    auto it = registry().property_names.find(StringUtilities::ToLower(name));
+    return it == registry().property_names.end() ? PropertyId::Invalid : it->second;
 }
 
 const String& StyleSheetSpecification::GetPropertyName(PropertyId id)
@@ -350,7 +350,7 @@ const String& StyleSheetSpecification::GetPropertyName(PropertyId id)
     return def ? def->GetName() : empty;
 }
 
-bool StyleSheetSpecification::IsShorthand(const String& name) { return spec().shorthands.count(name) != 0; }
+bool StyleSheetSpecification::IsShorthand(const String& name) { return registry().shorthands.count(name) != 0; }
 
 namespace {
 
@@ -450,8 +450,8 @@ bool parse_declaration(PropertyDictionary& dict, const String& name, const Strin
     if (depth > 4)
         return false;
     const String lower = StringUtilities::ToLower(StringUtilities::StripWhitespace(name));
-    auto it = spec().shorthands.find(lower);
-    if (it != spec().shorthands.end())
+    auto it = registry().shorthands.find(lower);
+    if (it != registry().shorthands.end())
         return parse_shorthand(dict, it->second, value, depth);
     return parse_single(dict, lower, value);
 }
@@ -461,8 +461,8 @@ bool parse_declaration(PropertyDictionary& dict, const String& name, const Strin
 namespace {
 void collect_longhands(const String& name, Vector<PropertyId>& out, int depth)
 {
-    auto it = spec().shorthands.find(name);
-    if (it == spec().shorthands.end()) {
+    auto it = registry().shorthands.find(name);
+    if (it == registry().shorthands.end()) {
         if (PropertyId id = StyleSheetSpecification::GetPropertyId(name); id != PropertyId::Invalid)
             out.push_back(id);
         return;
