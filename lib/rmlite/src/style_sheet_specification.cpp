@@ -17,7 +17,7 @@ struct Shorthand {
     StringList items; // property or shorthand names
 };
 
-struct Specification {
+struct PropertyRegistry {
     Vector<const PropertyParser*> parser_slots;
     UnorderedMap<String, int> parser_names;
     Vector<UniquePtr<PropertyParser>> owned_parsers;
@@ -39,9 +39,9 @@ struct Specification {
     }
 };
 
-Specification& registry()
+PropertyRegistry& registry()
 {
-    static Specification instance;
+    static PropertyRegistry instance;
     if (!instance.ready) {
         instance.ready = true;
         instance.Init();
@@ -114,7 +114,7 @@ String PropertyDefinition::KeywordName(int value) const
     return {};
 }
 
-void Specification::Init()
+void PropertyRegistry::Init()
 {
     add_parser("number", std::make_unique<PropertyParserNumber>(Unit::NUMBER, Unit::UNKNOWN));
     add_parser("length", std::make_unique<PropertyParserNumber>(Unit::LENGTH, Unit::PX));
@@ -262,7 +262,7 @@ void Specification::Init()
     sh("nav", ShorthandType::Box, {"nav-up", "nav-right", "nav-down", "nav-left"});
 }
 
-void Specification::builtin(PropertyId id, const char* name, const char* default_value, bool inherited,
+void PropertyRegistry::builtin(PropertyId id, const char* name, const char* default_value, bool inherited,
     bool forces_layout, std::initializer_list<std::pair<const char*, const char*>> parsers)
 {
     auto def = std::make_unique<PropertyDefinition>(id, name, default_value, inherited, forces_layout);
@@ -283,7 +283,7 @@ bool StyleSheetSpecification::RegisterParser(const String& parser_name, Property
 {
     if (!parser)
         return false;
-    Specification& s = registry();
+    PropertyRegistry& s = registry();
     auto it = s.parser_names.find(parser_name);
     if (it != s.parser_names.end()) {
         s.parser_slots[size_t(it->second)] = parser;
@@ -308,7 +308,7 @@ int StyleSheetSpecification::GetParserSlot(const String& parser_name)
 PropertyDefinition& StyleSheetSpecification::RegisterProperty(const String& property_name, const String& default_value,
     bool inherited, bool forces_layout)
 {
-    Specification& s = registry();
+    PropertyRegistry& s = registry();
     auto it = s.property_names.find(property_name);
     PropertyId id;
     if (it != s.property_names.end()) {
