@@ -7,6 +7,11 @@ if [ -n "$lavapipe_icd" ]; then export VK_ICD_FILENAMES="$lavapipe_icd"; fi
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tivra-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Paths below the checkout are hashed relative to it and the working folder is left out,
+# so a fresh clone in another folder hits the cache that an earlier build filled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_ctime,include_file_mtime,pch_defines,time_macros}
 
 configure() { # configure <build dir> [cmake args...]
     local dir=$1; shift

@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <optional>
-#include <source_location>
 #include <string>
 
 namespace {
@@ -22,16 +21,23 @@ Registry<U32Hashset> hashsets;
 Registry<U32Slotmap> slotmaps;
 Registry<MemorySlotmap> memory_slotmaps;
 
-[[noreturn]] void data_api_fatal_error(const char* native, const char* reason, std::source_location where) {
+// Where a fatal error was raised. std::source_location is not usable with every compiler we
+// build with (clang 14 over libstdc++ 12), while these builtins are.
+struct SourcePlace {
+    const char* file = __builtin_FILE();
+    int line = __builtin_LINE();
+};
+
+[[noreturn]] void data_api_fatal_error(const char* native, const char* reason, SourcePlace where) {
     const std::string message = std::string("Fatal error in mod - ") + native + " : " + reason;
     tivraui::message_box(message.c_str());
-    sorvane::fatal_exit(where.file_name(), static_cast<int32_t>(where.line()), native, 1);
+    sorvane::fatal_exit(where.file, static_cast<int32_t>(where.line), native, 1);
 }
 
 // The container of the handle in a0; an invalid handle ends the program.
 template <typename Container>
 std::shared_ptr<Container> resolve(Registry<Container>& registry, const tivra_context* ctx, const char* native,
-                                   std::source_location where = std::source_location::current()) {
+                                   SourcePlace where = {}) {
     std::shared_ptr<Container> container = registry.find(tivra::ctx_arg_a0_u32(ctx));
     if (container == nullptr) {
         data_api_fatal_error(native, "handle is invalid", where);
@@ -41,7 +47,7 @@ std::shared_ptr<Container> resolve(Registry<Container>& registry, const tivra_co
 
 template <typename Container>
 void destroy(Registry<Container>& registry, const tivra_context* ctx, const char* native,
-             std::source_location where = std::source_location::current()) {
+             SourcePlace where = {}) {
     if (!registry.erase(tivra::ctx_arg_a0_u32(ctx))) {
         data_api_fatal_error(native, "handle is invalid", where);
     }
@@ -137,7 +143,7 @@ TIVRA_FUNC void tivrautil_create_u32_memory_hashmap(uint8_t* rdram, tivra_contex
 TIVRA_FUNC void tivrautil_destroy_u32_memory_hashmap(uint8_t* rdram, tivra_context* ctx) {
     auto map = memory_hashmaps.take(tivra::ctx_arg_a0_u32(ctx));
     if (map == nullptr) {
-        data_api_fatal_error(__func__, "handle is invalid", std::source_location::current());
+        data_api_fatal_error(__func__, "handle is invalid", SourcePlace{});
     }
     for (;;) {
         uint32_t block = 0;
@@ -313,7 +319,7 @@ TIVRA_FUNC void tivrautil_create_memory_slotmap(uint8_t* rdram, tivra_context* c
 TIVRA_FUNC void tivrautil_destroy_memory_slotmap(uint8_t* rdram, tivra_context* ctx) {
     auto map = memory_slotmaps.take(tivra::ctx_arg_a0_u32(ctx));
     if (map == nullptr) {
-        data_api_fatal_error(__func__, "handle is invalid", std::source_location::current());
+        data_api_fatal_error(__func__, "handle is invalid", SourcePlace{});
     }
     for (;;) {
         std::optional<uint32_t> block;
@@ -379,7 +385,7 @@ TIVRA_FUNC void tivrautil_memory_slotmap_get(uint8_t* rdram, tivra_context* ctx)
         }
     }
     if (!block) {
-        data_api_fatal_error(__func__, "slotmap key is invalid", std::source_location::current());
+        data_api_fatal_error(__func__, "slotmap key is invalid", SourcePlace{});
     }
     store_out(rdram, ctx, *block);
 }
