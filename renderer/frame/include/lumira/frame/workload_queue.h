@@ -1,0 +1,122 @@
+// One frame of recorded draw work, and the queue whose threads turn finished workloads
+// into GPU work: "Lumira Workload" paces and renders display frames in step with the
+// present queue, "Lumira Idle" keeps the GPU busy while the high-performance option is on.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "lumira/frame/frame_pacing.h"
+#include "lumira/frame/queue_resources.h"
+#include "lumira/frame/render_worker.h"
+#include "lumira/shaders/shader_library.h"
+#include "lumira/frame/slot_ring.h"
+#include "lumira/frame/timing.h"
+#include "lumira/frame/user_configuration.h"
+
+namespace Lumira {
+
+class PresentQueue;
+
+struct Workload {
+    uint64_t submissionFrame = 0;
+    uint32_t fbPairCount = 0;
+    uint32_t closedPairCount = 0;
+    uint32_t drawCallCount = 0;
+    uint32_t gameRate = 0; // frames per second; 0: unknown
+    uint32_t viWidth = 0;
+    uint32_t viHeight = 0;
+    // Developer limits: the last framebuffer pair and draw call to draw (negative: all),
+    // and the interpolation weight of a repeat.
+    int32_t lastFramebufferPair = -1;
+    int32_t lastDrawCall = -1;
+    float interpolationWeight = 0.0f;
+    uint64_t id = 0;        // 1 for the first workload, +1 per stamp
+    uint64_t presentId = 0; // the present request this workload waits behind
+    bool repeat = false;    // re-submitted unchanged; does not release its slot
+    uint32_t indexCount = 0;
+    float extendedRenderFactor = 1.0f;
+
+    void reset();
+};
+
+class WorkloadQueue {
+public:
+    struct External {
+        velt::RenderDevice *device = nullptr;
+        RenderWorker *worker = nullptr;
+        PresentQueue *presentQueue = nullptr;
+        SharedQueueResources *sharedResources = nullptr;
+        ShaderLibrary *shaderLibrary = nullptr;
+    };
+
+    WorkloadQueue();
+    // Stops and joins the threads when the owner did not.
+    ~WorkloadQueue();
+    WorkloadQueue(const WorkloadQueue &) = delete;
+    WorkloadQueue &operator=(const WorkloadQueue &) = delete;
+
+    void start(const External &external);
+    // Teardown in two halves, so that both queues' threads are woken before either joins
+    // and no thread ever waits on a queue that is already gone.
+    void requestStop();
+    void join();
+
+    void reset();
+
+    // Producer side (graphics thread).
+    Workload &writeWorkload() { return workloads[ring.writeIndex()]; }
+    // Publishes the filled workload; false when the queue stopped meanwhile.
+    bool advanceWriteCursor() { return ring.publish(running); }
+    int32_t previousWriteIndex() const { return ring.previousWriteIndex(); }
+    void rewindToLatest() { ring.rewindToLatest(); }
+
+    // Returns once the workload with that id has its first display frame rendered, or
+    // at once when the queue stopped.
+    void waitUntilId(uint64_t id) { processedIds.waitUntil(id, running); }
+    uint64_t processedId() { return processedIds.get(); }
+    // Returns once the workload thread is between workloads.
+    void waitForProcessing();
+    bool isRunning() const { return running; }
+    // Whether the idle thread is keeping the GPU busy.
+    bool isIdleWorkActive();
+
+    std::array<Workload, SlotRing::SlotCount> workloads;
+    std::atomic<bool> ubershadersOnly = false;
+    std::atomic<bool> ubershadersVisible = false;
+    ProfilingTimer rendererCpuTimer{120};
+    ProfilingTimer rendererGpuTimer{120};
+    ProfilingTimer matchingTimer{120};
+    ProfilingTimer workloadTimer{120};
+
+private:
+    void threadLoop();
+    void idleThreadLoop();
+    void processWorkload(Workload &workload, FramePacer &pacer, FrameParameters &parameters);
+    void updateFrameParameters(const Workload &workload, FrameParameters &parameters);
+    void beginBatch(const Workload &workload, uint32_t displayFrames, bool interpolating);
+    void renderFrame(const Workload &workload, InterpolationWeights weights);
+    void acknowledgeConfigurationChange();
+
+    External ext;
+    // Two published workloads may wait while the producer fills a third.
+    SlotRing ring{SlotRing::SlotCount - 1};
+    IdTracker processedIds;
+    uint64_t lastPresentId = 0;
+    std::thread workloadThread;
+    std::thread idleThread;
+    bool idleWorkActive = false;
+    std::mutex idleMutex;
+    std::condition_variable idleCondition;
+    std::mutex workerMutex;
+    std::mutex processingMutex;
+    std::atomic<bool> running = false;
+    std::unique_ptr<velt::RenderQueryPool> queryPool;
+};
+
+} // namespace Lumira
