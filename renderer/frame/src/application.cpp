@@ -147,7 +147,8 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         saveConfiguration();
     }
 
-    state = std::make_unique<State>(core.rdram, core.registers[0], core.checkInterrupts);
+    interpreter = std::make_unique<Interpreter>();
+    state = std::make_unique<State>(core.rdram, core.rdramSize, core.registers[0], core.checkInterrupts);
 
     appWindow = std::make_unique<ApplicationWindow>();
     if (core.window != nullptr) {
@@ -243,19 +244,29 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .presentWaitEnabled = presentWait,
     });
 
-    state->setup({workloadQueue.get(), presentQueue.get()});
+    queueHandOff = std::make_unique<QueueHandOff>(workloadQueue.get(), presentQueue.get());
+    state->setup(queueHandOff.get(), interpreter.get());
     return SetupResult::Success;
 }
 
-void Application::processDisplayLists(uint8_t *, uint32_t, uint32_t, bool interpretDisplayLists) {
+void Application::beginTask(uint32_t textAddress, uint32_t dataAddress) {
     if (state == nullptr) {
         return;
     }
-    // The display lists themselves are walked by the interpreter; the spine reports the
-    // task as consumed.
+    state->rsp.reset();
+    interpreter->loadUCodeGBI(textAddress & 0x3FFFFFF, dataAddress & 0x3FFFFFF, true);
+}
+
+void Application::processDisplayLists(uint32_t startAddress, uint32_t endAddress, bool interpretDisplayLists) {
+    if (state == nullptr) {
+        return;
+    }
+    displayListApiTimer.log();
     if (interpretDisplayLists) {
-        displayListApiTimer.log();
+        interpreter->processDisplayLists(startAddress);
         state->raiseSPInterrupt();
+    } else {
+        interpreter->processRDPLists(startAddress, endAddress);
     }
 }
 
@@ -356,6 +367,8 @@ void Application::end() {
     {
         std::lock_guard lock(eventFilterMutex);
         state.reset();
+        queueHandOff.reset();
+        interpreter.reset();
         workloadQueue.reset();
         presentQueue.reset();
     }

@@ -211,7 +211,8 @@ void LumiraContext::send_dl(const sorvane::SpTaskAction &action) {
         return;
     }
     check_texture_pack_actions();
-    app->processDisplayLists(app->core.rdram, action.task.data_ptr & 0x3FFFFFF, 0, true);
+    app->beginTask(action.task.ucode, action.task.ucode_data);
+    app->processDisplayLists(action.task.data_ptr & 0x3FFFFFF, 0, true);
 }
 
 void LumiraContext::check_texture_pack_actions() {

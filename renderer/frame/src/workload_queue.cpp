@@ -7,10 +7,6 @@
 
 namespace Lumira {
 
-void Workload::reset() {
-    *this = Workload();
-}
-
 WorkloadQueue::WorkloadQueue() {
     reset();
 }

@@ -7,16 +7,18 @@
 #include <memory>
 #include <mutex>
 
+#include "lumira/displaylist/interpreter.h"
+#include "lumira/displaylist/state.h"
 #include "lumira/frame/application_window.h"
 #include "lumira/frame/present_queue.h"
 #include "lumira/frame/queue_resources.h"
 #include "lumira/frame/render_worker.h"
 #include "lumira/shaders/shader_library.h"
-#include "lumira/frame/state.h"
+#include "lumira/frame/queue_hand_off.h"
 #include "lumira/frame/timing.h"
 #include "lumira/frame/ui_render_hooks.h"
 #include "lumira/frame/user_configuration.h"
-#include "lumira/frame/vi.h"
+#include "lumira/workload/vi.h"
 #include "lumira/frame/workload_queue.h"
 #include "velt/render_interface.h"
 
@@ -45,10 +47,15 @@ public:
         GraphicsDeviceNotFound,
     };
 
+    // The console's memory with the expansion pak.
+    static constexpr uint32_t DefaultRDRAMSize = 8 * 1024 * 1024;
+
     struct Core {
         SDL_Window *window = nullptr;
         uint8_t *headerArea = nullptr;
         uint8_t *rdram = nullptr;
+        // Committed emulated memory: display-list reads stay below it.
+        uint32_t rdramSize = DefaultRDRAMSize;
         uint8_t *dmem = nullptr;
         uint8_t *imem = nullptr;
         // Register 0 is the MI interrupt word.
@@ -65,7 +72,12 @@ public:
     Application &operator=(const Application &) = delete;
 
     SetupResult setup(uint32_t threadId);
-    void processDisplayLists(uint8_t *rdram, uint32_t startAddress, uint32_t endAddress, bool interpretDisplayLists);
+    // Starts a graphics task: resets the geometry state and selects the command table for
+    // the task's microcode (26-bit addresses).
+    void beginTask(uint32_t textAddress, uint32_t dataAddress);
+    // Runs the display list at startAddress, or the raw rasteriser list of
+    // [startAddress, endAddress), then reports the task done.
+    void processDisplayLists(uint32_t startAddress, uint32_t endAddress, bool interpretDisplayLists);
     void updateScreen();
     void updateUserConfig(bool renderTargetsNeedReset);
     void updateEmulatorConfig();
@@ -90,7 +102,9 @@ public:
     UserConfiguration::GraphicsAPI chosenAPI = UserConfiguration::GraphicsAPI::Automatic;
     UserPaths userPaths;
     UIRenderHooks uiHooks;
+    std::unique_ptr<Interpreter> interpreter;
     std::unique_ptr<State> state;
+    std::unique_ptr<QueueHandOff> queueHandOff;
     std::unique_ptr<ApplicationWindow> appWindow;
     std::unique_ptr<velt::RenderDevice> device;
     std::unique_ptr<velt::RenderSwapChain> swapChain;

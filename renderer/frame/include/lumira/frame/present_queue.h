@@ -18,7 +18,7 @@
 #include "lumira/frame/slot_ring.h"
 #include "lumira/frame/timing.h"
 #include "lumira/frame/ui_render_hooks.h"
-#include "lumira/frame/vi.h"
+#include "lumira/workload/vi.h"
 
 namespace Lumira {
 

@@ -18,32 +18,12 @@
 #include "lumira/frame/slot_ring.h"
 #include "lumira/frame/timing.h"
 #include "lumira/frame/user_configuration.h"
+#include "lumira/workload/workload.h"
 
 namespace Lumira {
 
 class PresentQueue;
 
-struct Workload {
-    uint64_t submissionFrame = 0;
-    uint32_t fbPairCount = 0;
-    uint32_t closedPairCount = 0;
-    uint32_t drawCallCount = 0;
-    uint32_t gameRate = 0; // frames per second; 0: unknown
-    uint32_t viWidth = 0;
-    uint32_t viHeight = 0;
-    // Developer limits: the last framebuffer pair and draw call to draw (negative: all),
-    // and the interpolation weight of a repeat.
-    int32_t lastFramebufferPair = -1;
-    int32_t lastDrawCall = -1;
-    float interpolationWeight = 0.0f;
-    uint64_t id = 0;        // 1 for the first workload, +1 per stamp
-    uint64_t presentId = 0; // the present request this workload waits behind
-    bool repeat = false;    // re-submitted unchanged; does not release its slot
-    uint32_t indexCount = 0;
-    float extendedRenderFactor = 1.0f;
-
-    void reset();
-};
 
 class WorkloadQueue {
 public:
