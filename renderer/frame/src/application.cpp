@@ -147,7 +147,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         saveConfiguration();
     }
 
-    interpreter = std::make_unique<Interpreter>();
+    interpreter = std::make_unique<Interpreter>(core.gbiDatabase != nullptr ? *core.gbiDatabase : GBIDatabase::builtIn());
     state = std::make_unique<State>(core.rdram, core.rdramSize, core.registers[0], core.checkInterrupts);
 
     appWindow = std::make_unique<ApplicationWindow>();
@@ -217,6 +217,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();
     sharedResources = std::make_unique<SharedQueueResources>();
+    sharedResources->renderTargets.colorFormat = shaderLibrary->colorBufferFormat();
     updateUserConfig(false);
     updateEmulatorConfig();
     updateEnhancementConfig();
@@ -241,6 +242,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .workloadQueue = workloadQueue.get(),
         .sharedResources = sharedResources.get(),
         .uiHooks = &uiHooks,
+        .shaderLibrary = shaderLibrary.get(),
         .presentWaitEnabled = presentWait,
     });
 

@@ -1,6 +1,7 @@
 #include "lumira/frame/present_queue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "lumira/frame/application_window.h"
@@ -173,8 +174,17 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
         }
     }
 
+    ShaderLibrary::VIFilter filter;
+    {
+        std::lock_guard lock(shared.configMutex);
+        filter = shared.userConfig.filtering == UserConfiguration::Filtering::Nearest ? ShaderLibrary::VIFilter::Nearest
+                                                                                      : ShaderLibrary::VIFilter::Linear;
+    }
+
     // The game's picture is shown through the render target of the framebuffer the VI
-    // scans out; with no tracked target the image stays opaque black under the UI.
+    // scans out; with no such target the image stays opaque black under the UI.
+    std::unique_lock render(shared.renderMutex);
+    RenderTarget *target = shownTarget(request.vi);
     uint32_t imageIndex = 0;
     bool acquired = false;
     std::unique_ptr<velt::RenderBuffer> readback;
@@ -188,9 +198,27 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
         velt::RenderCommandList &list = *ext.worker->commandList;
         list.begin();
         velt::RenderTextureBarrier barrier = {image, velt::RenderTextureLayout::COLOR_WRITE};
-        list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+        const velt::RenderTextureBarrier barriers[] = {
+            barrier, {target != nullptr ? target->texture.get() : nullptr, velt::RenderTextureLayout::SHADER_READ}};
+        list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, target != nullptr ? 2 : 1);
         list.setFramebuffer(framebuffer);
         list.clearColor(0, velt::RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
+        if (target != nullptr) {
+            VIRenderer::RenderParams params;
+            params.device = ext.device;
+            params.commandList = &list;
+            params.texture = target->texture.get();
+            params.windowWidth = swapChain.getWidth();
+            params.windowHeight = swapChain.getHeight();
+            params.shaderLibrary = ext.shaderLibrary;
+            params.textureResolution[0] = target->width;
+            params.textureResolution[1] = target->height;
+            params.filtering = filter;
+            params.vi = request.vi;
+            if (!viRenderer.render(params)) {
+                std::fprintf(stderr, "Unable to create the video output's descriptor set.\n");
+            }
+        }
         if (ext.uiHooks != nullptr && ext.uiHooks->draw) {
             ext.uiHooks->draw(&list, framebuffer);
         }
@@ -204,6 +232,7 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
         ext.worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, ext.worker->commandFence.get());
         ext.worker->wait();
     }
+    render.unlock();
 
     {
         std::lock_guard lock(shared.batchMutex);
@@ -241,6 +270,15 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
     velt::RenderCommandSemaphore *waits[] = {renderSemaphores[imageIndex].get()};
     swapChainValid = swapChain.present(imageIndex, waits, 1);
     presentTimer.log();
+}
+
+RenderTarget *PresentQueue::shownTarget(const VI &vi) {
+    if (ext.shaderLibrary == nullptr || !vi.visible() || vi.pixelSize() < 2) {
+        return nullptr;
+    }
+    RenderTarget *target =
+        ext.sharedResources->renderTargets.find({vi.framebufferAddress(), vi.width, vi.pixelSize()});
+    return target != nullptr && !target->isEmpty() ? target : nullptr;
 }
 
 void PresentQueue::captureScreenshot(velt::RenderCommandList &list, velt::RenderTexture *texture,

@@ -1,6 +1,7 @@
 #include "lumira/frame/workload_queue.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "lumira/frame/present_queue.h"
 #include "lumira/frame/threads.h"
@@ -241,6 +242,12 @@ void WorkloadQueue::renderFrame(const Workload &workload, InterpolationWeights w
         if (queryPool != nullptr) {
             list.resetQueryPool(queryPool.get(), 0, 2);
             list.writeTimestamp(queryPool.get(), 0);
+        }
+        if (!framebufferRenderer.recordWorkload(ext.worker, workload, shared.renderTargets, *ext.shaderLibrary)) {
+            std::fprintf(stderr, "Frame %llu not drawn: %s.\n", static_cast<unsigned long long>(workload.id),
+                         framebufferRenderer.failure().c_str());
+        }
+        if (queryPool != nullptr) {
             list.writeTimestamp(queryPool.get(), 1);
         }
         list.end();

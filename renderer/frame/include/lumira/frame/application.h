@@ -56,6 +56,8 @@ public:
         uint8_t *rdram = nullptr;
         // Committed emulated memory: display-list reads stay below it.
         uint32_t rdramSize = DefaultRDRAMSize;
+        // The known microcodes; null: the built-in database.
+        const GBIDatabase *gbiDatabase = nullptr;
         uint8_t *dmem = nullptr;
         uint8_t *imem = nullptr;
         // Register 0 is the MI interrupt word.

@@ -18,6 +18,8 @@
 #include "lumira/frame/slot_ring.h"
 #include "lumira/frame/timing.h"
 #include "lumira/frame/ui_render_hooks.h"
+#include "lumira/frame/vi_renderer.h"
+#include "lumira/shaders/shader_library.h"
 #include "lumira/workload/vi.h"
 
 namespace Lumira {
@@ -51,6 +53,7 @@ public:
         WorkloadQueue *workloadQueue = nullptr;
         SharedQueueResources *sharedResources = nullptr;
         const UIRenderHooks *uiHooks = nullptr;
+        const ShaderLibrary *shaderLibrary = nullptr;
         bool presentWaitEnabled = false;
     };
 
@@ -95,6 +98,8 @@ private:
     void updateRefreshRate(uint32_t lastSwapChainRate);
     void skipBatch();
     void present(const PresentRequest &request, bool &swapChainValid);
+    // The render target of the framebuffer the VI shows, or null.
+    RenderTarget *shownTarget(const VI &vi);
     void captureScreenshot(velt::RenderCommandList &list, velt::RenderTexture *texture,
                            std::unique_ptr<velt::RenderBuffer> &readback);
 
@@ -111,6 +116,7 @@ private:
     uint64_t lastPresentTime = 0;
     std::mutex screenshotMutex;
     std::vector<std::promise<Screenshot>> screenshotRequests;
+    VIRenderer viRenderer;
 };
 
 } // namespace Lumira

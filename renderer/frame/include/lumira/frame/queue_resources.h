@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "lumira/frame/render_target.h"
 #include "lumira/frame/user_configuration.h"
 
 namespace Lumira {
@@ -69,8 +70,10 @@ struct SharedQueueResources {
     std::mutex batchMutex;
     std::condition_variable batchCondition;
 
-    // Held while a display frame is recorded or a render target is read for a present.
+    // Held while a display frame is recorded or a render target is read for a present;
+    // guards the render targets.
     std::mutex renderMutex;
+    RenderTargetManager renderTargets;
 
     // Stores a new swap-chain size under configMutex; true when it changed.
     bool storeSwapChainSize(uint32_t width, uint32_t height);

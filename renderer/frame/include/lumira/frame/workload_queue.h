@@ -1,5 +1,4 @@
-// One frame of recorded draw work, and the queue whose threads turn finished workloads
-// into GPU work: "Lumira Workload" paces and renders display frames in step with the
+// The queue whose threads turn finished workloads into GPU work: "Lumira Workload" paces and renders display frames in step with the
 // present queue, "Lumira Idle" keeps the GPU busy while the high-performance option is on.
 #pragma once
 
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "lumira/frame/frame_pacing.h"
+#include "lumira/frame/framebuffer_renderer.h"
 #include "lumira/frame/queue_resources.h"
 #include "lumira/frame/render_worker.h"
 #include "lumira/shaders/shader_library.h"
@@ -97,6 +97,7 @@ private:
     std::mutex processingMutex;
     std::atomic<bool> running = false;
     std::unique_ptr<velt::RenderQueryPool> queryPool;
+    FramebufferRenderer framebufferRenderer;
 };
 
 } // namespace Lumira

@@ -1,20 +1,48 @@
-// The renderer's built-in pipelines from shaders compiled into the program. This holds the
-// pipelines the frame pipeline's spine needs; the rasteriser's pipelines join it with the
-// shader cache.
+// The renderer's built-in pipelines from shaders compiled into the program: the idle
+// compute pass, the rectangle pass of the framebuffer renderer and the video-interface
+// pass of the present step. The rasteriser's own pipelines join it with the shader cache.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "velt/render_interface.h"
 
 namespace Lumira {
 
+// Push constants of the rectangle pass; the layout matches RectDrawCB in rect.vert.
+struct RectDrawCB {
+    float rect[4];
+    float targetSize[2];
+    float padding[2];
+    float color[4];
+};
+static_assert(sizeof(RectDrawCB) == 48);
+
+// Push constants of the video-interface pass; the layout matches VideoInterfaceCB.
+struct VideoInterfaceCB {
+    float videoResolution[2];
+    float textureResolution[2];
+    float gamma;
+};
+static_assert(sizeof(VideoInterfaceCB) == 20);
+
 class ShaderLibrary {
 public:
+    enum class VIFilter : uint32_t { Nearest, Linear };
+
     ShaderLibrary(bool usesHDR, bool usesHardwareResolve) : usesHDR(usesHDR), usesHardwareResolve(usesHardwareResolve) {}
 
     // False when a pipeline could not be made.
     bool setupCommonShaders(velt::RenderInterface *renderInterface, velt::RenderDevice *device);
+
+    // Format of colour render targets.
+    velt::RenderFormat colorBufferFormat() const {
+        return usesHDR ? velt::RenderFormat::R16G16B16A16_UNORM : velt::RenderFormat::R8G8B8A8_UNORM;
+    }
+
+    // A descriptor set for the VI pass that samples with the filter's sampler.
+    std::unique_ptr<velt::RenderDescriptorSet> createVIDescriptorSet(velt::RenderDevice *device, VIFilter filter) const;
 
     bool usesHDR;
     bool usesHardwareResolve;
@@ -22,6 +50,19 @@ public:
     // A compute pipeline without resources that does nothing.
     std::unique_ptr<velt::RenderPipelineLayout> idleLayout;
     std::unique_ptr<velt::RenderPipeline> idlePipeline;
+
+    // Rectangles: the unit quad from the draw data placed by RectDrawCB, one colour.
+    std::unique_ptr<velt::RenderPipelineLayout> rectLayout;
+    std::unique_ptr<velt::RenderPipeline> rectPipeline;
+
+    // The VI pass into the swap chain's B8G8R8A8 images, with a sampler per filter.
+    std::unique_ptr<velt::RenderSampler> viSamplers[2];
+    std::unique_ptr<velt::RenderPipelineLayout> viLayout;
+    std::unique_ptr<velt::RenderPipeline> viPipeline;
+
+private:
+    bool setupRectPipeline(velt::RenderDevice *device);
+    bool setupVIPipeline(velt::RenderDevice *device);
 };
 
 } // namespace Lumira
