@@ -301,6 +301,9 @@ void Application::updateEmulatorConfig() {
 }
 
 void Application::updateEnhancementConfig() {
+    if (state != nullptr) {
+        state->options.rectFixRectLR = enhancementConfig.rectFixRectLR;
+    }
     if (sharedResources == nullptr) {
         return;
     }

@@ -37,7 +37,6 @@ class State {
 public:
     struct Options {
         bool rectFixRectLR = true;
-        bool forceBranch = false;
     };
 
     // Limits that keep malformed or hostile display lists from running away.
