@@ -54,26 +54,30 @@ bool ShaderLibrary::setupCommonShaders(velt::RenderInterface *renderInterface, v
 bool ShaderLibrary::setupRectPipeline(velt::RenderDevice *device) {
     velt::PipelineLayoutBuilder layoutBuilder;
     layoutBuilder.begin(false, true);
-    layoutBuilder.addPushConstant(0, 0, sizeof(RectDrawCB),
-                                  velt::RenderShaderStageFlag::VERTEX | velt::RenderShaderStageFlag::PIXEL);
+    layoutBuilder.addPushConstant(0, 0, sizeof(RectDrawCB), velt::RenderShaderStageFlag::VERTEX);
     rectLayout = device->createPipelineLayout(layoutBuilder.end());
     auto vertexShader = createShader(device, rectVertexSpirv);
     auto pixelShader = createShader(device, rectPixelSpirv);
     if (rectLayout == nullptr || vertexShader == nullptr || pixelShader == nullptr) {
         return false;
     }
-    const velt::RenderInputSlot slot = {0, 16, velt::RenderInputSlotClassification::PER_VERTEX_DATA};
-    const velt::RenderInputElement element = {"POSITION", 0, 0, velt::RenderFormat::R32G32B32A32_FLOAT, 0, 0};
+    const velt::RenderInputSlot slots[] = {
+        {0, 16, velt::RenderInputSlotClassification::PER_VERTEX_DATA},
+        {1, sizeof(RectInstance), velt::RenderInputSlotClassification::PER_INSTANCE_DATA}};
+    const velt::RenderInputElement elements[] = {
+        {"POSITION", 0, 0, velt::RenderFormat::R32G32B32A32_FLOAT, 0, 0},
+        {"RECT", 0, 1, velt::RenderFormat::R32G32B32A32_FLOAT, 1, 0},
+        {"COLOR", 0, 2, velt::RenderFormat::R32G32B32A32_FLOAT, 1, 16}};
     velt::RenderGraphicsPipelineDesc desc;
     desc.pipelineLayout = rectLayout.get();
     desc.vertexShader = vertexShader.get();
     desc.pixelShader = pixelShader.get();
     desc.renderTargetFormat[0] = colorBufferFormat();
     desc.renderTargetCount = 1;
-    desc.inputSlots = &slot;
-    desc.inputSlotsCount = 1;
-    desc.inputElements = &element;
-    desc.inputElementsCount = 1;
+    desc.inputSlots = slots;
+    desc.inputSlotsCount = 2;
+    desc.inputElements = elements;
+    desc.inputElementsCount = 3;
     rectPipeline = device->createGraphicsPipeline(desc);
     return rectPipeline != nullptr;
 }

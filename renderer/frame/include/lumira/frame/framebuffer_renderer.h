@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "lumira/frame/render_instructions.h"
 #include "lumira/frame/render_target.h"
 #include "lumira/frame/render_worker.h"
 #include "lumira/shaders/shader_library.h"
@@ -25,12 +27,30 @@ public:
     const std::string &failure() const { return failureMessage; }
 
 private:
-    bool uploadDrawData(RenderWorker *worker, const Workload &workload);
-    void recordFramebufferPair(RenderWorker *worker, const FramebufferPair &pair, RenderTarget &target,
-                               const ShaderLibrary &library, int32_t &drawCallsLeft);
+    // Consecutive rectangles of one pair under one scissor: one instanced draw.
+    struct RectBatch {
+        uint32_t pairIndex;
+        PixelRect scissor;
+        uint32_t firstVertex;
+        uint32_t firstInstance;
+        uint32_t instanceCount;
+    };
 
-    std::unique_ptr<velt::RenderBuffer> positionBuffer;
-    uint64_t positionCapacity = 0;
+    struct UploadBuffer {
+        std::unique_ptr<velt::RenderBuffer> buffer;
+        uint64_t capacity = 0;
+    };
+
+    void collectRectangles(const Workload &workload, uint32_t pairCount, RenderTargetManager &targets);
+    // Grows the buffer when needed and copies the bytes in; false with a message on failure.
+    bool upload(RenderWorker *worker, UploadBuffer &target, const void *data, uint64_t size, const char *what);
+    void recordBatches(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
+                       const ShaderLibrary &library);
+
+    UploadBuffer positions;
+    UploadBuffer instanceData;
+    std::vector<RectInstance> instances;
+    std::vector<RectBatch> batches;
     std::string failureMessage;
 };
 

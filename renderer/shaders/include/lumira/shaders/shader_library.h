@@ -12,12 +12,16 @@ namespace Lumira {
 
 // Push constants of the rectangle pass; the layout matches RectDrawCB in rect.vert.
 struct RectDrawCB {
-    float rect[4];
     float targetSize[2];
-    float padding[2];
+};
+
+// Per-instance input of the rectangle pass: where the rectangle lies, in pixels (left, top,
+// right, bottom), and the colour it writes.
+struct RectInstance {
+    float rect[4];
     float color[4];
 };
-static_assert(sizeof(RectDrawCB) == 48);
+static_assert(sizeof(RectInstance) == 32);
 
 // Push constants of the video-interface pass; the layout matches VideoInterfaceCB.
 struct VideoInterfaceCB {
@@ -51,7 +55,8 @@ public:
     std::unique_ptr<velt::RenderPipelineLayout> idleLayout;
     std::unique_ptr<velt::RenderPipeline> idlePipeline;
 
-    // Rectangles: the unit quad from the draw data placed by RectDrawCB, one colour.
+    // Rectangles: the unit quad from the draw data (slot 0) placed and coloured by a
+    // RectInstance (slot 1).
     std::unique_ptr<velt::RenderPipelineLayout> rectLayout;
     std::unique_ptr<velt::RenderPipeline> rectPipeline;
 
