@@ -92,12 +92,7 @@ struct FrameFixture {
         core.window = window;
         core.rdram = rdram.data();
         core.gbiDatabase = &database;
-        for (size_t i = 0; i < registers.size(); i++) {
-            core.registers[i] = &registers[i];
-        }
-        for (uint32_t i = 0; i < VI::RegisterCount; i++) {
-            core.viRegisters[i] = &vi[i];
-        }
+        core.setRegisterBlocks(registers.data(), vi.data());
         core.checkInterrupts = [] {};
         ApplicationConfiguration config;
         config.useConfigurationFile = false;

@@ -158,6 +158,13 @@ void placeF3DEX2Style(GBI &gbi) {
     placeSegmentedImages(gbi);
 }
 
+// F3D-style tables that can load other microcode.
+void setupF3DStyleWithLoad(GBI &gbi) {
+    placeF3DStyle(gbi);
+    gbi.handlers[0xAF] = loadMicrocode;
+    setF3DConstants(gbi);
+}
+
 } // namespace
 
 namespace GBI_F3D {
@@ -169,9 +176,7 @@ void setup(GBI &gbi) {
 
 namespace GBI_F3DEX {
 void setup(GBI &gbi) {
-    placeF3DStyle(gbi);
-    gbi.handlers[0xAF] = loadMicrocode;
-    setF3DConstants(gbi);
+    setupF3DStyleWithLoad(gbi);
 }
 } // namespace GBI_F3DEX
 
@@ -184,9 +189,7 @@ void setup(GBI &gbi) {
 
 namespace GBI_S2DEX {
 void setup(GBI &gbi) {
-    placeF3DStyle(gbi);
-    gbi.handlers[0xAF] = loadMicrocode;
-    setF3DConstants(gbi);
+    setupF3DStyleWithLoad(gbi);
 }
 } // namespace GBI_S2DEX
 

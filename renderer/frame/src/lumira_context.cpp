@@ -130,13 +130,7 @@ LumiraContext::LumiraContext(uint8_t *rdram, sorvane::renderer::WindowHandle win
     core.rdram = rdram;
     core.dmem = dmem.data();
     core.imem = imem.data();
-    for (size_t i = 0; i < registerCells.size(); i++) {
-        core.registers[i] = &registerCells[i];
-    }
-    const uint32_t *viBlock = sorvane::get_vi_register_block();
-    for (uint32_t i = 0; i < Lumira::VI::RegisterCount; i++) {
-        core.viRegisters[i] = &viBlock[i];
-    }
+    core.setRegisterBlocks(registerCells.data(), sorvane::get_vi_register_block());
     core.checkInterrupts = dummy_check_interrupts;
 
     // The renderer's settings come from the emulation's graphics settings, never from a

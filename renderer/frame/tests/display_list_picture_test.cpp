@@ -57,12 +57,7 @@ protected:
         core.window = window;
         core.rdram = rdram.data();
         core.gbiDatabase = &database;
-        for (size_t i = 0; i < registers.size(); i++) {
-            core.registers[i] = &registers[i];
-        }
-        for (uint32_t i = 0; i < VI::RegisterCount; i++) {
-            core.viRegisters[i] = &viRegisters[i];
-        }
+        core.setRegisterBlocks(registers.data(), viRegisters.data());
         core.checkInterrupts = [] {};
         ApplicationConfiguration config;
         config.useConfigurationFile = false;

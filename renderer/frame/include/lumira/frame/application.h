@@ -66,6 +66,15 @@ public:
         void (*checkInterrupts)() = nullptr;
 
         VI decodeVI() const { return VI::decode(viRegisters); }
+        // Points the registers at consecutive words: 9 interface registers, 14 VI registers.
+        void setRegisterBlocks(uint32_t *registerBlock, const uint32_t *viBlock) {
+            for (uint32_t i = 0; i < 9; i++) {
+                registers[i] = &registerBlock[i];
+            }
+            for (uint32_t i = 0; i < VI::RegisterCount; i++) {
+                viRegisters[i] = &viBlock[i];
+            }
+        }
     };
 
     Application(const Core &core, const ApplicationConfiguration &appConfig, UIRenderHooks uiHooks = {});
