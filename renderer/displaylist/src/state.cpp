@@ -153,6 +153,7 @@ void State::submitFrame() {
     current.id = ++workloadCounter;
     current.presentId = presentCounter;
     current.repeat = false;
+    current.gameRate = viHistory.frameRate();
     if (output->publishWorkload()) {
         workload().reset();
     }
@@ -164,6 +165,16 @@ void State::submitFrame() {
 }
 
 void State::updateScreen(const VI &vi) {
+    // The game's frame rate: how many VI updates a shown image lasts.
+    if (vi.visible()) {
+        if (vi != lastScreenVI) {
+            viHistory.push(vi, uint32_t(vi.outputSize().width));
+            viHistory.pushFrameDuration(unchangedVICount + 1);
+            unchangedVICount = 0;
+        } else {
+            unchangedVICount++;
+        }
+    }
     if (vi == lastScreenVI && workloadCounter == lastScreenWorkload && presentCounter != 0) {
         return;
     }

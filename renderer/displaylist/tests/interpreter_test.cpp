@@ -87,6 +87,27 @@ TEST_F(InterpreterTest, CallsReturnBranchesDoNotAndSegmentsTranslateTargets) {
     EXPECT_TRUE(state.displayListStack.empty());
 }
 
+TEST_F(InterpreterTest, FramesCarryTheGameRateTheVIShows) {
+    // A picture every second VI update: 30 frames per second once three frames agree.
+    VI vi;
+    vi.status = 0x2;
+    vi.width = 320;
+    vi.hStart = 108u << 16;
+    for (uint32_t frame = 0; frame < 4; frame++) {
+        vi.origin = 0x100000 + (frame % 2) * 0x30000;
+        state.updateScreen(vi);
+        state.updateScreen(vi);
+    }
+    state.fullSync();
+    ASSERT_EQ(output.published.size(), 1u);
+    EXPECT_EQ(output.published[0].gameRate, 30u);
+    // Unchanged VI and no new workload: nothing new to present.
+    const uint64_t presents = output.screens.size();
+    state.updateScreen(vi);
+    state.updateScreen(vi);
+    EXPECT_EQ(output.screens.size(), presents + 1); // the new workload, once
+}
+
 TEST_F(InterpreterTest, MalformedListsEndTheFrameWithAMessage) {
     struct Case {
         const char *name;

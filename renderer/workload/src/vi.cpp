@@ -66,4 +66,21 @@ VI::Size VI::outputSize() const {
     return {outputWidth, 4 * int32_t(std::lroundf(float(height + 2) * 0.25f))};
 }
 
+void VIHistory::push(const VI &vi, uint32_t outputWidth) {
+    currentEntry = (currentEntry + 1) % 3;
+    entries[currentEntry] = {vi, outputWidth};
+}
+
+void VIHistory::pushFrameDuration(uint32_t updates) {
+    currentDuration = (currentDuration + 1) % 3;
+    durations[currentDuration] = updates;
+}
+
+uint32_t VIHistory::frameRate() const {
+    if (durations[0] == 0 || durations[0] != durations[1] || durations[1] != durations[2]) {
+        return 0;
+    }
+    return 60 / durations[0];
+}
+
 } // namespace Lumira

@@ -69,6 +69,26 @@ TEST(VITest, FramebufferAddressAndOutputSize) {
     EXPECT_FLOAT_EQ(vi.gamma(), 1.0f / 2.2f);
 }
 
+TEST(VIHistoryTest, FrameRateNeedsThreeEqualDurations) {
+    VIHistory history;
+    EXPECT_EQ(history.frameRate(), 0u);
+    const auto rateAfter = [&](std::initializer_list<uint32_t> durations) {
+        for (uint32_t duration : durations) {
+            history.pushFrameDuration(duration);
+        }
+        return history.frameRate();
+    };
+    EXPECT_EQ(rateAfter({2, 2, 2}), 30u);
+    EXPECT_EQ(rateAfter({3}), 0u);
+    EXPECT_EQ(rateAfter({2, 2}), 0u); // 3, 2, 2
+    EXPECT_EQ(rateAfter({2}), 30u);
+    EXPECT_EQ(rateAfter({1, 1, 1}), 60u);
+    VI vi;
+    vi.width = 320;
+    history.push(vi, 320);
+    EXPECT_EQ(history.current().vi.width, 320u);
+}
+
 TEST(WorkloadTest, PairsAreReusedWhileEmptyAndTrackWhatTheirDrawsDid) {
     Workload workload;
     workload.reset();

@@ -111,6 +111,8 @@ private:
     bool walkFailed = false;
     VI lastScreenVI;
     uint64_t lastScreenWorkload = 0;
+    VIHistory viHistory;
+    uint32_t unchangedVICount = 0;
 };
 
 } // namespace Lumira

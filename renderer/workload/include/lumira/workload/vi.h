@@ -48,4 +48,26 @@ struct VI {
     bool operator==(const VI &) const = default;
 };
 
+// The last three distinct VI states and how many VI updates each of the last three game
+// frames lasted, from which the game's frame rate follows.
+class VIHistory {
+public:
+    struct Entry {
+        VI vi;
+        uint32_t outputWidth = 0;
+    };
+
+    void push(const VI &vi, uint32_t outputWidth);
+    void pushFrameDuration(uint32_t updates);
+    // 60 / n when the last three frames lasted n updates each; 0 when unknown.
+    uint32_t frameRate() const;
+    const Entry &current() const { return entries[currentEntry]; }
+
+private:
+    Entry entries[3];
+    uint32_t durations[3] = {};
+    int32_t currentEntry = 0;
+    int32_t currentDuration = 0;
+};
+
 } // namespace Lumira
