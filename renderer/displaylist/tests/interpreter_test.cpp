@@ -164,7 +164,7 @@ TEST_F(InterpreterTest, UnknownMicrocodeSkipsTheListButEndsTheFrame) {
     ASSERT_NE(interpreter->currentGBI, nullptr);
     EXPECT_EQ(interpreter->currentGBI->id, uint32_t(GBIId::F3DEX2));
     EXPECT_EQ(state.rsp.projectionMatrixBit, 0x4u);
-    EXPECT_EQ(state.workload().drawCallCount + state.drawCall.triangleCount / 2, 1u);
+    EXPECT_EQ(state.drawCall.triangleCount, 2u); // the rectangle, not yet flushed
 }
 
 TEST_F(InterpreterTest, DetectionPicksTheLastSharedDescriptionAndReadsOnlyCommittedMemory) {
