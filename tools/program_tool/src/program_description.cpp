@@ -1,5 +1,6 @@
 #include "program_description.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -159,14 +160,34 @@ ProgramDescription parse_program_description(const std::string& json_text) {
         if (!natives.is_object()) {
             throw std::runtime_error("\"natives\" must map program symbols to native names");
         }
+        // A native is its name, placed after the one before it from native_base on, or
+        // {"native": name, "address": a} at a fixed address.
         uint32_t address = d.native_base;
-        for (const auto& [symbol, native] : natives.items()) {
-            std::string name = string_value(native, fmt::format("native {}", symbol));
+        for (const auto& [symbol, value] : natives.items()) {
+            const std::string where = fmt::format("native {}", symbol);
+            std::string name;
+            if (value.is_object()) {
+                name = string_member(value, "native", where);
+                address = number_member(value, "address", where);
+            } else {
+                name = string_value(value, where);
+            }
             if (!is_identifier(name)) {
-                throw std::runtime_error(fmt::format("native {} must be a C identifier", symbol));
+                throw std::runtime_error(fmt::format("{} must be a C identifier", where));
+            }
+            if (address % 4 != 0) {
+                throw std::runtime_error(fmt::format("{} must lie on a word", where));
             }
             d.natives.push_back({symbol, name, address});
             address += 4;
+        }
+        std::vector<uint32_t> addresses;
+        for (const ProgramDescription::Native& native : d.natives) {
+            addresses.push_back(native.address);
+        }
+        std::sort(addresses.begin(), addresses.end());
+        if (std::adjacent_find(addresses.begin(), addresses.end()) != addresses.end()) {
+            throw std::runtime_error("two natives share an address");
         }
     }
 

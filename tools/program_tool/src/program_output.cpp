@@ -173,7 +173,18 @@ void write_tables_cpp(std::ostream& out, const BuiltProgram& program, const Prog
         fmt::print(out, "    {{\"{}\", 0x{:08X}, 0x{:X}, UINT64_C(0x{:016X})}},\n", hash.name, hash.address, hash.size,
                    hash.hash);
     }
-    fmt::print(out, "    {{nullptr, 0, 0, 0}},\n}};\n\n}} // namespace\n\n");
+    fmt::print(out, "    {{nullptr, 0, 0, 0}},\n}};\n\nconst tivra::ProgramSymbol symbols[] = {{\n");
+    std::vector<std::pair<uint32_t, std::string>> named;
+    for (size_t i = 0; i < context.functions.size(); i++) {
+        if (is_code(context.functions[i]) && !program.source_names[i].empty()) {
+            named.emplace_back(context.functions[i].vram, program.source_names[i]);
+        }
+    }
+    std::sort(named.begin(), named.end());
+    for (const auto& [address, source] : named) {
+        fmt::print(out, "    {{{}, 0x{:08X}}},\n", quoted(source), address);
+    }
+    fmt::print(out, "    {{nullptr, 0}},\n}};\n\n}} // namespace\n\n");
     fmt::print(out,
                "const tivra::TranslatedProgram& {}_program() {{\n"
                "    static const tivra::TranslatedProgram program{{\n"
@@ -184,6 +195,7 @@ void write_tables_cpp(std::ostream& out, const BuiltProgram& program, const Prog
                "        {},\n"
                "        {{images, std::size(images)}},\n"
                "        {{hashes, std::size(hashes) - 1}},\n"
+               "        {{symbols, std::size(symbols) - 1}},\n"
                "    }};\n"
                "    return program;\n"
                "}}\n",
