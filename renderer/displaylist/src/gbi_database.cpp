@@ -14,9 +14,14 @@ const GBIInfo F3D20H{"F3D 2.0H", GBIId::F3D, {}, 0};
 const GBIInfo S2D20H{"S2D 2.0H", GBIId::Unsupported, {}, 0};
 const GBIInfo S2D20HFifo{"S2D 2.0H .fifo", GBIId::Unsupported, {}, 0};
 
-// The stand-in cartridge's microcode (an F3DEX2-family build) joins here, one text and
-// one data row, once its segments' hashes are known.
-void addStandInCartridgeRows(GBIDatabase &) {}
+const GBIInfo StandInF3DEX2{"F3DEX2, the stand-in cartridge's build", GBIId::F3DEX2, {}, 0};
+
+// The stand-in cartridge's microcode: its segments' sizes and hashes as the cartridge build
+// reports them (they depend only on its microcode source).
+void addStandInCartridgeRows(GBIDatabase &database) {
+    database.text.push_back({0x1390, 0xDA77BC2E11ACB8DDull, {&StandInF3DEX2}});
+    database.data.push_back({0x420, 0x3509AAA0AE86D0F5ull, {&StandInF3DEX2}});
+}
 
 GBIDatabase makeBuiltIn() {
     GBIDatabase database;
