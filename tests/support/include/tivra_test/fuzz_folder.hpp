@@ -2,39 +2,16 @@
 // when the process ends normally (libFuzzer exits through exit() when its time is up).
 #pragma once
 
+#include "tivra_test/temporary_folder.hpp"
+
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <string>
-#include <unistd.h>
 
 namespace tivra_test {
 
-class FuzzFolder {
-public:
-    FuzzFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tivra-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    FuzzFolder(const FuzzFolder&) = delete;
-    FuzzFolder& operator=(const FuzzFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 inline const std::filesystem::path& fuzz_folder() {
-    static const FuzzFolder folder;
+    static const TemporaryFolder folder("tivra-fuzz");
     return folder.path();
 }
 
