@@ -60,13 +60,10 @@ private:
         Log::ParseError(source_, line(), format, args...);
     }
 
-    // Counts on from the last position asked about, so numbering every tag stays linear.
+    // Counts on from the last position asked about (reading only moves forward), so numbering
+    // every tag stays linear.
     int line()
     {
-        if (pos_ < line_pos_) {
-            line_pos_ = 0;
-            line_ = 1;
-        }
         for (const size_t end = std::min(pos_, s_.size()); line_pos_ < end; ++line_pos_)
             line_ += s_[line_pos_] == '\n';
         return line_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -307,7 +308,11 @@ std::optional<std::vector<uint8_t>> Archive::read(const Entry& entry, uint64_t m
     // The declared size is only trusted as far as the compressed data could honestly yield
     // it; beyond that the buffer grows as bytes arrive, so a forged size costs nothing.
     std::vector<uint8_t> out;
-    out.reserve(size_t(std::min(entry.uncompressed_size, largest_yield(Method(entry.method), data->size()))));
+    try {
+        out.reserve(size_t(std::min(entry.uncompressed_size, largest_yield(Method(entry.method), data->size()))));
+    } catch (const std::exception&) {
+        // More than the host can hold at once: the data decides how far it grows.
+    }
     bool ok = extract_to(entry, [&out](std::span<const uint8_t> chunk) {
         out.insert(out.end(), chunk.begin(), chunk.end());
         return true;
