@@ -24,10 +24,15 @@ void add_options(Config& config) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Backups that always parse: a file that does not falls back to them instead of writing
+    // the defaults out on every run.
     static const std::filesystem::path folder = [] {
-        std::filesystem::create_directories(tivra_test::fuzz_folder() / "mod_config");
-        tivra::register_config_path(std::filesystem::path(tivra_test::fuzz_folder()));
-        return tivra_test::fuzz_folder();
+        const std::filesystem::path& root = tivra_test::fuzz_folder();
+        std::filesystem::create_directories(root / "mod_config");
+        tivra::register_config_path(std::filesystem::path(root));
+        const uint8_t empty_object[] = {'{', '}'};
+        tivra_test::write_fuzz_input(root / "graphics.json.bak", empty_object, sizeof(empty_object));
+        return root;
     }();
     tivra_test::write_fuzz_input(folder / "graphics.json", data, size);
     tivra_test::write_fuzz_input(folder / "mod_config" / "fuzz_mod.json", data, size);

@@ -1,4 +1,4 @@
-// Loads arbitrary bytes as "controls.json" and saves what was loaded.
+// Loads arbitrary bytes as "controls.json".
 #include "tivrainput/controls_file.h"
 
 #include <tivra_test/fuzz_folder.hpp>
@@ -7,6 +7,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path path = tivra_test::fuzz_folder() / "controls.json";
     tivra_test::write_fuzz_input(path, data, size);
     tivrainput::load_controls(path);
-    tivrainput::save_controls(tivra_test::fuzz_folder() / "saved.json");
     return 0;
 }

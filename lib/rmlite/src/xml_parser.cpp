@@ -59,6 +59,7 @@ private:
     {
         Log::ParseError(source_, line(), format, args...);
     }
+    void error(const char* message) { Log::ParseError(source_, line(), "%s", message); }
 
     // Counts on from the last position asked about (reading only moves forward), so numbering
     // every tag stays linear.

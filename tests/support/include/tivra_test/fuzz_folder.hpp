@@ -10,8 +10,12 @@
 
 namespace tivra_test {
 
+// In memory where the system offers it: rewriting a file on every run would otherwise wait
+// on the disk, as file systems flush a truncated file's new content when it is closed.
 inline const std::filesystem::path& fuzz_folder() {
-    static const TemporaryFolder folder("tivra-fuzz");
+    static const TemporaryFolder folder("tivra-fuzz", std::filesystem::is_directory("/dev/shm")
+                                                          ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path());
     return folder.path();
 }
 

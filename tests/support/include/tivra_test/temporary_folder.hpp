@@ -1,4 +1,5 @@
-// A fresh folder under the system's temporary folder, removed with its content at the end.
+// A fresh folder (under the system's temporary folder unless told otherwise), removed with
+// its content at the end.
 #pragma once
 
 #include <cstdlib>
@@ -12,8 +13,9 @@ namespace tivra_test {
 
 class TemporaryFolder {
 public:
-    explicit TemporaryFolder(std::string_view prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    explicit TemporaryFolder(std::string_view prefix,
+                             const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
