@@ -5,7 +5,9 @@
 #include <istream>
 #include <ostream>
 
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <tivra/config/json_file.hpp>
 
 #include "platform/platform.h"
 
@@ -131,8 +133,15 @@ uint32_t UserConfiguration::msaaSampleCount() const {
 }
 
 bool UserConfiguration::read(std::istream &stream) {
+    const std::string text(std::istreambuf_iterator<char>(stream), {});
+    if (!tivra::config::json_depth_within(text)) {
+        std::fprintf(stderr, "JSON parsing error: arrays or objects nested deeper than %zu levels\n",
+                     tivra::config::max_json_depth);
+        *this = UserConfiguration();
+        return false;
+    }
     try {
-        const nlohmann::json document = nlohmann::json::parse(stream);
+        const nlohmann::json document = nlohmann::json::parse(text);
         if (!document.is_object()) {
             throw nlohmann::json::type_error::create(302, "the configuration file is not a JSON object", &document);
         }
