@@ -30,5 +30,8 @@ std::string get_base_rcss();
 void register_primary_font(const std::string& file, const std::string& family);
 void register_font(const std::string& file);
 const std::string& get_primary_font_family();
+// Loads the primary font, then the further fonts, from the assets folder. Throws std::runtime_error
+// when no primary font was registered.
+void load_registered_fonts();
 
 } // namespace tivraui

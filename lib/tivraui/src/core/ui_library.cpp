@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "rmlite/Context.h"
@@ -9,6 +10,7 @@
 #include "rmlite/ElementDocument.h"
 #include "rmlite/Plugin.h"
 #include "rmlite/StyleSheet.h"
+#include "tivraui/program_config.h"
 #include "tivraui/theme.h"
 
 namespace tivraui {
@@ -182,5 +184,14 @@ void register_primary_font(const std::string& file, const std::string& family)
 void register_font(const std::string& file) { g_font_files.push_back(file); }
 
 const std::string& get_primary_font_family() { return g_primary_font_family; }
+
+void load_registered_fonts()
+{
+    if (g_primary_font_file.empty())
+        throw std::runtime_error("No primary font was registered with tivraui::register_primary_font");
+    Rml::LoadFontFace(get_asset_path(g_primary_font_file.c_str()).string());
+    for (const std::string& file : g_font_files)
+        Rml::LoadFontFace(get_asset_path(file.c_str()).string());
+}
 
 } // namespace tivraui

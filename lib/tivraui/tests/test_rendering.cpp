@@ -1,0 +1,294 @@
+// The UI drawn by the renderer's UI hook on lavapipe into an SDL window, driven by synthetic SDL events.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "lumira/lumira_context.h"
+#include "lumira/present_queue.h"
+#include "rmlite/Context.h"
+#include "rmlite/ElementDocument.h"
+#include "rmlite/ElementFormControlInput.h"
+#include "tivraui/document.h"
+#include "tivraui/image.h"
+#include "tivraui/image_decoder.h"
+#include "tivraui/label.h"
+#include "tivraui/program_config.h"
+#include "tivraui/ui_library.h"
+#include "tivraui/ui_state.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+using namespace tivraui;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+class Clicks : public Element {
+public:
+    Clicks(ResourceId id, Element* parent) : Element(id, parent, event_bit(EventType::Click), "div", false) {}
+    void process_event(const Event& event) override { clicks += event.type == EventType::Click; }
+    int clicks = 0;
+};
+
+class UIRenderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        data_home = std::filesystem::path(testing::TempDir()) / ("tivraui_render_" + std::to_string(getpid()));
+        setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("ui", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_VULKAN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        rdram.resize(8 * 1024 * 1024);
+        programconfig::set_program_name("Tessark");
+        programconfig::set_program_id("tessark");
+        register_primary_font("/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "Lato");
+        set_ui_window(window);
+        renderer = tivraui::renderer::create_render_context(rdram.data(), {window, 0}, 2, false, make_render_hooks());
+        ASSERT_TRUE(renderer->valid());
+    }
+
+    void TearDown() override
+    {
+        renderer.reset();
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        std::filesystem::remove_all(data_home);
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            renderer->send_dummy_workload(0x100000);
+            renderer->update_screen();
+        }
+        static_cast<tivraui::renderer::LumiraContext&>(*renderer).application()->waitForIdle();
+    }
+
+    Lumira::Screenshot screenshot()
+    {
+        Lumira::Application& app = *static_cast<tivraui::renderer::LumiraContext&>(*renderer).application();
+        std::future<Lumira::Screenshot> shot = app.presentQueue->requestScreenshot();
+        frames(1);
+        EXPECT_EQ(shot.wait_for(20s), std::future_status::ready);
+        return shot.get();
+    }
+
+    static std::array<uint8_t, 4> pixel(const Lumira::Screenshot& shot, int x, int y)
+    {
+        const uint8_t* p = &shot.pixels[(size_t(y) * shot.width + size_t(x)) * 4];
+        return {p[2], p[1], p[0], p[3]}; // as RGBA
+    }
+
+    std::filesystem::path data_home;
+    SDL_Window* window = nullptr;
+    std::vector<uint8_t> rdram;
+    std::unique_ptr<sorvane::renderer::RendererContext> renderer;
+};
+
+Element* box(ContextId context, Element* parent, float x, float y, float w, float h, Color colour)
+{
+    Element* e = context.create_element<Element>(parent, 0u, std::string_view("div"), false);
+    e->set_position(Position::Absolute);
+    e->set_left(x, Unit::Px);
+    e->set_top(y, Unit::Px);
+    e->set_width(w, Unit::Px);
+    e->set_height(h, Unit::Px);
+    e->set_background_color(colour);
+    return e;
+}
+
+} // namespace
+
+TEST_F(UIRenderTest, DocumentDrawsOverThePictureAndMatchesTheReference)
+{
+    ContextId context = kNullContext;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        // A 2 x 2 image, opaque blue, half-transparent green, opaque white and fully transparent.
+        queue_image_from_bytes_rgba32("tile", {0, 0, 255, 255, 0, 255, 0, 128, 255, 255, 255, 255, 0, 0, 0, 0}, 2, 2);
+        context = create_context();
+        context.open();
+        Document* root = context.get_root_element();
+        box(context, root, 0, 0, 320, 240, {30, 30, 40, 255});
+        box(context, root, 10, 10, 60, 40, {200, 40, 20, 255});
+        Element* translucent = box(context, root, 50, 30, 60, 40, {0, 0, 255, 255});
+        translucent->set_opacity(0.5f);
+        Element* rounded = box(context, root, 130, 10, 60, 40, {240, 200, 0, 255});
+        rounded->set_border_radius(12, Unit::Px);
+        rounded->set_border_width(3, Unit::Px);
+        rounded->set_border_color({255, 255, 255, 255});
+        Image* image = context.create_element<Image>(root, "tile");
+        image->set_position(Position::Absolute);
+        image->set_left(210, Unit::Px);
+        image->set_top(10, Unit::Px);
+        image->set_width(40, Unit::Px);
+        image->set_height(40, Unit::Px);
+        Label* label = context.create_element<Label>(root, "Tessark 64 & UI", 7u);
+        label->set_position(Position::Absolute);
+        label->set_left(10, Unit::Px);
+        label->set_top(80, Unit::Px);
+        label->set_font_size(28, Unit::Px);
+        label->set_line_height(32, Unit::Px);
+        label->set_color({240, 240, 240, 255});
+        label->set_font_family("Lato");
+        Element* rule = box(context, root, 10, 130, 300, 2, {120, 120, 130, 255});
+        rule->set_rotation(10.f);
+        Element* text_field = context.create_element<Element>(root, 0u, std::string_view("input"), false);
+        text_field->get_library_element()->SetAttribute("type", Rml::String("text"));
+        text_field->set_input_text("typed text");
+        text_field->set_position(Position::Absolute);
+        text_field->set_left(10, Unit::Px);
+        text_field->set_top(160, Unit::Px);
+        text_field->set_width(200, Unit::Px);
+        text_field->set_height(30, Unit::Px);
+        text_field->set_font_family("Lato");
+        text_field->set_font_size(18, Unit::Px);
+        text_field->set_color({255, 255, 255, 255});
+        text_field->set_background_color({60, 60, 70, 255});
+        context.close();
+        show_context(context);
+    }
+    frames(3);
+    const Lumira::Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, uint32_t(kWidth));
+    ASSERT_EQ(shot.height, uint32_t(kHeight));
+    using P = std::array<uint8_t, 4>;
+    EXPECT_EQ(pixel(shot, 20, 20), (P{200, 40, 20, 255})) << "a filled rectangle";
+    EXPECT_EQ(pixel(shot, 300, 230), (P{30, 30, 40, 255})) << "the background";
+    // Half of blue over the red rectangle: 0.5 * (0, 0, 255) + 0.5 * (200, 40, 20).
+    const P blend = pixel(shot, 60, 40);
+    EXPECT_NEAR(blend[0], 100, 1);
+    EXPECT_NEAR(blend[1], 20, 1);
+    EXPECT_NEAR(blend[2], 138, 1);
+    EXPECT_EQ(pixel(shot, 212, 12), (P{0, 0, 255, 255})) << "the image's blue corner";
+    EXPECT_EQ(pixel(shot, 248, 48), (P{30, 30, 40, 255})) << "its transparent corner shows the background";
+    EXPECT_EQ(pixel(shot, 131, 11), (P{30, 30, 40, 255})) << "outside the rounded corner";
+    EXPECT_EQ(pixel(shot, 160, 30), (P{240, 200, 0, 255}));
+    int lit = 0;
+    for (int y = 80; y < 112; ++y)
+        for (int x = 10; x < 200; ++x)
+            lit += pixel(shot, x, y)[0] > 150;
+    EXPECT_GT(lit, 200) << "the label's text is drawn";
+
+    // A regression check against a picture looked at once by eye.
+    const std::filesystem::path reference = std::filesystem::path(TIVRAUI_REFERENCE_DIR) / "ui_document.png";
+    std::vector<uint8_t> rgba(shot.pixels.size());
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = shot.pixels[i + 2];
+        rgba[i + 1] = shot.pixels[i + 1];
+        rgba[i + 2] = shot.pixels[i];
+        rgba[i + 3] = shot.pixels[i + 3];
+    }
+    if (std::getenv("TIVRAUI_WRITE_REFERENCE")) {
+        stbi_write_png(reference.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4);
+        GTEST_SKIP() << "reference written";
+    }
+    std::ifstream file(reference, std::ios::binary);
+    const std::optional<DecodedImage> expected = decode_image({std::istreambuf_iterator<char>(file), {}});
+    ASSERT_TRUE(expected.has_value()) << reference;
+    ASSERT_EQ(expected->width, uint32_t(kWidth));
+    ASSERT_EQ(expected->height, uint32_t(kHeight));
+    int differing = 0;
+    for (size_t i = 0; i < rgba.size(); ++i)
+        differing += std::abs(int(rgba[i]) - int(expected->pixels[i])) > 8;
+    EXPECT_LT(differing, 40) << "channels differing from the reference";
+}
+
+TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
+{
+    ContextId context = kNullContext;
+    Element* first = nullptr;
+    Element* second = nullptr;
+    Clicks* clickable = nullptr;
+    Element* field = nullptr;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        context = create_context();
+        context.open();
+        Document* root = context.get_root_element();
+        Element* list = context.create_element<Element>(root, 0u, std::string_view("div"), false);
+        list->set_as_navigation_container(NavigationType::Vertical);
+        list->set_nav_wrapping(true);
+        for (Element** e : {&first, &second}) {
+            *e = context.create_element<Element>(list, 0u, std::string_view("div"), false);
+            (*e)->set_height(30, Unit::Px);
+            (*e)->enable_focus();
+        }
+        clickable = context.create_element<Clicks>(root);
+        clickable->set_height(50, Unit::Px);
+        field = context.create_element<Element>(root, event_bit(EventType::Text), std::string_view("input"), false);
+        field->get_library_element()->SetAttribute("type", Rml::String("text"));
+        field->set_height(30, Unit::Px);
+        field->set_font_family("Lato");
+        context.set_autofocus_element(first);
+        context.close();
+        show_context(context);
+    }
+    frames(2);
+    auto focused = [&] {
+        std::lock_guard lock(get_ui_mutex());
+        return get_library_context()->GetFocusElement();
+    };
+    EXPECT_EQ(focused(), first->get_library_element()) << "the autofocus element in keyboard mode";
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_DOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_DOWN;
+    queue_event(key);
+    frames(1);
+    EXPECT_EQ(focused(), second->get_library_element());
+    EXPECT_FALSE(is_mouse_active());
+
+    SDL_Event pad{};
+    pad.type = SDL_CONTROLLERBUTTONDOWN;
+    pad.cbutton.button = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+    queue_event(pad);
+    pad.type = SDL_CONTROLLERBUTTONUP;
+    queue_event(pad);
+    frames(1);
+    EXPECT_EQ(focused(), first->get_library_element()) << "the D-pad navigates, wrapping in the list";
+    EXPECT_TRUE(is_controller_mode());
+
+    // Mouse: a click enters mouse mode and reaches the element.
+    SDL_Event mouse{};
+    mouse.type = SDL_MOUSEMOTION;
+    mouse.motion.x = 150;
+    mouse.motion.y = 80;
+    queue_event(mouse);
+    mouse = {};
+    mouse.type = SDL_MOUSEBUTTONDOWN;
+    mouse.button.button = SDL_BUTTON_LEFT;
+    queue_event(mouse);
+    mouse.type = SDL_MOUSEBUTTONUP;
+    queue_event(mouse);
+    frames(1);
+    EXPECT_EQ(clickable->clicks, 1);
+    EXPECT_TRUE(is_mouse_active());
+
+    // Text typed into the focused field.
+    {
+        std::lock_guard lock(get_ui_mutex());
+        field->get_library_element()->Focus();
+    }
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::memcpy(text.text.text, "Hi", 3);
+    queue_event(text);
+    frames(1);
+    std::lock_guard lock(get_ui_mutex());
+    EXPECT_EQ(static_cast<Rml::ElementFormControlInput*>(field->get_library_element())->GetValue(), "Hi");
+}
