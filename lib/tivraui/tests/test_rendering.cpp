@@ -292,3 +292,106 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
     std::lock_guard lock(get_ui_mutex());
     EXPECT_EQ(static_cast<Rml::ElementFormControlInput*>(field->get_library_element())->GetValue(), "Hi");
 }
+
+TEST_F(UIRenderTest, QueuedImagesLoadByNameAndTheLatestQueuedWins)
+{
+    std::vector<uint8_t> png;
+    const uint8_t blue[16 * 4] = {};
+    std::vector<uint8_t> blue_pixels(blue, blue + sizeof(blue));
+    for (size_t i = 0; i < blue_pixels.size(); i += 4) {
+        blue_pixels[i + 2] = 255;
+        blue_pixels[i + 3] = 255;
+    }
+    stbi_write_png_to_func([](void* out, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(out);
+        bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }, &png, 4, 4, 4, blue_pixels.data(), 16);
+    {
+        std::lock_guard lock(get_ui_mutex());
+        queue_image_from_bytes_rgba32("swap", {255, 0, 0, 255}, 1, 1);
+        queue_image_from_bytes_rgba32("swap", {0, 255, 0, 255}, 1, 1);
+        queue_image_from_bytes_file("png", png);
+        queue_image_from_bytes_file("bad", {1, 2, 3, 4, 5});
+        const ContextId context = create_context();
+        context.open();
+        Document* root = context.get_root_element();
+        box(context, root, 0, 0, 320, 240, {30, 30, 40, 255});
+        int x = 10;
+        for (const char* name : {"swap", "png", "bad", "never"}) {
+            Image* image = context.create_element<Image>(root, name);
+            image->set_position(Position::Absolute);
+            image->set_left(float(x), Unit::Px);
+            image->set_top(10, Unit::Px);
+            image->set_width(20, Unit::Px);
+            image->set_height(20, Unit::Px);
+            x += 40;
+        }
+        context.close();
+        show_context(context);
+    }
+    frames(2);
+    const Lumira::Screenshot shot = screenshot();
+    using P = std::array<uint8_t, 4>;
+    EXPECT_EQ(pixel(shot, 20, 20), (P{0, 255, 0, 255})) << "the image queued last under a name";
+    EXPECT_EQ(pixel(shot, 60, 20), (P{0, 0, 255, 255})) << "a PNG file's bytes";
+    EXPECT_EQ(pixel(shot, 100, 20), (P{30, 30, 40, 255})) << "undecodable bytes draw nothing";
+    EXPECT_EQ(pixel(shot, 140, 20), (P{30, 30, 40, 255})) << "a name never queued draws nothing";
+}
+
+TEST_F(UIRenderTest, HidingTheTopContextGivesFocusBackToTheOneBelow)
+{
+    ContextId menu = kNullContext, overlay = kNullContext, notice = kNullContext;
+    Element* remembered = nullptr;
+    Element* menu_autofocus = nullptr;
+    Element* overlay_item = nullptr;
+    auto item = [](ContextId context) {
+        // Elements that hear their focus let the root record it.
+        Element* e = context.create_element<Element>(context.get_root_element(), event_bit(EventType::Focus), std::string_view("div"), false);
+        e->set_height(20, Unit::Px);
+        e->enable_focus();
+        return e;
+    };
+    {
+        std::lock_guard lock(get_ui_mutex());
+        menu = create_context();
+        menu.open();
+        menu_autofocus = item(menu);
+        remembered = item(menu);
+        menu.set_autofocus_element(menu_autofocus);
+        menu.close();
+        overlay = create_context();
+        overlay.open();
+        overlay_item = item(overlay);
+        overlay.set_autofocus_element(overlay_item);
+        overlay.close();
+        notice = create_context();
+        notice.set_captures_mouse(false);
+        notice.set_captures_input(false);
+        show_context(menu);
+    }
+    frames(1);
+    {
+        std::lock_guard lock(get_ui_mutex());
+        EXPECT_TRUE(remembered->focus());
+    }
+    frames(2); // the root records the focus at an update pass
+    {
+        std::lock_guard lock(get_ui_mutex());
+        EXPECT_EQ(menu.get_last_focused_element(), remembered);
+        show_context(overlay);
+        EXPECT_EQ(get_library_context()->GetFocusElement(), overlay_item->get_library_element()) << "keyboard mode: autofocus";
+        show_context(notice);
+        EXPECT_TRUE(is_context_capturing_input());
+        Rml::Element* focus_before = get_library_context()->GetFocusElement();
+        hide_context(notice);
+        EXPECT_EQ(get_library_context()->GetFocusElement(), focus_before)
+            << "hiding a context that is not the topmost mouse-capturing one leaves focus alone";
+        hide_context(overlay);
+        EXPECT_EQ(get_library_context()->GetFocusElement(), remembered->get_library_element());
+        EXPECT_TRUE(is_context_shown(menu));
+        EXPECT_FALSE(is_context_shown(overlay));
+        hide_all_contexts();
+        EXPECT_FALSE(any_context_shown());
+        EXPECT_FALSE(is_context_capturing_input());
+    }
+}
