@@ -22,6 +22,7 @@
 #include "tivraui/image_decoder.h"
 #include "tivraui/label.h"
 #include "tivraui/program_config.h"
+#include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
 
@@ -394,4 +395,75 @@ TEST_F(UIRenderTest, HidingTheTopContextGivesFocusBackToTheOneBelow)
         EXPECT_FALSE(any_context_shown());
         EXPECT_FALSE(is_context_capturing_input());
     }
+}
+
+namespace {
+
+// Clicks the middle of an element through queued SDL events.
+void click(Element* element)
+{
+    float x, y, w, h;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        Rml::Element* el = element->get_library_element();
+        const Rml::Vector2f pos = el->GetAbsoluteOffset(Rml::BoxArea::Border);
+        const Rml::Vector2f size = el->GetBox().GetSize(Rml::BoxArea::Border);
+        x = pos.x, y = pos.y, w = size.x, h = size.y;
+    }
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = int(x + w / 2);
+    event.motion.y = int(y + h / 2);
+    queue_event(event);
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    queue_event(event);
+    event.type = SDL_MOUSEBUTTONUP;
+    queue_event(event);
+}
+
+} // namespace
+
+TEST_F(UIRenderTest, PromptsOpenConfirmCancelAndReplaceEachOther)
+{
+    int confirmed = 0, cancelled = 0, replaced_cancelled = 0, replaced_confirmed = 0;
+    open_choice_prompt("First", "one", "Yes", "No", [&] { ++replaced_confirmed; }, [&] { ++replaced_cancelled; }, ButtonStyle::Success,
+        ButtonStyle::Danger, 1);
+    EXPECT_TRUE(is_prompt_open());
+    open_choice_prompt("Quit <now> & then?", "Progress is lost.", "Quit", "Cancel", [&] { ++confirmed; }, [&] { ++cancelled; },
+        ButtonStyle::Danger, ButtonStyle::Tertiary, 1);
+    EXPECT_EQ(replaced_cancelled, 1) << "the replaced prompt counts as cancelled";
+    EXPECT_EQ(replaced_confirmed, 0);
+    frames(3);
+    click(get_prompt_button(0));
+    frames(1);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_FALSE(is_prompt_open());
+    close_prompt();
+    EXPECT_EQ(cancelled, 0) << "closing a hidden prompt runs nothing";
+
+    // An action that opens another prompt leaves that prompt up.
+    int acknowledged = 0;
+    open_choice_prompt("Overwrite?", "A mod is there.", "Overwrite", "Keep",
+        [&] { open_info_prompt("Failed", "The mod could not be written.", "OK", [&] { ++acknowledged; }, ButtonStyle::Primary); }, nullptr,
+        ButtonStyle::Warning, ButtonStyle::Tertiary, 0);
+    frames(2);
+    click(get_prompt_button(0));
+    frames(2);
+    EXPECT_TRUE(is_prompt_open());
+    {
+        std::lock_guard lock(get_ui_mutex());
+        EXPECT_EQ(get_prompt_button(0)->get_library_element()->GetComputedValues().display, Rml::Style::Display::None)
+            << "an info prompt has one button";
+    }
+    close_prompt();
+    EXPECT_EQ(acknowledged, 1) << "closing runs the cancel action, which is the info prompt's";
+    EXPECT_FALSE(is_prompt_open());
+
+    open_notification_prompt("Installing", "Please wait.");
+    EXPECT_TRUE(is_prompt_open());
+    close_prompt();
+    EXPECT_FALSE(is_prompt_open());
 }

@@ -34,6 +34,14 @@ void set_typography(uint32_t index, const Typography& typography);
 
 } // namespace theme
 
+namespace theme {
+// Theme metrics in dp; the game glue sets the radii at start-up.
+inline float border_radius_small = 8.f;
+inline float border_radius_medium = 12.f;
+inline float border_radius_large = 16.f;
+inline float border_width = 1.1f;
+} // namespace theme
+
 // A palette colour with its alpha replaced, unless alpha is -1.
 std::optional<Color> get_theme_color_rgba(uint32_t index, int32_t alpha);
 

@@ -16,6 +16,7 @@
 #include "tivraui/color_parser.h"
 #include "tivraui/document.h"
 #include "tivraui/program_config.h"
+#include "tivraui/prompt.h"
 #include "tivraui/render_interface.h"
 #include "tivraui/system_interface_sdl.h"
 #include "tivraui/ui_library.h"
@@ -224,6 +225,7 @@ void init_hook(velt::RenderInterface* render_interface, velt::RenderDevice* devi
     g_state = std::move(state);
     load_registered_fonts();
     init_styling(get_asset_path("tivra.rcss"));
+    init_prompt();
 }
 
 void deinit_hook()
