@@ -6,6 +6,7 @@
 #include "tivraui/document.h"
 #include "tivraui/image.h"
 #include "tivraui/label.h"
+#include "tivraui/text_input.h"
 #include "ui_test_support.h"
 
 using namespace tivraui;
@@ -160,6 +161,11 @@ TEST_F(UITest, TextsAreEscapedLabelsAndImagesKeepTheirDefaults)
     EXPECT_FALSE(plain->get_properties().count(PropertyId::FontSize)) << "no typography for an unknown label style";
     Element* no_text = div(context, root);
     no_text->set_text("ignored");
+    Span* span = context.create_element<Span>(root, "<b>&");
+    TextInput* password = context.create_element<TextInput>(root, false);
+    password->set_text("secret");
+    EXPECT_EQ(password->get_input_text(), "secret");
+    EXPECT_EQ(password->get_library_element()->GetAttribute<Rml::String>("type", ""), "password");
     Image* image = context.create_element<Image>(root, "");
     EXPECT_EQ(image->get_library_element()->GetAttribute<Rml::String>("src", "unset"), "");
     EXPECT_EQ(image->get_type_name(), "ImageView");
@@ -167,6 +173,7 @@ TEST_F(UITest, TextsAreEscapedLabelsAndImagesKeepTheirDefaults)
     update();
     EXPECT_EQ(plain->get_library_element()->GetInnerRML(), "Tom &amp; Jerry");
     EXPECT_EQ(no_text->get_library_element()->GetInnerRML(), "");
+    EXPECT_EQ(span->get_library_element()->GetInnerRML(), "&lt;b&gt;&amp;");
     context.close();
 }
 

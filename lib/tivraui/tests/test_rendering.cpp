@@ -22,6 +22,7 @@
 #include "tivraui/image_decoder.h"
 #include "tivraui/label.h"
 #include "tivraui/program_config.h"
+#include "tivraui/text_input.h"
 #include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
@@ -214,7 +215,8 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
     Element* first = nullptr;
     Element* second = nullptr;
     Clicks* clickable = nullptr;
-    Element* field = nullptr;
+    TextInput* field = nullptr;
+    std::vector<std::string> edits;
     {
         std::lock_guard lock(get_ui_mutex());
         context = create_context();
@@ -230,8 +232,8 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
         }
         clickable = context.create_element<Clicks>(root);
         clickable->set_height(50, Unit::Px);
-        field = context.create_element<Element>(root, event_bit(EventType::Text), std::string_view("input"), false);
-        field->get_library_element()->SetAttribute("type", Rml::String("text"));
+        field = context.create_element<TextInput>(root, true);
+        field->add_text_changed_callback([&](const std::string& text) { edits.push_back(text); });
         field->set_height(30, Unit::Px);
         field->set_font_family("Lato");
         context.set_autofocus_element(first);
@@ -292,6 +294,8 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
     frames(1);
     std::lock_guard lock(get_ui_mutex());
     EXPECT_EQ(static_cast<Rml::ElementFormControlInput*>(field->get_library_element())->GetValue(), "Hi");
+    EXPECT_EQ(field->get_text(), "Hi");
+    EXPECT_EQ(edits, std::vector<std::string>{"Hi"}) << "an edit reports the whole text";
 }
 
 TEST_F(UIRenderTest, QueuedImagesLoadByNameAndTheLatestQueuedWins)
