@@ -60,3 +60,26 @@ TEST(ColorTest, LerpIsExactAtTheEndsAndTruncates)
     EXPECT_EQ(lerp_color(a, b, 1.f), b);
     EXPECT_EQ(lerp_color(a, b, 0.5f), (Color{127, 50, 127, 191}));
 }
+
+TEST_F(UITest, IconButtonsSizeTheirIconAndIgnoreHoverWhileDisabled)
+{
+    const ContextId context = open_new_context();
+    IconButton* big = context.create_element<IconButton>(context.get_root_element(), std::string("icons/Close.svg"), ButtonStyle::Tertiary, 72);
+    IconButton* usual = context.create_element<IconButton>(context.get_root_element(), std::string("icons/Close.svg"), ButtonStyle::Basic, 56);
+    EXPECT_FLOAT_EQ(big->get_properties().at(PropertyId::Width).Get<float>(), 72.f - 2.2f);
+    EXPECT_FLOAT_EQ(big->get_children()[1]->get_properties().at(PropertyId::Width).Get<float>(), 40.f);
+    EXPECT_FLOAT_EQ(usual->get_children()[1]->get_properties().at(PropertyId::Width).Get<float>(), 32.f);
+    EXPECT_EQ(colour(*big, PropertyId::BackgroundColor), (Color{182, 194, 221, 13})) << "Tertiary takes ElevatedSoft's alpha";
+    EXPECT_EQ(colour(*usual, PropertyId::BackgroundColor).a, 0);
+    int presses = 0;
+    usual->add_pressed_callback([&] { ++presses; });
+    usual->set_enabled(false);
+    usual->process_event(Event::hover(true));
+    usual->process_event(Event::click(0, 0));
+    EXPECT_FALSE(usual->is_style_enabled("hover"));
+    EXPECT_EQ(presses, 0);
+    usual->set_enabled(true);
+    usual->process_event(Event::click(0, 0));
+    EXPECT_EQ(presses, 1);
+    context.close();
+}

@@ -10,6 +10,7 @@
 namespace tivraui {
 
 class Label;
+class Svg;
 
 enum class ButtonStyle : uint32_t { Primary, Secondary, Tertiary, Success, Warning, Danger, Basic };
 
@@ -29,6 +30,23 @@ private:
     Style hover_style{kNullResource}, focus_style{kNullResource}, disabled_style{kNullResource}, hover_disabled_style{kNullResource};
     std::vector<std::function<void()>> pressed_callbacks;
     Label* label = nullptr;
+};
+
+// A circular button that shows one SVG icon.
+class IconButton : public Element {
+public:
+    IconButton(ResourceId id, Element* parent, const std::string& svg_source, ButtonStyle style, int32_t size);
+    void process_event(const Event& event) override;
+    std::string_view get_type_name() const override { return "IconButton"; }
+    void set_style(ButtonStyle style);
+    void add_pressed_callback(std::function<void()> callback);
+
+private:
+    ButtonStyle style;
+    int32_t size;
+    Style hover_style{kNullResource}, focus_style{kNullResource}, disabled_style{kNullResource}, hover_disabled_style{kNullResource};
+    std::vector<std::function<void()>> pressed_callbacks;
+    Svg* icon = nullptr;
 };
 
 class Svg : public Element {

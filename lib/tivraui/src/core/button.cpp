@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "tivraui/label.h"
 
@@ -18,6 +19,46 @@ struct Alphas {
 };
 
 int32_t theme_alpha(uint32_t index) { return theme::get_color(index)->a; }
+
+// The theme colour of a button style and the alphas of its borders and backgrounds by state.
+struct SchemeColours {
+    uint32_t colour;
+    Alphas base, hover, disabled, hover_disabled;
+};
+
+std::optional<SchemeColours> scheme_colours(ButtonStyle style)
+{
+    SchemeColours s{};
+    switch (style) {
+    case ButtonStyle::Primary: s.colour = 16; break;
+    case ButtonStyle::Secondary: s.colour = 24; break;
+    case ButtonStyle::Success: s.colour = 48; break;
+    case ButtonStyle::Warning: s.colour = 32; break;
+    case ButtonStyle::Danger: s.colour = 40; break;
+    case ButtonStyle::Tertiary:
+    case ButtonStyle::Basic: s.colour = 60; break;
+    default: return std::nullopt;
+    }
+    if (style == ButtonStyle::Tertiary) {
+        s.base = {theme_alpha(62), theme_alpha(61)};
+        s.hover = {theme_alpha(63), theme_alpha(60)};
+    } else if (style == ButtonStyle::Basic) {
+        s.base = {0, 0};
+        s.hover = {theme_alpha(60), theme_alpha(60)};
+    } else {
+        s.base = {204, 13};
+        s.hover = {255, 77};
+    }
+    s.disabled = style == ButtonStyle::Basic ? Alphas{0, 0} : Alphas{s.base.border / 4, s.base.background / 4};
+    s.hover_disabled = {s.hover.border / 4, s.hover.background / 4};
+    return s;
+}
+
+void paint(Style& style, uint32_t colour, Alphas alphas)
+{
+    style.set_border_color(colour, alphas.border);
+    style.set_background_color(colour, alphas.background);
+}
 
 } // namespace
 
@@ -61,44 +102,14 @@ Button::Button(ResourceId id, Element* parent, std::string_view text, ButtonStyl
 void Button::set_style(ButtonStyle new_style)
 {
     style = new_style;
-    uint32_t colour = 0;
-    Alphas base, hover;
-    switch (new_style) {
-    case ButtonStyle::Primary: colour = 16; break;
-    case ButtonStyle::Secondary: colour = 24; break;
-    case ButtonStyle::Success: colour = 48; break;
-    case ButtonStyle::Warning: colour = 32; break;
-    case ButtonStyle::Danger: colour = 40; break;
-    case ButtonStyle::Tertiary: colour = 60; break;
-    case ButtonStyle::Basic: colour = 60; break;
-    default: return;
-    }
-    Alphas disabled, hover_disabled;
-    if (new_style == ButtonStyle::Tertiary) {
-        base = {theme_alpha(62), theme_alpha(61)};
-        hover = {theme_alpha(63), theme_alpha(60)};
-        disabled = {base.border / 4, base.background / 4};
-        hover_disabled = {hover.border / 4, hover.background / 4};
-    } else if (new_style == ButtonStyle::Basic) {
-        base = {0, 0};
-        hover = {theme_alpha(60), theme_alpha(60)};
-        disabled = {0, 0};
-        hover_disabled = {theme_alpha(60) / 4, theme_alpha(60) / 4};
-    } else {
-        base = {204, 13};
-        hover = {255, 77};
-        disabled = {base.border / 4, base.background / 4};
-        hover_disabled = {hover.border / 4, hover.background / 4};
-    }
-    auto paint = [colour](Style& s, Alphas a) {
-        s.set_border_color(colour, a.border);
-        s.set_background_color(colour, a.background);
-    };
-    paint(*this, base);
-    paint(hover_style, hover);
-    paint(focus_style, hover);
-    paint(disabled_style, disabled);
-    paint(hover_disabled_style, hover_disabled);
+    const std::optional<SchemeColours> scheme = scheme_colours(new_style);
+    if (!scheme)
+        return;
+    paint(*this, scheme->colour, scheme->base);
+    paint(hover_style, scheme->colour, scheme->hover);
+    paint(focus_style, scheme->colour, scheme->hover);
+    paint(disabled_style, scheme->colour, scheme->disabled);
+    paint(hover_disabled_style, scheme->colour, scheme->hover_disabled);
     apply_styles();
 }
 
@@ -121,6 +132,94 @@ void Button::process_event(const Event& event)
         set_style_enabled("disabled", !now_enabled);
         set_cursor(now_enabled ? Cursor::Pointer : Cursor::None);
         set_focusable(now_enabled);
+        break;
+    }
+    default: break;
+    }
+}
+
+IconButton::IconButton(ResourceId id, Element* parent, const std::string& svg_source, ButtonStyle button_style, int32_t button_size)
+    : Element(id, parent, kButtonEvents, "button", false), style(button_style), size(button_size)
+{
+    const float bw = theme::border_width;
+    const float side = float(size) - 2 * bw;
+    enable_focus();
+    set_display(Display::Flex);
+    set_position(Position::Relative);
+    set_align_items(AlignItems::Center);
+    set_justify_content(JustifyContent::Center);
+    set_width(side, Unit::Dp);
+    set_min_width(side, Unit::Dp);
+    set_max_width(side, Unit::Dp);
+    set_height(side, Unit::Dp);
+    set_min_height(side, Unit::Dp);
+    set_max_height(side, Unit::Dp);
+    set_border_width(bw, Unit::Dp);
+    set_border_radius(side * 0.5f, Unit::Dp);
+    set_border_color(64u, -1);
+    set_cursor(Cursor::Pointer);
+    set_color(9u, -1);
+    set_tab_index_auto();
+    set_opacity(1.f);
+    hover_style.set_color(7u, -1);
+    focus_style.set_color(7u, -1);
+    disabled_style.set_color(9u, -1);
+    disabled_style.set_cursor(Cursor::None);
+    disabled_style.set_opacity(0.5f);
+    hover_disabled_style.set_color(9u, -1);
+    ContextId context = get_current_context();
+    FocusBorder* ring = context.create_element<FocusBorder>(this, true);
+    ring->set_border_radius(float(size) + 4 * bw, Unit::Dp);
+    icon = context.create_element<Svg>(this, svg_source);
+    const float icon_size = size == 20 ? 16.f : size == 32 ? 24.f : size == 72 ? 40.f : 32.f;
+    icon->set_width(icon_size, Unit::Dp);
+    icon->set_color(9u, -1);
+    set_style(button_style);
+    add_style(&hover_style, "hover");
+    add_style(&focus_style, "focus");
+    add_style(&disabled_style, "disabled");
+    add_style_for_states(&hover_disabled_style, {"hover", "disabled"});
+}
+
+void IconButton::set_style(ButtonStyle new_style)
+{
+    style = new_style;
+    const std::optional<SchemeColours> scheme = scheme_colours(new_style);
+    if (!scheme)
+        return;
+    paint(*this, scheme->colour, scheme->base);
+    paint(hover_style, scheme->colour, scheme->hover);
+    paint(focus_style, scheme->colour, scheme->hover);
+}
+
+void IconButton::add_pressed_callback(std::function<void()> callback) { pressed_callbacks.push_back(std::move(callback)); }
+
+void IconButton::process_event(const Event& event)
+{
+    switch (event.type) {
+    case EventType::Click:
+        if (is_enabled())
+            for (const auto& callback : std::vector<std::function<void()>>(pressed_callbacks))
+                callback();
+        break;
+    case EventType::Focus: {
+        const bool active = std::get<EventFocus>(event.data).active;
+        set_style_enabled("focus", active);
+        icon->set_color(active ? 7u : 9u, -1);
+        break;
+    }
+    case EventType::Hover: {
+        const bool hovered = std::get<EventHover>(event.data).active && is_enabled();
+        set_style_enabled("hover", hovered);
+        icon->set_color(hovered ? 7u : 9u, -1);
+        break;
+    }
+    case EventType::Enable: {
+        const bool now_enabled = std::get<EventEnable>(event.data).active;
+        set_style_enabled("disabled", !now_enabled);
+        set_cursor(now_enabled ? Cursor::Pointer : Cursor::None);
+        set_focusable(now_enabled);
+        icon->set_color(9u, -1);
         break;
     }
     default: break;
