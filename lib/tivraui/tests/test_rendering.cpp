@@ -209,6 +209,34 @@ TEST_F(UIRenderTest, DocumentDrawsOverThePictureAndMatchesTheReference)
     EXPECT_LT(differing, 40) << "channels differing from the reference";
 }
 
+namespace {
+
+// Clicks the middle of an element through queued SDL events.
+void click(Element* element)
+{
+    float x, y, w, h;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        Rml::Element* el = element->get_library_element();
+        const Rml::Vector2f pos = el->GetAbsoluteOffset(Rml::BoxArea::Border);
+        const Rml::Vector2f size = el->GetBox().GetSize(Rml::BoxArea::Border);
+        x = pos.x, y = pos.y, w = size.x, h = size.y;
+    }
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = int(x + w / 2);
+    event.motion.y = int(y + h / 2);
+    queue_event(event);
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    queue_event(event);
+    event.type = SDL_MOUSEBUTTONUP;
+    queue_event(event);
+}
+
+} // namespace
+
 TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
 {
     ContextId context = kNullContext;
@@ -267,17 +295,7 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
     EXPECT_TRUE(is_controller_mode());
 
     // Mouse: a click enters mouse mode and reaches the element.
-    SDL_Event mouse{};
-    mouse.type = SDL_MOUSEMOTION;
-    mouse.motion.x = 150;
-    mouse.motion.y = 80;
-    queue_event(mouse);
-    mouse = {};
-    mouse.type = SDL_MOUSEBUTTONDOWN;
-    mouse.button.button = SDL_BUTTON_LEFT;
-    queue_event(mouse);
-    mouse.type = SDL_MOUSEBUTTONUP;
-    queue_event(mouse);
+    click(clickable);
     frames(1);
     EXPECT_EQ(clickable->clicks, 1);
     EXPECT_TRUE(is_mouse_active());
@@ -401,33 +419,6 @@ TEST_F(UIRenderTest, HidingTheTopContextGivesFocusBackToTheOneBelow)
     }
 }
 
-namespace {
-
-// Clicks the middle of an element through queued SDL events.
-void click(Element* element)
-{
-    float x, y, w, h;
-    {
-        std::lock_guard lock(get_ui_mutex());
-        Rml::Element* el = element->get_library_element();
-        const Rml::Vector2f pos = el->GetAbsoluteOffset(Rml::BoxArea::Border);
-        const Rml::Vector2f size = el->GetBox().GetSize(Rml::BoxArea::Border);
-        x = pos.x, y = pos.y, w = size.x, h = size.y;
-    }
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = int(x + w / 2);
-    event.motion.y = int(y + h / 2);
-    queue_event(event);
-    event = {};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    queue_event(event);
-    event.type = SDL_MOUSEBUTTONUP;
-    queue_event(event);
-}
-
-} // namespace
 
 TEST_F(UIRenderTest, PromptsOpenConfirmCancelAndReplaceEachOther)
 {

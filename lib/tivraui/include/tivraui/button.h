@@ -14,38 +14,50 @@ class Svg;
 
 enum class ButtonStyle : uint32_t { Primary, Secondary, Tertiary, Success, Warning, Danger, Basic };
 
-class Button : public Element {
+// What text and icon buttons share: a colour scheme painted on the element and its state styles,
+// and the callbacks a click runs while the button is enabled.
+class ButtonBase : public Element {
+public:
+    void add_pressed_callback(std::function<void()> callback);
+    ButtonStyle get_style() const { return style; }
+
+protected:
+    ButtonBase(ResourceId id, Element* parent, ButtonStyle style);
+    // Paints the scheme of the style; false for a style without one (the colours then stay).
+    bool paint_scheme(ButtonStyle new_style, bool disabled_states);
+    void register_state_styles();
+    void press();
+
+    ButtonStyle style;
+    Style hover_style{kNullResource}, focus_style{kNullResource}, disabled_style{kNullResource}, hover_disabled_style{kNullResource};
+
+private:
+    std::vector<std::function<void()>> pressed_callbacks;
+};
+
+class Button : public ButtonBase {
 public:
     Button(ResourceId id, Element* parent, std::string_view text, ButtonStyle style, int32_t height);
     void process_event(const Event& event) override;
     std::string_view get_type_name() const override { return "Button"; }
     void set_text(std::string_view text) override;
     void set_style(ButtonStyle style);
-    void add_pressed_callback(std::function<void()> callback);
-    ButtonStyle get_style() const { return style; }
 
 private:
-    ButtonStyle style;
     int32_t height;
-    Style hover_style{kNullResource}, focus_style{kNullResource}, disabled_style{kNullResource}, hover_disabled_style{kNullResource};
-    std::vector<std::function<void()>> pressed_callbacks;
     Label* label = nullptr;
 };
 
 // A circular button that shows one SVG icon.
-class IconButton : public Element {
+class IconButton : public ButtonBase {
 public:
     IconButton(ResourceId id, Element* parent, const std::string& svg_source, ButtonStyle style, int32_t size);
     void process_event(const Event& event) override;
     std::string_view get_type_name() const override { return "IconButton"; }
     void set_style(ButtonStyle style);
-    void add_pressed_callback(std::function<void()> callback);
 
 private:
-    ButtonStyle style;
     int32_t size;
-    Style hover_style{kNullResource}, focus_style{kNullResource}, disabled_style{kNullResource}, hover_disabled_style{kNullResource};
-    std::vector<std::function<void()>> pressed_callbacks;
     Svg* icon = nullptr;
 };
 
@@ -72,6 +84,9 @@ public:
 private:
     Element* owner;
 };
+
+// The look of an enabled or disabled control: the "disabled" state, the pointer cursor and focusability.
+void show_enabled_state(Element& element, bool enabled);
 
 Color lerp_color(Color a, Color b, float t);
 // Secondary-light at the start of each period, Secondary at its middle.

@@ -62,8 +62,52 @@ void paint(Style& style, uint32_t colour, Alphas alphas)
 
 } // namespace
 
+ButtonBase::ButtonBase(ResourceId id, Element* parent, ButtonStyle button_style)
+    : Element(id, parent, kButtonEvents, "button", false), style(button_style)
+{}
+
+void ButtonBase::add_pressed_callback(std::function<void()> callback) { pressed_callbacks.push_back(std::move(callback)); }
+
+bool ButtonBase::paint_scheme(ButtonStyle new_style, bool disabled_states)
+{
+    style = new_style;
+    const std::optional<SchemeColours> scheme = scheme_colours(new_style);
+    if (!scheme)
+        return false;
+    paint(*this, scheme->colour, scheme->base);
+    paint(hover_style, scheme->colour, scheme->hover);
+    paint(focus_style, scheme->colour, scheme->hover);
+    if (disabled_states) {
+        paint(disabled_style, scheme->colour, scheme->disabled);
+        paint(hover_disabled_style, scheme->colour, scheme->hover_disabled);
+    }
+    return true;
+}
+
+void ButtonBase::register_state_styles()
+{
+    add_style(&hover_style, "hover");
+    add_style(&focus_style, "focus");
+    add_style(&disabled_style, "disabled");
+    add_style_for_states(&hover_disabled_style, {"hover", "disabled"});
+}
+
+void ButtonBase::press()
+{
+    if (is_enabled())
+        for (const auto& callback : std::vector<std::function<void()>>(pressed_callbacks))
+            callback();
+}
+
+void show_enabled_state(Element& element, bool enabled)
+{
+    element.set_style_enabled("disabled", !enabled);
+    element.set_cursor(enabled ? Cursor::Pointer : Cursor::None);
+    element.set_focusable(enabled);
+}
+
 Button::Button(ResourceId id, Element* parent, std::string_view text, ButtonStyle button_style, int32_t button_height)
-    : Element(id, parent, kButtonEvents, "button", false), style(button_style), height(button_height)
+    : ButtonBase(id, parent, button_style), height(button_height)
 {
     const float bw = theme::border_width;
     const bool small = height == 32 || height == 48;
@@ -92,54 +136,31 @@ Button::Button(ResourceId id, Element* parent, std::string_view text, ButtonStyl
     focus_style.set_color(7u, -1);
     disabled_style.set_color(9u, 128);
     hover_disabled_style.set_color(7u, 128);
-    add_style(&hover_style, "hover");
-    add_style(&focus_style, "focus");
-    add_style(&disabled_style, "disabled");
-    add_style_for_states(&hover_disabled_style, {"hover", "disabled"});
+    register_state_styles();
     set_style(button_style);
 }
 
 void Button::set_style(ButtonStyle new_style)
 {
-    style = new_style;
-    const std::optional<SchemeColours> scheme = scheme_colours(new_style);
-    if (!scheme)
-        return;
-    paint(*this, scheme->colour, scheme->base);
-    paint(hover_style, scheme->colour, scheme->hover);
-    paint(focus_style, scheme->colour, scheme->hover);
-    paint(disabled_style, scheme->colour, scheme->disabled);
-    paint(hover_disabled_style, scheme->colour, scheme->hover_disabled);
-    apply_styles();
+    if (paint_scheme(new_style, true))
+        apply_styles();
 }
-
-void Button::add_pressed_callback(std::function<void()> callback) { pressed_callbacks.push_back(std::move(callback)); }
 
 void Button::set_text(std::string_view text) { label->set_text(text); }
 
 void Button::process_event(const Event& event)
 {
     switch (event.type) {
-    case EventType::Click:
-        if (is_enabled())
-            for (const auto& callback : std::vector<std::function<void()>>(pressed_callbacks))
-                callback();
-        break;
+    case EventType::Click: press(); break;
     case EventType::Focus: set_style_enabled("focus", std::get<EventFocus>(event.data).active); break;
     case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.data).active && is_enabled()); break;
-    case EventType::Enable: {
-        const bool now_enabled = std::get<EventEnable>(event.data).active;
-        set_style_enabled("disabled", !now_enabled);
-        set_cursor(now_enabled ? Cursor::Pointer : Cursor::None);
-        set_focusable(now_enabled);
-        break;
-    }
+    case EventType::Enable: show_enabled_state(*this, std::get<EventEnable>(event.data).active); break;
     default: break;
     }
 }
 
 IconButton::IconButton(ResourceId id, Element* parent, const std::string& svg_source, ButtonStyle button_style, int32_t button_size)
-    : Element(id, parent, kButtonEvents, "button", false), style(button_style), size(button_size)
+    : ButtonBase(id, parent, button_style), size(button_size)
 {
     const float bw = theme::border_width;
     const float side = float(size) - 2 * bw;
@@ -175,33 +196,15 @@ IconButton::IconButton(ResourceId id, Element* parent, const std::string& svg_so
     icon->set_width(icon_size, Unit::Dp);
     icon->set_color(9u, -1);
     set_style(button_style);
-    add_style(&hover_style, "hover");
-    add_style(&focus_style, "focus");
-    add_style(&disabled_style, "disabled");
-    add_style_for_states(&hover_disabled_style, {"hover", "disabled"});
+    register_state_styles();
 }
 
-void IconButton::set_style(ButtonStyle new_style)
-{
-    style = new_style;
-    const std::optional<SchemeColours> scheme = scheme_colours(new_style);
-    if (!scheme)
-        return;
-    paint(*this, scheme->colour, scheme->base);
-    paint(hover_style, scheme->colour, scheme->hover);
-    paint(focus_style, scheme->colour, scheme->hover);
-}
-
-void IconButton::add_pressed_callback(std::function<void()> callback) { pressed_callbacks.push_back(std::move(callback)); }
+void IconButton::set_style(ButtonStyle new_style) { paint_scheme(new_style, false); }
 
 void IconButton::process_event(const Event& event)
 {
     switch (event.type) {
-    case EventType::Click:
-        if (is_enabled())
-            for (const auto& callback : std::vector<std::function<void()>>(pressed_callbacks))
-                callback();
-        break;
+    case EventType::Click: press(); break;
     case EventType::Focus: {
         const bool active = std::get<EventFocus>(event.data).active;
         set_style_enabled("focus", active);
@@ -214,14 +217,10 @@ void IconButton::process_event(const Event& event)
         icon->set_color(hovered ? 7u : 9u, -1);
         break;
     }
-    case EventType::Enable: {
-        const bool now_enabled = std::get<EventEnable>(event.data).active;
-        set_style_enabled("disabled", !now_enabled);
-        set_cursor(now_enabled ? Cursor::Pointer : Cursor::None);
-        set_focusable(now_enabled);
+    case EventType::Enable:
+        show_enabled_state(*this, std::get<EventEnable>(event.data).active);
         icon->set_color(9u, -1);
         break;
-    }
     default: break;
     }
 }

@@ -60,13 +60,7 @@ void RadioOption::process_event(const Event& event)
         break;
     }
     case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.data).active); break;
-    case EventType::Enable: {
-        const bool now_enabled = std::get<EventEnable>(event.data).active;
-        set_style_enabled("disabled", !now_enabled);
-        set_cursor(now_enabled ? Cursor::Pointer : Cursor::None);
-        set_focusable(now_enabled);
-        break;
-    }
+    case EventType::Enable: show_enabled_state(*this, std::get<EventEnable>(event.data).active); break;
     case EventType::Update:
         if (is_style_enabled("focus")) {
             focus_style.set_color(get_pulse_color(750));
