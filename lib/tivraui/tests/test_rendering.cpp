@@ -294,6 +294,32 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
     EXPECT_EQ(focused(), first->get_library_element()) << "the D-pad navigates, wrapping in the list";
     EXPECT_TRUE(is_controller_mode());
 
+    // The left stick: one step per push past half way, none while it stays pushed.
+    auto stick = [](int16_t value) {
+        SDL_Event motion{};
+        motion.type = SDL_CONTROLLERAXISMOTION;
+        motion.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+        motion.caxis.value = value;
+        queue_event(motion);
+    };
+    stick(26000);
+    stick(30000);
+    stick(-1000);
+    frames(1);
+    EXPECT_EQ(focused(), second->get_library_element());
+    SDL_Event used{};
+    used.type = SDL_USEREVENT;
+    used.user.code = 1;
+    queue_event(used);
+    stick(26000);
+    stick(0);
+    frames(1);
+    EXPECT_EQ(focused(), second->get_library_element()) << "a push the input layer used does not navigate";
+    stick(26000);
+    stick(0);
+    frames(1);
+    EXPECT_EQ(focused(), first->get_library_element());
+
     // Mouse: a click enters mouse mode and reaches the element.
     click(clickable);
     frames(1);

@@ -52,6 +52,8 @@ bool release_image(const std::string& name);
 
 // The SDL keycode a controller button stands for in the UI: the D-pad's arrows, 0 for other buttons.
 SDL_Keycode controller_button_to_key(uint8_t button);
+// The arrow key a push of the left stick stands for: right or left on X, up or down on Y.
+SDL_Keycode stick_axis_to_key(uint8_t axis, float value);
 // The library key of an SDL keycode; F16-F24, which the system interface leaves unknown, included.
 int to_library_key(SDL_Keycode key);
 

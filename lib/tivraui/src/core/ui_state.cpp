@@ -41,6 +41,7 @@ struct UIState {
     bool input_seen = false;
     bool mouse_active = false;
     bool controller_mode = false;
+    bool stick_held[2] = {};
     int32_t last_mouse_x = 0, last_mouse_y = 0;
     std::unique_ptr<SystemInterface_SDL> system_interface;
     RmlRenderInterface_Lumira render_interface;
@@ -180,6 +181,39 @@ void route_event(const SDL_Event& event, bool captures_input, bool captures_mous
         break;
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL: mouse(); break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const uint8_t axis = event.caxis.axis;
+        if (axis <= SDL_CONTROLLER_AXIS_LEFTY) {
+            const float value = float(event.caxis.value) * (1.f / 32768.f);
+            bool& held = s.stick_held[axis];
+            if (std::fabs(value) > 0.5f) {
+                flags[Controller] = true;
+                if (!held) {
+                    held = true;
+                    const SDL_Keycode key = stick_axis_to_key(axis, value);
+                    if (captures_input && key != 0) {
+                        send_key(key);
+                        g_repeat_key = key;
+                        g_next_repeat = Clock::now() + kFirstRepeat;
+                    }
+                }
+                flags[Other] = true;
+            } else if (std::fabs(value) < 0.15f && held) {
+                held = false;
+                // Either direction of this axis stops: a stick comes back to rest on either side of zero.
+                if (g_repeat_key == stick_axis_to_key(axis, 1.f) || g_repeat_key == stick_axis_to_key(axis, -1.f))
+                    g_repeat_key = 0;
+            }
+        }
+        general();
+        break;
+    }
+    case SDL_USEREVENT:
+        // The input layer used this stick push itself.
+        if (event.user.code == 0 || event.user.code == 1)
+            s.stick_held[event.user.code] = true;
+        general();
+        break;
     case SDL_CONTROLLERBUTTONDOWN: {
         const SDL_Keycode key = controller_button_to_key(event.cbutton.button);
         flags[Controller] = true;
@@ -436,6 +470,15 @@ SDL_Keycode controller_button_to_key(uint8_t button)
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return SDLK_LEFT;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return SDLK_RIGHT;
     case SDL_CONTROLLER_BUTTON_A: return SDLK_RETURN;
+    default: return 0;
+    }
+}
+
+SDL_Keycode stick_axis_to_key(uint8_t axis, float value)
+{
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: return value >= 0 ? SDLK_RIGHT : SDLK_LEFT;
+    case SDL_CONTROLLER_AXIS_LEFTY: return value < 0 ? SDLK_UP : SDLK_DOWN;
     default: return 0;
     }
 }
