@@ -13,6 +13,7 @@
 #include <future>
 
 #include "lumira/lumira_context.h"
+#include "tivra/game_status.hpp"
 #include "lumira/present_queue.h"
 #include "rmlite/Context.h"
 #include "rmlite/ElementDocument.h"
@@ -482,6 +483,18 @@ TEST_F(UIRenderTest, PromptsOpenConfirmCancelAndReplaceEachOther)
     close_prompt();
     EXPECT_EQ(acknowledged, 1) << "closing runs the cancel action, which is the info prompt's";
     EXPECT_FALSE(is_prompt_open());
+
+    open_quit_game_prompt();
+    frames(2);
+    click(get_prompt_button(1));
+    frames(1);
+    EXPECT_FALSE(is_prompt_open());
+    EXPECT_FALSE(tivra::exit_requested) << "Cancel keeps the program running";
+    open_quit_game_prompt();
+    frames(2);
+    click(get_prompt_button(0));
+    frames(1);
+    EXPECT_TRUE(tivra::exit_requested);
 
     open_notification_prompt("Installing", "Please wait.");
     EXPECT_TRUE(is_prompt_open());

@@ -19,6 +19,8 @@ void open_notification_prompt(const std::string& header, const std::string& cont
 // Runs the cancel action of a shown prompt and hides it.
 void close_prompt();
 bool is_prompt_open();
+// "Are you sure you want to quit?": Quit asks the runtime to end the program.
+void open_quit_game_prompt();
 // The prompt's buttons: 0 confirm, 1 cancel.
 Button* get_prompt_button(int index);
 

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "tivra/game_status.hpp"
 #include "tivraui/document.h"
 #include "tivraui/label.h"
 #include "tivraui/ui_state.h"
@@ -193,6 +194,12 @@ void close_prompt()
     if (g_prompt.cancel_action)
         g_prompt.cancel_action();
     hide_context(g_prompt.context);
+}
+
+void open_quit_game_prompt()
+{
+    open_choice_prompt("Are you sure you want to quit?", "Any progress since your last save will be lost.", "Quit", "Cancel",
+        [] { tivra::request_exit(); }, [] {}, ButtonStyle::Danger, ButtonStyle::Tertiary, 1);
 }
 
 bool is_prompt_open() { return is_context_shown(g_prompt.context); }
