@@ -245,12 +245,15 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
     Element* second = nullptr;
     Clicks* clickable = nullptr;
     TextInput* field = nullptr;
+    Element* window_element = nullptr;
     std::vector<std::string> edits;
     {
         std::lock_guard lock(get_ui_mutex());
         context = create_context();
         context.open();
         Document* root = context.get_root_element();
+        window_element = context.create_element<Element>(root, 0u, std::string_view("div"), false);
+        window_element->set_id("window");
         Element* list = context.create_element<Element>(root, 0u, std::string_view("div"), false);
         list->set_as_navigation_container(NavigationType::Vertical);
         list->set_nav_wrapping(true);
@@ -275,6 +278,14 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
         return get_library_context()->GetFocusElement();
     };
     EXPECT_EQ(focused(), first->get_library_element()) << "the autofocus element in keyboard mode";
+    SDL_Event jitter{};
+    jitter.type = SDL_MOUSEMOTION;
+    jitter.motion.x = 30;
+    jitter.motion.y = 40;
+    queue_event(jitter);
+    frames(1);
+    EXPECT_FALSE(is_mouse_active()) << "a motion of under 100 pixels is no mouse input";
+    EXPECT_EQ(focused(), first->get_library_element());
 
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
@@ -326,6 +337,10 @@ TEST_F(UIRenderTest, SyntheticEventsMoveFocusClickAndEditText)
     frames(1);
     EXPECT_EQ(clickable->clicks, 1);
     EXPECT_TRUE(is_mouse_active());
+    {
+        std::lock_guard lock(get_ui_mutex());
+        EXPECT_TRUE(window_element->get_library_element()->HasAttribute("mouse-active"));
+    }
 
     // Text typed into the focused field.
     {
