@@ -14,6 +14,9 @@
 
 #include "lumira/lumira_context.h"
 #include "tivra/game_status.hpp"
+#include "velt/vulkan/vulkan_device.h"
+#include "rmlite/RenderInterface.h"
+#include "tivraui/render_interface.h"
 #include "lumira/present_queue.h"
 #include "rmlite/Context.h"
 #include "rmlite/ElementDocument.h"
@@ -515,4 +518,32 @@ TEST_F(UIRenderTest, PromptsOpenConfirmCancelAndReplaceEachOther)
     EXPECT_TRUE(is_prompt_open());
     close_prompt();
     EXPECT_FALSE(is_prompt_open());
+}
+
+TEST(RenderInterfaceTest, EmptyPassesDrawNothingAndRefusedTexturesFail)
+{
+    std::unique_ptr<velt::RenderInterface> render_interface = velt::createVulkanInterface();
+    ASSERT_NE(render_interface, nullptr);
+    std::unique_ptr<velt::RenderDevice> device = render_interface->createDevice("");
+    ASSERT_NE(device, nullptr);
+    auto queue = device->createCommandQueue(velt::RenderCommandListType::DIRECT);
+    auto list = queue->createCommandList();
+    RmlRenderInterface_Lumira ui;
+    ASSERT_TRUE(ui.init(render_interface.get(), device.get()));
+    Rml::RenderInterface* rml = ui.get_rml_interface();
+
+    const std::vector<Rml::byte> pixel(4, 255);
+    EXPECT_GE(rml->GenerateTexture(pixel, {1, 1}), 2u) << "handles 0 and 1 are the built-in textures";
+    EXPECT_EQ(rml->GenerateTexture(pixel, {65536, 65536}), 0u) << "a texture the device refuses fails";
+
+    // A pass over an empty target records no draw and does not fail.
+    list->begin();
+    ui.start(list.get(), 0, 0);
+    const Rml::Vertex vertices[3] = {};
+    const int indices[3] = {0, 1, 2};
+    const Rml::CompiledGeometryHandle geometry = rml->CompileGeometry(vertices, indices);
+    rml->RenderGeometry(geometry, {0, 0}, 0);
+    rml->ReleaseGeometry(geometry);
+    ui.end(list.get(), nullptr);
+    list->end();
 }

@@ -326,7 +326,9 @@ private:
 
     bool create_texture(Rml::TextureHandle handle, const uint8_t* pixels, uint32_t width, uint32_t height)
     {
-        if (!valid)
+        // Sizes past the device's limit are refused here: drivers need not fail such requests gracefully.
+        const uint64_t limit = device->getCapabilities().maxTextureSize;
+        if (!valid || (limit != 0 && (width > limit || height > limit)))
             return false;
         auto texture = device->createTexture(velt::RenderTextureDesc::Texture2D(width, height, 1, velt::RenderFormat::R8G8B8A8_UNORM));
         if (!texture)
