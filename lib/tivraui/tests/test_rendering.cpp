@@ -27,6 +27,7 @@
 #include "tivraui/label.h"
 #include "tivraui/program_config.h"
 #include "tivraui/text_input.h"
+#include "tivraui/modal.h"
 #include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
@@ -546,4 +547,44 @@ TEST(RenderInterfaceTest, EmptyPassesDrawNothingAndRefusedTexturesFail)
     rml->ReleaseGeometry(geometry);
     ui.end(list.get(), nullptr);
     list->end();
+}
+
+TEST_F(UIRenderTest, ModalsOpenAndCloseWithTheirMenuKeys)
+{
+    Modal* modal = nullptr;
+    int closed = 0, applied = 0;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        modal = Modal::create(ModalType::Default);
+        modal->get_context().open();
+        Button* inside = modal->get_context().create_element<Button>(modal->get_body(), "Inside", ButtonStyle::Primary, 48);
+        modal->get_context().set_autofocus_element(inside);
+        modal->set_menu_action(MenuAction::Apply, [&] { ++applied; }, "Apply");
+        modal->get_context().close();
+        modal->set_on_close([&] { ++closed; });
+        modal->open();
+    }
+    frames(2);
+    EXPECT_TRUE(modal->is_open());
+    auto press = [](SDL_Keycode key, SDL_Scancode scancode) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scancode;
+        queue_event(event);
+    };
+    press(SDLK_f, SDL_SCANCODE_F);
+    frames(1);
+    EXPECT_EQ(applied, 1) << "the Apply key runs the action set for it";
+    EXPECT_TRUE(modal->is_open());
+    press(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    frames(1);
+    EXPECT_FALSE(modal->is_open()) << "Toggle closes";
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(is_context_shown(modal->get_context()));
+    {
+        std::lock_guard lock(get_ui_mutex());
+        modal->open();
+    }
+    EXPECT_TRUE(is_context_shown(modal->get_context()));
 }
