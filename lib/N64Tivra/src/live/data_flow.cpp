@@ -39,7 +39,13 @@ bool is_load(B kind) { return kind >= B::LoadDoubleword && kind <= B::LoadWordRi
 
 bool is_double_kind(B kind) {
     return kind == B::AddDouble || kind == B::SubDouble || kind == B::MulDouble || kind == B::DivDouble ||
-           kind == B::EqualDouble || kind == B::LessDouble || kind == B::LessEqualDouble;
+           kind == B::EqualDouble || kind == B::LessDouble || kind == B::LessEqualDouble ||
+           (kind >= B::UnorderedDouble && kind <= B::UnorderedLessEqualDouble);
+}
+
+bool is_float_compare(B kind) {
+    return (kind >= B::EqualFloat && kind <= B::LessEqualDouble) ||
+           (kind >= B::UnorderedFloat && kind <= B::UnorderedLessEqualDouble);
 }
 
 // The second operand of an integer operation: a constant or rcx.
@@ -80,11 +86,24 @@ void set_from_flags(jit::CodeEmitter& e, B kind, bool is_signed) {
     e.movzx(eax, al);
 }
 
-// Float comparison into eax: 1 when it holds, 0 otherwise and for unordered operands.
+// Float comparison into eax: 1 when it holds. The ordered kinds give 0 for unordered
+// operands, the unordered kinds 1 (ucomis sets ZF, PF and CF for those).
 void compare_floats(jit::CodeEmitter& e, B kind, const Xbyak::Address& a, const Xbyak::Address& b, bool is_double) {
     auto load = [&](const Xbyak::Xmm& x, const Xbyak::Address& m) { is_double ? e.movsd(x, m) : e.movss(x, m); };
     auto compare = [&](const Xbyak::Xmm& x, const Xbyak::Address& m) { is_double ? e.ucomisd(x, m) : e.ucomiss(x, m); };
-    if (kind == B::EqualFloat || kind == B::EqualDouble) {
+    if (kind >= B::UnorderedFloat) {
+        load(xmm0, a);
+        compare(xmm0, b);
+        switch (kind) {
+        case B::UnorderedFloat:
+        case B::UnorderedDouble: e.setp(al); break;
+        case B::UnorderedEqualFloat:
+        case B::UnorderedEqualDouble: e.sete(al); break;
+        case B::UnorderedLessFloat:
+        case B::UnorderedLessDouble: e.setb(al); break;
+        default: e.setbe(al); break;
+        }
+    } else if (kind == B::EqualFloat || kind == B::EqualDouble) {
         load(xmm0, a);
         compare(xmm0, b);
         e.sete(al);
@@ -169,6 +188,11 @@ void unaligned_load(LiveRunState& s, B kind, OperandKind out, const InstrFields&
     }
     live::load_operand(s, rdi, out, f);
     merge_lanes(e);
+    if (!doubleword) {
+        // A partial right load leaves old bits at the top of the word: the result is that
+        // word sign-extended, whatever the register held above it.
+        e.movsxd(rdi, edi);
+    }
     live::store_operand(s, out, rdi, f, r8);
 }
 
@@ -218,7 +242,7 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
         dbl ? e.movsd(live::float_operand(op.output, f), xmm0) : e.movss(live::float_operand(op.output, f), xmm0);
         return;
     }
-    if (kind >= B::EqualFloat && kind <= B::LessEqualDouble) {
+    if (is_float_compare(kind)) {
         compare_floats(e, kind, live::float_operand(a, f), live::float_operand(b, f), is_double_kind(kind));
         live::store_operand(s, op.output, rax, f, r8);
         return;

@@ -216,8 +216,10 @@ void LiveGenerator::gen_branch_open(const BranchOpEntry& op, const InstrFields& 
     const OperandKind b = op.operands.operands[1];
     const UnaryOpKind first = op.operands.conversions[0];
     const B kind = op.comparison;
+    // The comparison is signed or unsigned as a whole: a second conversion can only repeat the first.
+    const UnaryOpKind second = op.operands.conversions[1];
     if (s.open_branch || (first != UnaryOpKind::None && first != UnaryOpKind::Signed) ||
-        op.operands.conversions[1] != UnaryOpKind::None || live::is_word_view(a) || live::is_word_view(b) ||
+        (second != UnaryOpKind::None && second != first) || live::is_word_view(a) || live::is_word_view(b) ||
         live::is_reserved(a) || live::is_reserved(b) || f.reloc_type != 0 || kind < B::Equal ||
         kind > B::GreaterEqual) {
         s.failed = true;
@@ -325,6 +327,16 @@ void LiveGenerator::gen_cop0_status_read(uint32_t reg) const {
     e.mov(rdi, jit::context);
     live::call_native_flushed(s, reinterpret_cast<const void*>(inputs_.cop0_status_read));
     e.movsxd(rax, eax);
+    live::store_gpr(s, reg, rax);
+}
+
+void LiveGenerator::gen_cop0_read(uint32_t reg, uint32_t cop0_reg) const {
+    LiveRunState& s = *state_;
+    if (s.failed || reg == 0) {
+        return;
+    }
+    s.emitter->mov(edi, cop0_reg);
+    live::call_native_flushed(s, reinterpret_cast<const void*>(&live::read_cop0));
     live::store_gpr(s, reg, rax);
 }
 
