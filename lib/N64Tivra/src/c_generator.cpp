@@ -108,8 +108,8 @@ void append_operand(std::string& out, OperandKind kind, const InstrFields& f) {
 std::pair<const char*, const char*> conversion_wrap(UnaryOpKind kind) {
     using U = UnaryOpKind;
     switch (kind) {
-    case U::None:
-    case U::Unsigned64: return {"", ""};
+    case U::None: return {"", ""};
+    case U::Unsigned64: return {"U64(", ")"};
     case U::S32: return {"S32(", ")"};
     case U::U32: return {"U32(", ")"};
     case U::Signed: return {"SIGNED(", ")"};

@@ -40,9 +40,12 @@ constexpr BranchOpEntry branch(B comparison, U conv1, O op1, O op2, bool link, b
     return {comparison, {{conv1, U::None}, {op1, op2}}, link, likely};
 }
 
-// Both operands compared as signed 64-bit values.
+// Both operands compared as signed, or as unsigned, 64-bit values.
 constexpr BranchOpEntry signed_pair(B comparison, O second) {
     return {comparison, {{U::Signed, U::Signed}, {O::Rs, second}}, false, false};
+}
+constexpr BranchOpEntry unsigned_pair(B comparison, O second) {
+    return {comparison, {{U::Unsigned64, U::Unsigned64}, {O::Rs, second}}, false, false};
 }
 
 } // namespace
@@ -86,7 +89,7 @@ const std::unordered_map<mips::InstrId, BinaryOpEntry> binary_op_table = {
     {slt, bin(B::Less, O::Rd, U::Signed, U::Signed, O::Rs, O::Rt, false, false)},
     {sltu, bin(B::Less, O::Rd, U::Unsigned64, U::Unsigned64, O::Rs, O::Rt, false, false)},
     {slti, bin(B::Less, O::Rt, U::Signed, U::None, O::Rs, O::ImmSigned16, false, false)},
-    {sltiu, bin(B::Less, O::Rt, U::Unsigned64, U::None, O::Rs, O::ImmSigned16, false, false)},
+    {sltiu, bin(B::Less, O::Rt, U::Unsigned64, U::Unsigned64, O::Rs, O::ImmSigned16, false, false)},
     {add_s, fpu_s(B::AddFloat)},
     {add_d, fpu_d(B::AddDouble)},
     {sub_s, fpu_s(B::SubFloat)},
@@ -218,16 +221,16 @@ const std::unordered_map<mips::InstrId, BranchOpEntry> trap_op_table = {
     {teq, branch(B::Equal, U::None, O::Rs, O::Rt, false, false)},
     {tne, branch(B::NotEqual, U::None, O::Rs, O::Rt, false, false)},
     {tge, signed_pair(B::GreaterEqual, O::Rt)},
-    {tgeu, branch(B::GreaterEqual, U::None, O::Rs, O::Rt, false, false)},
+    {tgeu, unsigned_pair(B::GreaterEqual, O::Rt)},
     {tlt, signed_pair(B::Less, O::Rt)},
-    {tltu, branch(B::Less, U::None, O::Rs, O::Rt, false, false)},
-    {teqi, branch(B::Equal, U::None, O::Rs, O::ImmSigned16, false, false)},
-    {tnei, branch(B::NotEqual, U::None, O::Rs, O::ImmSigned16, false, false)},
+    {tltu, unsigned_pair(B::Less, O::Rt)},
+    {teqi, signed_pair(B::Equal, O::ImmSigned16)},
+    {tnei, signed_pair(B::NotEqual, O::ImmSigned16)},
     {tgei, signed_pair(B::GreaterEqual, O::ImmSigned16)},
     // The unsigned forms compare with the sign-extended immediate as an unsigned value.
-    {tgeiu, branch(B::GreaterEqual, U::None, O::Rs, O::ImmSigned16, false, false)},
+    {tgeiu, unsigned_pair(B::GreaterEqual, O::ImmSigned16)},
     {tlti, signed_pair(B::Less, O::ImmSigned16)},
-    {tltiu, branch(B::Less, U::None, O::Rs, O::ImmSigned16, false, false)},
+    {tltiu, unsigned_pair(B::Less, O::ImmSigned16)},
 };
 
 const std::unordered_map<mips::InstrId, StoreOpEntry> store_op_table = {

@@ -104,8 +104,8 @@ TEST(CGenerator, GoldenTextPerOperation) {
         {i_type(17, 2, 2, 0), "    ctx->r2 = 0 | 0XA00;\n"},                                   // cfc1 implementation
         {r_type(52, 4, 5, 0, 7 << 4), "    if (ctx->r4 == ctx->r5) {\n        do_break(2147484672);\n    }\n"},
         {r_type(48, 4, 5, 0), "    if (SIGNED(ctx->r4) >= SIGNED(ctx->r5)) {\n"},             // tge
-        {r_type(51, 4, 5, 0), "    if (ctx->r4 < ctx->r5 ? 1 : 0) {\n"},                       // tltu
-        {i_type(1, 4, 9, 0xFFFB), "    if (ctx->r4 >= -0X5) {\n"},                             // tgeiu
+        {r_type(51, 4, 5, 0), "    if (U64(ctx->r4) < U64(ctx->r5) ? 1 : 0) {\n"},             // tltu
+        {i_type(1, 4, 9, 0xFFFB), "    if (U64(ctx->r4) >= U64(-0X5)) {\n"},                   // tgeiu
         {i_type(1, 4, 10, 0xFFFB), "    if (SIGNED(ctx->r4) < SIGNED(-0X5) ? 1 : 0) {\n"},     // tlti
     };
     for (const Case& c : cases) {

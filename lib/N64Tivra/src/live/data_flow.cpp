@@ -415,8 +415,14 @@ void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) c
     case U::CvtDW:
     case U::CvtSL:
     case U::CvtDL: {
+        // From a register: the emitter encodes a memory source as a 32-bit integer only.
         const bool from_word = op.kind == U::CvtSW || op.kind == U::CvtDW;
-        const Xbyak::Address source = from_word ? live::fpr_word(e, live::fpr_number(in, f), r8) : in_float();
+        if (from_word) {
+            e.mov(eax, live::fpr_word(e, live::fpr_number(in, f), r8));
+        } else {
+            e.mov(rax, in_float());
+        }
+        const Xbyak::Reg& source = from_word ? static_cast<const Xbyak::Reg&>(eax) : rax;
         e.xorps(xmm0, xmm0);
         if (op.kind == U::CvtSW || op.kind == U::CvtSL) {
             e.cvtsi2ss(xmm0, source);

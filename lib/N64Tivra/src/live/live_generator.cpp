@@ -218,7 +218,8 @@ void LiveGenerator::gen_branch_open(const BranchOpEntry& op, const InstrFields& 
     const B kind = op.comparison;
     // The comparison is signed or unsigned as a whole: a second conversion can only repeat the first.
     const UnaryOpKind second = op.operands.conversions[1];
-    if (s.open_branch || (first != UnaryOpKind::None && first != UnaryOpKind::Signed) ||
+    if (s.open_branch ||
+        (first != UnaryOpKind::None && first != UnaryOpKind::Signed && first != UnaryOpKind::Unsigned64) ||
         (second != UnaryOpKind::None && second != first) || live::is_word_view(a) || live::is_word_view(b) ||
         live::is_reserved(a) || live::is_reserved(b) || f.reloc_type != 0 || kind < B::Equal ||
         kind > B::GreaterEqual) {
