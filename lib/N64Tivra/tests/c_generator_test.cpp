@@ -32,8 +32,8 @@ TEST(CGenerator, GoldenTextPerOperation) {
         {addiu(4, 29, -16), "    ctx->r4 = ADD32(ctx->r29, -0X10);\n"},
         {r_type(0, 0, 4, 2, 3), "    ctx->r2 = S32(ctx->r4 << 3);\n"},                        // sll
         {r_type(42, 5, 6, 1), "    ctx->r1 = SIGNED(ctx->r5) < SIGNED(ctx->r6) ? 1 : 0;\n"},  // slt
-        {r_type(43, 5, 6, 1), "    ctx->r1 = ctx->r5 < ctx->r6 ? 1 : 0;\n"},                  // sltu
-        {i_type(11, 5, 1, 0xFFFF), "    ctx->r1 = ctx->r5 < -0X1 ? 1 : 0;\n"},               // sltiu
+        {r_type(43, 5, 6, 1), "    ctx->r1 = U64(ctx->r5) < U64(ctx->r6) ? 1 : 0;\n"},                  // sltu
+        {i_type(11, 5, 1, 0xFFFF), "    ctx->r1 = U64(ctx->r5) < U64(-0X1) ? 1 : 0;\n"},               // sltiu
         {sw(4, 16, 29), "    MEM_W(0X10, ctx->r29) = ctx->r4;\n"},
         {lw(4, 16, 29), "    ctx->r4 = MEM_W(ctx->r29, 0X10);\n"},
         {i_type(37, 29, 4, 2), "    ctx->r4 = MEM_HU(ctx->r29, 0X2);\n"},                    // lhu
