@@ -48,20 +48,32 @@ bool is_float_compare(B kind) {
            (kind >= B::UnorderedFloat && kind <= B::UnorderedLessEqualDouble);
 }
 
-// The second operand of an integer operation: a constant or rcx.
+// The second operand of an integer operation: a constant, a general register read where
+// it lives (its host register or the context), or rcx.
 struct Rhs {
     std::optional<int64_t> imm;
+    uint32_t gpr = 0;
 };
 
-void op_rhs(jit::CodeEmitter& e, void (Xbyak::CodeGenerator::*reg_form)(const Xbyak::Operand&, const Xbyak::Operand&),
+void op_rhs(const LiveRunState& s,
+            void (Xbyak::CodeGenerator::*reg_form)(const Xbyak::Operand&, const Xbyak::Operand&),
             void (Xbyak::CodeGenerator::*imm_form)(const Xbyak::Operand&, uint32_t), const Xbyak::Reg& dst,
             const Rhs& rhs) {
+    jit::CodeEmitter& e = *s.emitter;
+    const bool narrow = dst.getBit() == 32;
     if (rhs.imm) {
         (e.*imm_form)(dst, static_cast<uint32_t>(*rhs.imm));
+    } else if (rhs.gpr != 0 && s.pinned[rhs.gpr] != nullptr) {
+        const Xbyak::Reg64& pinned = *s.pinned[rhs.gpr];
+        (e.*reg_form)(dst, narrow ? static_cast<const Xbyak::Reg&>(pinned.cvt32()) : pinned);
+    } else if (rhs.gpr != 0) {
+        (e.*reg_form)(dst, narrow ? dword[jit::context + 8 * rhs.gpr] : live::gpr_at(rhs.gpr));
     } else {
-        (e.*reg_form)(dst, dst.getBit() == 32 ? static_cast<const Xbyak::Reg&>(ecx) : rcx);
+        (e.*reg_form)(dst, narrow ? static_cast<const Xbyak::Reg&>(ecx) : rcx);
     }
 }
+
+bool is_gpr(O kind) { return kind == O::Rd || kind == O::Rs || kind == O::Rt; }
 
 using ShiftImm = void (Xbyak::CodeGenerator::*)(const Xbyak::Operand&, int);
 using ShiftReg = void (Xbyak::CodeGenerator::*)(const Xbyak::Operand&, const Xbyak::Reg8&);
@@ -260,8 +272,12 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
         e.movsx(rcx, cx);
     } else if (live::is_immediate(b)) {
         rhs.imm = live::immediate_value(b, f);
+    } else if (live::is_zero_gpr(b, f)) {
+        rhs.imm = 0;
     } else if (live::rax_holds(s, b, f)) {
         e.mov(rcx, rax);
+    } else if (is_gpr(b) && (kind < B::ShiftLeft32 || kind > B::ShiftRightArith64)) {
+        rhs.gpr = b == O::Rd ? f.rd : b == O::Rs ? f.rs : f.rt;
     } else {
         live::load_operand(s, rcx, b, f);
     }
@@ -273,16 +289,16 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
     switch (kind) {
     case B::Add32:
     case B::Sub32:
-        kind == B::Add32 ? op_rhs(e, &G::add, &G::add, eax, rhs) : op_rhs(e, &G::sub, &G::sub, eax, rhs);
+        kind == B::Add32 ? op_rhs(s, &G::add, &G::add, eax, rhs) : op_rhs(s, &G::sub, &G::sub, eax, rhs);
         e.movsxd(rax, eax);
         break;
-    case B::Add64: op_rhs(e, &G::add, &G::add, rax, rhs); break;
-    case B::Sub64: op_rhs(e, &G::sub, &G::sub, rax, rhs); break;
-    case B::And: op_rhs(e, &G::and_, &G::and_, rax, rhs); break;
-    case B::Or: op_rhs(e, &G::or_, &G::or_, rax, rhs); break;
-    case B::Xor: op_rhs(e, &G::xor_, &G::xor_, rax, rhs); break;
+    case B::Add64: op_rhs(s, &G::add, &G::add, rax, rhs); break;
+    case B::Sub64: op_rhs(s, &G::sub, &G::sub, rax, rhs); break;
+    case B::And: op_rhs(s, &G::and_, &G::and_, rax, rhs); break;
+    case B::Or: op_rhs(s, &G::or_, &G::or_, rax, rhs); break;
+    case B::Xor: op_rhs(s, &G::xor_, &G::xor_, rax, rhs); break;
     case B::Nor:
-        op_rhs(e, &G::or_, &G::or_, rax, rhs);
+        op_rhs(s, &G::or_, &G::or_, rax, rhs);
         e.not_(rax);
         break;
     case B::ShiftLeft32:
@@ -312,7 +328,7 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
     case B::LessEqual:
     case B::Greater:
     case B::GreaterEqual:
-        op_rhs(e, &G::cmp, &G::cmp, rax, rhs);
+        op_rhs(s, &G::cmp, &G::cmp, rax, rhs);
         set_from_flags(e, kind, is_signed);
         break;
     default:
@@ -320,7 +336,9 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
             s.failed = true;
             return;
         }
-        op_rhs(e, &G::add, &G::add, rax, rhs);
+        if (!rhs.imm || *rhs.imm != 0) {
+            op_rhs(s, &G::add, &G::add, rax, rhs);
+        }
         switch (kind) {
         case B::LoadDoubleword: load_doubleword(e, rax, rax); break;
         case B::LoadWord: e.movsxd(rax, dword[jit::membase + rax]); break;
