@@ -385,6 +385,16 @@ void control_cases(Table& t) {
     for (const Trap& c : traps) {
         t.add(c.name, {c.word}, ab(c.a, c.b), {c.traps ? trap(t.vram()) : no_trap()});
     }
+    // A trap in a likely branch's delay slot runs only when the branch is taken.
+    const uint32_t teq_a0_a1 = r_type(52, 4, 5, 0);
+    Inputs equal = ab(5, 5);
+    equal.d = 0;
+    t.add("teq in a taken likely branch's delay slot", {i_type(20, 4, 5, 2), teq_a0_a1, addiu_v0_1}, equal,
+          {trap(t.vram() + 4)});
+    Inputs unequal = ab(5, 6);
+    unequal.d = 0;
+    t.add("beql not taken skips the trap in its delay slot", {i_type(20, 4, 5, 2), teq_a0_a1, addiu_v0_1}, unequal,
+          {no_trap(), v0(1)});
     // The cross-compiler's default division: a trap on a zero divisor right after it.
     const uint32_t teq_zero = r_type(52, 5, 0, 0) | 7u << 6;
     t.add("div then teq on a zero divisor", {r_type(26, 4, 5, 0), teq_zero, mflo_v0}, ab(7, 0), {trap(t.vram() + 4)});
