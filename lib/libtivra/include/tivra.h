@@ -266,10 +266,17 @@ static inline int64_t tivra_to_s64(double integral) {
 #define CVT_L_S(val) tivra_to_s64(rintf(val))
 #define CVT_L_D(val) tivra_to_s64(rint(val))
 // round.*: to nearest with halves to even, whatever the mode, as the processor rounds.
-#define ROUND_W_S(val) tivra_to_s32(__builtin_roundevenf(val))
-#define ROUND_W_D(val) tivra_to_s32(__builtin_roundeven(val))
-#define ROUND_L_S(val) tivra_to_s64(__builtin_roundevenf(val))
-#define ROUND_L_D(val) tivra_to_s64(__builtin_roundeven(val))
+// A single widens to double exactly, so one form serves both.
+static inline double tivra_round_even(double value) {
+    if (fabs(value - trunc(value)) == 0.5) {
+        return 2.0 * round(value * 0.5);
+    }
+    return round(value);
+}
+#define ROUND_W_S(val) tivra_to_s32(tivra_round_even((double)(val)))
+#define ROUND_W_D(val) tivra_to_s32(tivra_round_even(val))
+#define ROUND_L_S(val) tivra_to_s64(tivra_round_even((double)(val)))
+#define ROUND_L_D(val) tivra_to_s64(tivra_round_even(val))
 // ceil.* and floor.*.
 #define CEIL_W_S(val) tivra_to_s32(ceilf(val))
 #define CEIL_W_D(val) tivra_to_s32(ceil(val))
