@@ -14,7 +14,6 @@ constexpr uint32_t min32 = 0x80000000u;
 constexpr uint32_t jr_ra = r_type(8, 31, 0, 0);
 constexpr uint32_t addiu_v0_1 = i_type(9, 2, 2, 1); // v0 += 1: shows how often a delay slot ran
 
-const float nan_f = std::nanf("");
 const double nan_d = std::nan("");
 const float inf_f = INFINITY;
 const double inf_d = INFINITY;
