@@ -8,7 +8,7 @@ if(NOT TIVRA_MIPS_GCC)
 endif()
 
 set(TIVRA_MIPS_CFLAGS -O2 -march=vr4300 -mabi=32 -mno-abicalls -fno-pic -G0 -EB -ffreestanding -fno-builtin
-    -fno-tree-loop-distribute-patterns -fno-stack-protector -fno-common -mno-check-zero-division
+    -fno-tree-loop-distribute-patterns -fno-stack-protector -fno-common
     -Wall -Wextra)
 
 # tivra_console_program(<name> DESCRIPTION <json> LINKER_SCRIPT <ld> SOURCES <c and S files...>
@@ -75,7 +75,7 @@ function(tivra_console_program name)
         VERBATIM)
     # The translated form declares every local up front whether a function uses it or not.
     set_source_files_properties(${out}/${name}_functions.c PROPERTIES
-        COMPILE_OPTIONS "-w;-fno-sanitize=shift-base")
+        COMPILE_OPTIONS "-w")
     set(${name}_GENERATED_SOURCES ${generated} ${out}/${name}_program.hpp PARENT_SCOPE)
     set(${name}_OUTPUT_DIR ${out} PARENT_SCOPE)
 endfunction()
