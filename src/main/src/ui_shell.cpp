@@ -1,5 +1,6 @@
 #include "tivra/program/ui_shell.hpp"
 
+#include "sorvane/events.hpp"
 #include "tivra/game_image.hpp"
 #include "tivra/game_status.hpp"
 
@@ -11,6 +12,7 @@ namespace {
 
 std::string boot_game;
 bool boot_done = false;
+uint64_t first_vi_tick = 0;
 
 Shell default_shell() {
     Shell shell;
@@ -35,9 +37,15 @@ void set_boot_game(const std::string& game_id) {
     boot_done = false;
 }
 
-// Runs on the main thread only.
+// Runs on the main thread only. As with a launcher, the video interface shows its own
+// frames first: a game that starts before the first of them has no video mode to run on.
 void boot_selected_game() {
     if (boot_done) {
+        return;
+    }
+    const uint64_t tick = sorvane::get_vi_tick_number();
+    if (first_vi_tick == 0 || tick == first_vi_tick) {
+        first_vi_tick = tick;
         return;
     }
     boot_done = true;
