@@ -1,0 +1,177 @@
+// The translated cartridge, run headless through the runtime's start in a temporary
+// configuration folder, with a renderer that counts the display lists it is handed and an
+// audio output that keeps the samples. Each test runs in a process of its own.
+#include "tivra_cartridge/cartridge.hpp"
+
+#include "compute.h"
+#include "tivra/game.hpp"
+#include "tivra/game_image.hpp"
+#include "tivra/game_status.hpp"
+#include "tivra/saves.hpp"
+#include "tivra/start.hpp"
+#include "tivra_test/runtime_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tivra::cartridge::Mode;
+
+constexpr const char* game_id = "tk.n64.us";
+
+struct Observed {
+    std::mutex mutex;
+    uint32_t display_lists = 0;
+    std::vector<int16_t> samples;
+    std::vector<uint32_t> framebuffers;
+    uint32_t dummy_frames = 0;
+};
+
+Observed& observed() {
+    static Observed instance;
+    return instance;
+}
+
+class CountingRenderer : public sorvane::renderer::RendererContext {
+public:
+    bool valid() override { return true; }
+    bool update_config(const sorvane::renderer::GraphicsConfig&, const sorvane::renderer::GraphicsConfig&) override {
+        return false;
+    }
+    void update_presentation_mode() override {}
+    void send_dl(const sorvane::SpTaskAction&) override {
+        std::lock_guard lock(observed().mutex);
+        observed().display_lists++;
+    }
+    void send_dummy_workload(uint32_t) override {
+        std::lock_guard lock(observed().mutex);
+        observed().dummy_frames++;
+    }
+    void update_screen() override {}
+    void shutdown() override {}
+    uint32_t get_display_framerate() override { return 60; }
+    float get_resolution_scale() override { return 1.0f; }
+};
+
+std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t*, sorvane::renderer::WindowHandle, bool) {
+    return std::make_unique<CountingRenderer>();
+}
+
+void queue_samples(int16_t* samples, uint32_t count) {
+    std::lock_guard lock(observed().mutex);
+    observed().samples.insert(observed().samples.end(), samples, samples + count);
+}
+
+uint32_t frames_remaining() { return 0; }
+
+bool get_input(int controller, uint16_t* buttons, float* x, float* y) {
+    *buttons = controller == 0 ? 0x8000 : 0; // A
+    *x = controller == 0 ? 0.5f : 0.0f;
+    *y = 0.0f;
+    return controller == 0;
+}
+
+uint64_t connected_device(int controller) { return controller == 0 ? (uint64_t{1} << 32) | 1 : 0; }
+
+// What ends a run: the test's condition met, or the time limit reached.
+std::atomic<bool (*)()> run_finished{nullptr};
+std::chrono::steady_clock::time_point run_deadline;
+std::atomic<bool> run_timed_out{false};
+
+void handle_window_events(void*) {
+    bool start_game = false;
+    {
+        std::lock_guard lock(observed().mutex);
+        start_game = observed().dummy_frames >= 1;
+    }
+    if (start_game && !tivra::is_game_started()) {
+        tivra::start_game(game_id, "");
+    }
+    if (tivra::is_game_started() && run_finished.load()()) {
+        tivra::request_exit();
+    } else if (std::chrono::steady_clock::now() > run_deadline) {
+        run_timed_out = true;
+        tivra::request_exit();
+    }
+}
+
+std::vector<std::string>& shown_errors() {
+    static std::vector<std::string> errors;
+    return errors;
+}
+
+tivra::GameEntry cartridge_entry(Mode mode) {
+    tivra::GameEntry entry{};
+    entry.image_digest = tivra::cartridge::image_digest(mode);
+    entry.header_name = tivra::cartridge::header_name();
+    entry.display_name = "Tessark";
+    entry.game_id = game_id;
+    entry.mod_game_id = "tk";
+    entry.save_type = tivra::SaveType::Eeprom4K;
+    entry.entry_address = tivra::cartridge::entry_address();
+    entry.entry_routine = tivra::cartridge::entry_routine();
+    return entry;
+}
+
+// Runs the cartridge's image of `mode` until `finished` answers true (asked on the main
+// thread after each round of window events) or 30 seconds passed.
+void run_cartridge(Mode mode, bool (*finished)()) {
+    run_finished = finished;
+    run_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    tivra::register_game(cartridge_entry(mode));
+    tivra::cartridge::register_sections();
+    ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(mode), game_id), tivra::RomSelectResult::Accepted);
+
+    tivra::StartParameters parameters;
+    tivra::Version::from_string("1.0.0", parameters.project_version);
+    parameters.microcode_lookup = tivra::cartridge::microcode_for;
+    parameters.renderer_callbacks.create_render_context = create_renderer;
+    parameters.audio_callbacks.queue_samples = queue_samples;
+    parameters.audio_callbacks.get_frames_remaining = frames_remaining;
+    parameters.input_callbacks.get_input = get_input;
+    parameters.input_callbacks.get_connected_device_info = connected_device;
+    parameters.window_callbacks.handle_window_events = handle_window_events;
+    parameters.error_callback = [](const char* message) { shown_errors().emplace_back(message); };
+    tivra::start(parameters);
+    EXPECT_FALSE(run_timed_out) << "the cartridge did not get there within the time limit";
+    EXPECT_TRUE(shown_errors().empty()) << shown_errors().front();
+}
+
+std::vector<uint8_t> save_bytes() { return tivra_test::file_bytes(tivra::get_save_file_path()); }
+
+std::vector<uint8_t> compute_block(const std::vector<uint8_t>& save) {
+    const auto begin = save.begin() + tivra::cartridge::compute_result_block * 8;
+    return save.size() < 512 ? std::vector<uint8_t>{}
+                             : std::vector<uint8_t>(begin, begin + tivra::cartridge::compute_result_bytes);
+}
+
+bool compute_result_saved() {
+    const std::vector<uint8_t> block = compute_block(save_bytes());
+    return !block.empty() && block != std::vector<uint8_t>(block.size(), 0);
+}
+
+// The compute mode's result, translated and run on the console threads, equals the same
+// workload compiled for the host.
+TEST(CartridgeRuntime, ComputeModeSavesTheResultTheHostBuildComputes) {
+    tivra_test::ConfigFolder config;
+    run_cartridge(Mode::Compute, compute_result_saved);
+
+    std::vector<unsigned int> scratch(COMPUTE_SCRATCH_WORDS);
+    unsigned int result[COMPUTE_RESULT_WORDS];
+    compute_workload(24, scratch.data(), result);
+    std::vector<uint8_t> expected;
+    for (unsigned int word : result) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            expected.push_back(static_cast<uint8_t>(word >> shift));
+        }
+    }
+    EXPECT_EQ(compute_block(save_bytes()), expected);
+}
+
+} // namespace
