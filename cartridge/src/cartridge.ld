@@ -24,6 +24,7 @@ SECTIONS {
         . = 0x80267A9C - 0x8021ED00; KEEP(*(.text.at_80267A9C))
         . = 0x80267CDC - 0x8021ED00; KEEP(*(.text.at_80267CDC))
         . = 0x80270D20 - 0x8021ED00; KEEP(*(.text.at_80270D20))
+        . = 0x80270E50 - 0x8021ED00; KEEP(*(.text.at_80270E50))
         . = 0x80270F7C - 0x8021ED00; KEEP(*(.text.at_80270F7C))
         . = 0x802712FC - 0x8021ED00; KEEP(*(.text.at_802712FC))
         . = 0x80271358 - 0x8021ED00; KEEP(*(.text.at_80271358))

@@ -10,5 +10,5 @@ graphics_buffers = 0x803156F8;      /* one per frame index, 0x21498 bytes apart 
 frame_index = 0x8035805C;
 game_mode = 0x80364A90;
 frame_timers = 0x80365360;          /* 80 countdown bytes */
-audio_thread_queue = 0x80368238;
+audio_thread_queue = 0x80368238;   /* the audio thread's message queue */
 rumble_level = 0x802E8BE4;

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -29,8 +31,8 @@ struct Observed {
     std::mutex mutex;
     uint32_t display_lists = 0;
     std::vector<int16_t> samples;
-    std::vector<uint32_t> framebuffers;
     uint32_t dummy_frames = 0;
+    bool rumble_on = false;
 };
 
 Observed& observed() {
@@ -75,6 +77,11 @@ bool get_input(int controller, uint16_t* buttons, float* x, float* y) {
     *x = controller == 0 ? 0.5f : 0.0f;
     *y = 0.0f;
     return controller == 0;
+}
+
+void set_rumble(int controller, bool on) {
+    std::lock_guard lock(observed().mutex);
+    observed().rumble_on |= controller == 0 && on;
 }
 
 uint64_t connected_device(int controller) { return controller == 0 ? (uint64_t{1} << 32) | 1 : 0; }
@@ -136,6 +143,7 @@ void run_cartridge(Mode mode, bool (*finished)()) {
     parameters.audio_callbacks.get_frames_remaining = frames_remaining;
     parameters.input_callbacks.get_input = get_input;
     parameters.input_callbacks.get_connected_device_info = connected_device;
+    parameters.input_callbacks.set_rumble = set_rumble;
     parameters.window_callbacks.handle_window_events = handle_window_events;
     parameters.error_callback = [](const char* message) { shown_errors().emplace_back(message); };
     tivra::start(parameters);
@@ -154,6 +162,62 @@ std::vector<uint8_t> compute_block(const std::vector<uint8_t>& save) {
 bool compute_result_saved() {
     const std::vector<uint8_t> block = compute_block(save_bytes());
     return !block.empty() && block != std::vector<uint8_t>(block.size(), 0);
+}
+
+constexpr uint32_t record_block = 0;
+constexpr uint32_t stamp_block = 63;
+constexpr uint32_t wanted_display_lists = 12;
+constexpr size_t wanted_samples = 4000;
+
+std::vector<uint8_t> block_bytes(const std::vector<uint8_t>& save, uint32_t block, uint32_t size) {
+    if (save.size() < 8 * block + size) {
+        return {};
+    }
+    return std::vector<uint8_t>(save.begin() + 8 * block, save.begin() + 8 * block + size);
+}
+
+const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
+
+bool game_ran_long_enough() {
+    {
+        std::lock_guard lock(observed().mutex);
+        if (observed().display_lists < wanted_display_lists || observed().samples.size() < wanted_samples) {
+            return false;
+        }
+    }
+    return block_bytes(save_bytes(), stamp_block, 8) == save_stamp;
+}
+
+// The game mode: frames drawn and handed to the renderer, audio made by the audio
+// microcode reaching the output, the controller read (A held makes it rumble) and the
+// player record saved to EEPROM by the save handler.
+TEST(CartridgeRuntime, GameModeDrawsPlaysReadsTheControllerAndSaves) {
+    tivra_test::ConfigFolder config;
+    run_cartridge(Mode::Game, game_ran_long_enough);
+
+    std::lock_guard lock(observed().mutex);
+    EXPECT_GE(observed().display_lists, wanted_display_lists);
+    EXPECT_TRUE(observed().rumble_on);
+
+    // Stereo pairs of one tone, three quarters of a triangle wave of amplitude 16384.
+    const std::vector<int16_t>& samples = observed().samples;
+    ASSERT_GE(samples.size(), wanted_samples);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        ASSERT_EQ(samples[i], samples[i + 1]) << i;
+        peak = std::max(peak, std::abs(int{samples[i]}));
+    }
+    EXPECT_GT(peak, 10000);
+    EXPECT_LE(peak, 12289);
+
+    const std::vector<uint8_t> save = save_bytes();
+    ASSERT_EQ(save.size(), 512u);
+    const std::vector<uint8_t> record = block_bytes(save, record_block, 256);
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "TSK1");
+    for (uint32_t i = 4; i < 252; i++) {
+        ASSERT_EQ(record[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+    }
+    EXPECT_EQ(block_bytes(save, stamp_block, 8), save_stamp);
 }
 
 // The compute mode's result, translated and run on the console threads, equals the same
