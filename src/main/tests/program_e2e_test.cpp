@@ -1,18 +1,20 @@
-// The whole program: the game booted through the program's start-up in a window on the
-// virtual display, drawn by the real renderer on lavapipe, its sound captured by SDL's
-// disk audio driver, in a portable configuration folder of its own.
-#include "e2e_game.hpp"
-
+// The whole program: the translated cartridge booted through the program's start-up in a
+// window on the virtual display, drawn by the real renderer on lavapipe, its sound
+// captured by SDL's disk audio driver, in a portable configuration folder of its own.
 #include "tivra/game_status.hpp"
 #include "tivra/mod_registry.hpp"
 #include "tivra/program/host_callbacks.hpp"
 #include "tivra/program/program.hpp"
+#include "tivra/program/tessark_game.hpp"
+#include "tivra/saves.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +29,31 @@ namespace tivra::program {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The cartridge saves its player record at its frame 30, then a stamp in the last block.
+constexpr uint32_t wanted_display_lists = 45;
+constexpr uint32_t record_block = 0;
+constexpr uint32_t stamp_block = 63;
+const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
+constexpr auto time_limit = std::chrono::seconds(60);
+
+std::vector<uint8_t> file_bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<uint8_t> block_bytes(const std::vector<uint8_t>& save, uint32_t block, uint32_t size) {
+    if (save.size() < 8 * block + size) {
+        return {};
+    }
+    return std::vector<uint8_t>(save.begin() + 8 * block, save.begin() + 8 * block + size);
+}
 
 struct Seen {
     std::atomic<uint32_t> display_lists = 0;
-    std::atomic<uint32_t> game_frames = 0;
+    std::atomic<bool> timed_out = false;
+    Clock::time_point deadline = Clock::now() + time_limit;
     std::mutex mutex;
     std::vector<std::string> messages;
 };
@@ -40,8 +63,8 @@ Seen& seen() {
     return instance;
 }
 
-// The real renderer, counting what it is handed; ends the program after a number of
-// frames of the game have been presented.
+// The real renderer, counting the display lists it is handed; ends the program once the
+// game drew enough frames and its save reached the save file.
 class CountingContext final : public sorvane::renderer::RendererContext {
 public:
     explicit CountingContext(std::unique_ptr<sorvane::renderer::RendererContext> context)
@@ -62,7 +85,14 @@ public:
     void send_dummy_workload(uint32_t framebuffer) override { real->send_dummy_workload(framebuffer); }
     void update_screen() override {
         real->update_screen();
-        if (seen().display_lists > 0 && ++seen().game_frames == e2e::frames_to_run) {
+        if (exit_requested) {
+            return;
+        }
+        if (Clock::now() > seen().deadline) {
+            seen().timed_out = true;
+            request_exit();
+        } else if (seen().display_lists >= wanted_display_lists &&
+                   block_bytes(file_bytes(get_save_file_path()), stamp_block, 8) == save_stamp) {
             request_exit();
         }
     }
@@ -85,12 +115,7 @@ void record_message(const char* message) {
     seen().messages.emplace_back(message);
 }
 
-std::vector<uint8_t> file_bytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
-TEST(Program, BootsTheGamePlaysSoundDrawsSavesAndQuits) {
+TEST(Program, BootsTheCartridgeDrawsPlaysSavesAndQuits) {
     const fs::path folder = fs::path(testing::TempDir()) / ("tivra_program_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -106,20 +131,40 @@ TEST(Program, BootsTheGamePlaysSoundDrawsSavesAndQuits) {
     seams.program_folder = TIVRA_PROGRAM_FOLDER;
     seams.window_width = 320;
     seams.window_height = 240;
-    const ProgramGame game = e2e::game();
+    const ProgramGame game = tessark_game();
     ASSERT_EQ(run_program(game, seams), 0);
-
+    EXPECT_FALSE(seen().timed_out) << "the game did not draw and save within the time limit";
     EXPECT_TRUE(seen().messages.empty()) << seen().messages.front();
-    e2e::check_display_lists(seen().display_lists, seen().game_frames);
+    EXPECT_GE(seen().display_lists.load(), wanted_display_lists);
+
     // The stored image is the build's, byte for byte.
     EXPECT_EQ(file_bytes(folder / (game.boot_game_id + ".z64")), file_bytes(game.image));
-    e2e::check_save(file_bytes(folder / "saves" / (game.boot_game_id + ".bin")));
+    // The player record as the cartridge's save handler writes it at frame 30, the stamp.
+    const std::vector<uint8_t> save = file_bytes(folder / "saves" / (game.boot_game_id + ".bin"));
+    ASSERT_EQ(save.size(), 512u);
+    const std::vector<uint8_t> record = block_bytes(save, record_block, 256);
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "TSK1");
+    for (uint32_t i = 4; i < 252; i++) {
+        ASSERT_EQ(record[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(record.begin() + 252, record.end()), (std::vector<uint8_t>{0, 0, 0, 30}));
+    EXPECT_EQ(block_bytes(save, stamp_block, 8), save_stamp);
 
-    // 32-bit float stereo at 48 kHz.
+    // What the device played, 32-bit float stereo at 48 kHz: the game's one tone on both
+    // channels, a triangle of amplitude up to 12288 of the 16-bit range, scaled by 2^-16.
     const std::vector<uint8_t> audio = file_bytes(folder / "audio.raw");
     std::vector<float> samples(audio.size() / sizeof(float));
     std::memcpy(samples.data(), audio.data(), samples.size() * sizeof(float));
-    e2e::check_audio(samples);
+    float peak = 0.0f;
+    size_t sounding = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        ASSERT_EQ(samples[i], samples[i + 1]) << i;
+        peak = std::max(peak, std::fabs(samples[i]));
+        sounding += samples[i] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(sounding, 4000u);
+    EXPECT_GT(peak, 10000.0f / 65536.0f);
+    EXPECT_LE(peak, 12289.0f / 65536.0f);
     mods::registry().flush_saves();
     fs::current_path(folder.parent_path());
     fs::remove_all(folder);
