@@ -112,7 +112,10 @@ void AudioOutput::queue_samples(const int16_t* samples, uint32_t count) {
 }
 
 uint32_t AudioOutput::frames_remaining() const {
-    const uint64_t queued = SDL_GetQueuedAudioSize(device_);
+    return frames_remaining_for(SDL_GetQueuedAudioSize(device_));
+}
+
+uint32_t AudioOutput::frames_remaining_for(uint64_t queued) const {
     const uint64_t at_game_rate = (queued * game_rate_ * 2 / output_rate_) / 2;
     const float two_frames = static_cast<float>(16 * (game_rate_ / 60));
     if (static_cast<float>(at_game_rate) > two_frames) {

@@ -111,5 +111,23 @@ TEST(AudioBlock, ResamplingKeepsTheBlockLengthInProportion) {
     EXPECT_NEAR(static_cast<double>(total) / 2, 3840.0, 16.0);
 }
 
+TEST(AudioFramesRemaining, CountsWhatLiesBeyondTwoVideoFramesAtTheGameRate) {
+    struct Case {
+        uint32_t game_rate;
+        uint64_t queued_bytes;
+        uint32_t frames;
+    };
+    // Two video frames at 48 kHz: 1600 frames of float stereo, 12800 bytes.
+    const Case cases[] = {
+        {48000, 0, 0},         {48000, 12800, 0},        {48000, 12808, 1},       {48000, 25600, 1600},
+        {32000, 0, 0},         {32000, 12800, 0},        {32000, 19200, 534},     {48000, 0xFFFFFFFFu, 536869312},
+    };
+    for (const Case& c : cases) {
+        AudioOutput output;
+        output.set_game_rate(c.game_rate);
+        EXPECT_EQ(output.frames_remaining_for(c.queued_bytes), c.frames) << c.game_rate << " " << c.queued_bytes;
+    }
+}
+
 } // namespace
 } // namespace tivra::program

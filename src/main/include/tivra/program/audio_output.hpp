@@ -29,6 +29,9 @@ public:
     // Converts one block of `count` 16-bit values (both channels) and queues it.
     void queue_samples(const int16_t* samples, uint32_t count);
     uint32_t frames_remaining() const;
+    // The game-rate frames beyond two video frames' worth that `queued_bytes` of device
+    // audio stand for.
+    uint32_t frames_remaining_for(uint64_t queued_bytes) const;
 
     // The floats that `queue_samples` hands to the device for this block, given what the
     // device holds queued; valid until the next block.
