@@ -1,5 +1,6 @@
 #include "tivra/program/host_callbacks.hpp"
 #include "tivra/program/program.hpp"
+#include "tivra/program/ui_shell.hpp"
 
 #include "lumira/lumira_context.h"
 #include "rsp/aspMain.hpp"
@@ -57,7 +58,10 @@ uint64_t get_controller_device_info(int controller) {
 std::unique_ptr<sorvane::renderer::RendererContext> make_render_context(uint8_t* rdram,
                                                                         sorvane::renderer::WindowHandle window,
                                                                         bool developer_mode) {
-    return tivraui::renderer::create_render_context(rdram, window, presentation_mode, developer_mode);
+    const ui_shell::Shell& shell = ui_shell::shell();
+    return tivraui::renderer::create_render_context(rdram, window, presentation_mode, developer_mode,
+                                                    shell.render_hooks != nullptr ? shell.render_hooks()
+                                                                                  : Lumira::UIRenderHooks{});
 }
 
 } // namespace tivra::program

@@ -3,6 +3,8 @@
 // then the defaults do nothing and the launcher boots the selected game at once.
 #pragma once
 
+#include "lumira/ui_render_hooks.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +38,8 @@ struct Shell {
     // Called on the main thread once before the first launcher frame and then every pass.
     void (*init_launcher)() = nullptr;
     void (*update_launcher)() = nullptr;
+    // How the UI draws over each presented frame, handed to the renderer at its set-up.
+    Lumira::UIRenderHooks (*render_hooks)() = nullptr;
     // The main volume in percent, read by the audio output for every block.
     double (*get_main_volume)() = nullptr;
 };
