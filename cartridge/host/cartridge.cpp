@@ -53,6 +53,15 @@ std::filesystem::path image_path(Mode mode) { return image(mode).path; }
 
 uint64_t image_digest(Mode mode) { return image(mode).digest; }
 
+uint32_t function_address(const char* name) {
+    for (const ProgramSymbol& symbol : cartridge_program().functions) {
+        if (std::strcmp(symbol.name, name) == 0) {
+            return symbol.address;
+        }
+    }
+    return 0;
+}
+
 rsp::MicrocodeFunction microcode_for(const sorvane::OSTask* task) {
     return task->type == sorvane::task_type_audio ? aspMain : nullptr;
 }

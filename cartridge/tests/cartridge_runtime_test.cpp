@@ -9,6 +9,7 @@
 #include "tivra/game_status.hpp"
 #include "tivra/saves.hpp"
 #include "tivra/start.hpp"
+#include "tivra_test/counting_renderer.hpp"
 #include "tivra_test/runtime_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,12 @@ using tivra::cartridge::Mode;
 
 constexpr const char* game_id = "tk.n64.us";
 
+using tivra_test::renderer_calls;
+
+// What the audio output and the controller saw.
 struct Observed {
     std::mutex mutex;
-    uint32_t display_lists = 0;
     std::vector<int16_t> samples;
-    uint32_t dummy_frames = 0;
     bool rumble_on = false;
 };
 
@@ -40,29 +42,8 @@ Observed& observed() {
     return instance;
 }
 
-class CountingRenderer : public sorvane::renderer::RendererContext {
-public:
-    bool valid() override { return true; }
-    bool update_config(const sorvane::renderer::GraphicsConfig&, const sorvane::renderer::GraphicsConfig&) override {
-        return false;
-    }
-    void update_presentation_mode() override {}
-    void send_dl(const sorvane::SpTaskAction&) override {
-        std::lock_guard lock(observed().mutex);
-        observed().display_lists++;
-    }
-    void send_dummy_workload(uint32_t) override {
-        std::lock_guard lock(observed().mutex);
-        observed().dummy_frames++;
-    }
-    void update_screen() override {}
-    void shutdown() override {}
-    uint32_t get_display_framerate() override { return 60; }
-    float get_resolution_scale() override { return 1.0f; }
-};
-
 std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t*, sorvane::renderer::WindowHandle, bool) {
-    return std::make_unique<CountingRenderer>();
+    return std::make_unique<tivra_test::CountingRenderer>();
 }
 
 void queue_samples(int16_t* samples, uint32_t count) {
@@ -94,8 +75,8 @@ std::atomic<bool> run_timed_out{false};
 void handle_window_events(void*) {
     bool start_game = false;
     {
-        std::lock_guard lock(observed().mutex);
-        start_game = observed().dummy_frames >= 1;
+        std::lock_guard lock(renderer_calls().mutex);
+        start_game = !renderer_calls().dummy_framebuffers_before_game.empty();
     }
     if (start_game && !tivra::is_game_started()) {
         tivra::start_game(game_id, "");
@@ -180,8 +161,14 @@ const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 
 
 bool game_ran_long_enough() {
     {
+        std::lock_guard lock(renderer_calls().mutex);
+        if (renderer_calls().display_lists < wanted_display_lists) {
+            return false;
+        }
+    }
+    {
         std::lock_guard lock(observed().mutex);
-        if (observed().display_lists < wanted_display_lists || observed().samples.size() < wanted_samples) {
+        if (observed().samples.size() < wanted_samples) {
             return false;
         }
     }
@@ -195,8 +182,12 @@ TEST(CartridgeRuntime, GameModeDrawsPlaysReadsTheControllerAndSaves) {
     tivra_test::ConfigFolder config;
     run_cartridge(Mode::Game, game_ran_long_enough);
 
+    {
+        std::lock_guard lock(renderer_calls().mutex);
+        EXPECT_GE(renderer_calls().display_lists, wanted_display_lists);
+        EXPECT_TRUE(renderer_calls().shut_down);
+    }
     std::lock_guard lock(observed().mutex);
-    EXPECT_GE(observed().display_lists, wanted_display_lists);
     EXPECT_TRUE(observed().rumble_on);
 
     // Stereo pairs of one tone, three quarters of a triangle wave of amplitude 16384.

@@ -34,6 +34,9 @@ const char* header_name();
 std::filesystem::path image_path(Mode mode = Mode::Game);
 uint64_t image_digest(Mode mode = Mode::Game);
 
+// The address of a function of the cartridge by its source name; 0 when there is none.
+uint32_t function_address(const char* name);
+
 // The translated microcode for the cartridge's RSP tasks: the audio microcode for audio
 // tasks, none for graphics tasks (those go to the renderer).
 rsp::MicrocodeFunction microcode_for(const sorvane::OSTask* task);

@@ -1,5 +1,8 @@
 #include "program_description.hpp"
 
+#include "json_fields.hpp"
+
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -10,14 +13,11 @@ namespace programtool {
 
 namespace {
 
+using modtool::array_member;
+using modtool::member;
+using modtool::number_value;
+using modtool::string_member;
 using nlohmann::json;
-
-const json& member(const json& object, const char* key, const std::string& where) {
-    if (!object.is_object() || !object.contains(key)) {
-        throw std::runtime_error(fmt::format("{} needs \"{}\"", where, key));
-    }
-    return object.at(key);
-}
 
 std::string string_value(const json& value, const std::string& where) {
     if (!value.is_string()) {
@@ -26,46 +26,8 @@ std::string string_value(const json& value, const std::string& where) {
     return value.get<std::string>();
 }
 
-std::string string_member(const json& object, const char* key, const std::string& where) {
-    return string_value(member(object, key, where), fmt::format("{}: \"{}\"", where, key));
-}
-
 std::string optional_string(const json& object, const char* key) {
     return object.contains(key) ? string_value(object.at(key), fmt::format("\"{}\"", key)) : std::string();
-}
-
-// Numbers may be JSON numbers or strings in C notation ("0x80001000").
-uint32_t number_value(const json& value, const std::string& where) {
-    if (value.is_number_unsigned() && value.get<uint64_t>() <= UINT32_MAX) {
-        return static_cast<uint32_t>(value.get<uint64_t>());
-    }
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        size_t used = 0;
-        try {
-            unsigned long long parsed = std::stoull(text, &used, 0);
-            if (used == text.size() && parsed <= UINT32_MAX) {
-                return static_cast<uint32_t>(parsed);
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    throw std::runtime_error(fmt::format("{} must be a 32-bit number", where));
-}
-
-uint32_t number_member(const json& object, const char* key, const std::string& where) {
-    return number_value(member(object, key, where), fmt::format("{}: \"{}\"", where, key));
-}
-
-const json& array_member(const json& root, const char* key) {
-    static const json empty = json::array();
-    if (!root.contains(key)) {
-        return empty;
-    }
-    if (!root.at(key).is_array()) {
-        throw std::runtime_error(fmt::format("\"{}\" must be an array", key));
-    }
-    return root.at(key);
 }
 
 bool is_identifier(const std::string& text) {
@@ -103,7 +65,7 @@ ProgramDescription parse_program_description(const std::string& json_text) {
     ProgramDescription d;
     d.name = identifier_member(root, "name", "the description");
     d.entry = string_member(root, "entry", "the description");
-    d.image_size = number_member(root, "image_size", "the description");
+    d.image_size = modtool::address_member(root, "image_size", "the description");
 
     const json& header = member(root, "header", "the description");
     d.header_name = string_member(header, "name", "\"header\"");
@@ -122,7 +84,7 @@ ProgramDescription parse_program_description(const std::string& json_text) {
         d.country = country[0];
     }
     if (header.contains("version")) {
-        uint32_t version = number_member(header, "version", "\"header\"");
+        uint32_t version = modtool::address_member(header, "version", "\"header\"");
         if (version > 0xFF) {
             throw std::runtime_error("\"header\": \"version\" must fit in a byte");
         }
@@ -130,7 +92,7 @@ ProgramDescription parse_program_description(const std::string& json_text) {
     }
 
     if (root.contains("native_base")) {
-        d.native_base = number_member(root, "native_base", "the description");
+        d.native_base = modtool::address_member(root, "native_base", "the description");
     }
     d.entry_routine_alias = optional_string(root, "entry_routine_alias");
     d.entry_address_alias = optional_string(root, "entry_address_alias");
@@ -139,9 +101,9 @@ ProgramDescription parse_program_description(const std::string& json_text) {
         ProgramDescription::Section s;
         s.name = identifier_member(entry, "name", "a section");
         const std::string where = fmt::format("section {}", s.name);
-        s.vram = number_member(entry, "vram", where);
-        s.rom = number_member(entry, "rom", where);
-        s.max_size = number_member(entry, "max_size", where);
+        s.vram = modtool::address_member(entry, "vram", where);
+        s.rom = modtool::address_member(entry, "rom", where);
+        s.max_size = modtool::address_member(entry, "max_size", where);
         if (s.vram % 4 != 0 || s.rom % 4 != 0) {
             throw std::runtime_error(fmt::format("{} must start on a word", where));
         }
@@ -159,14 +121,34 @@ ProgramDescription parse_program_description(const std::string& json_text) {
         if (!natives.is_object()) {
             throw std::runtime_error("\"natives\" must map program symbols to native names");
         }
+        // A native is its name, placed after the one before it from native_base on, or
+        // {"native": name, "address": a} at a fixed address.
         uint32_t address = d.native_base;
-        for (const auto& [symbol, native] : natives.items()) {
-            std::string name = string_value(native, fmt::format("native {}", symbol));
+        for (const auto& [symbol, value] : natives.items()) {
+            const std::string where = fmt::format("native {}", symbol);
+            std::string name;
+            if (value.is_object()) {
+                name = string_member(value, "native", where);
+                address = modtool::address_member(value, "address", where);
+            } else {
+                name = string_value(value, where);
+            }
             if (!is_identifier(name)) {
-                throw std::runtime_error(fmt::format("native {} must be a C identifier", symbol));
+                throw std::runtime_error(fmt::format("{} must be a C identifier", where));
+            }
+            if (address % 4 != 0) {
+                throw std::runtime_error(fmt::format("{} must lie on a word", where));
             }
             d.natives.push_back({symbol, name, address});
             address += 4;
+        }
+        std::vector<uint32_t> addresses;
+        for (const ProgramDescription::Native& native : d.natives) {
+            addresses.push_back(native.address);
+        }
+        std::sort(addresses.begin(), addresses.end());
+        if (std::adjacent_find(addresses.begin(), addresses.end()) != addresses.end()) {
+            throw std::runtime_error("two natives share an address");
         }
     }
 
@@ -198,7 +180,7 @@ ProgramDescription parse_program_description(const std::string& json_text) {
         ProgramDescription::Hash hash;
         hash.name = identifier_member(entry, "name", "a hash");
         hash.symbol = string_member(entry, "symbol", fmt::format("hash {}", hash.name));
-        hash.size = number_member(entry, "size", fmt::format("hash {}", hash.name));
+        hash.size = modtool::address_member(entry, "size", fmt::format("hash {}", hash.name));
         d.hashes.push_back(std::move(hash));
     }
     return d;

@@ -47,7 +47,7 @@ struct ProgramDescription {
     std::string entry_routine_alias;
     std::string entry_address_alias;
     std::vector<Section> sections;
-    std::vector<Native> natives; // addresses from native_base on, 4 bytes apart
+    std::vector<Native> natives; // in name order, 4 bytes apart from native_base on unless fixed
     std::vector<Image> images;
     std::vector<Hash> hashes;
 };

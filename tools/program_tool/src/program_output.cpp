@@ -2,11 +2,9 @@
 
 #include "image_header.hpp"
 
-#include <N64Tivra/translate.hpp>
+#include <N64Tivra/translate_all.hpp>
 
 #include <algorithm>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -15,20 +13,6 @@
 namespace programtool {
 
 namespace {
-
-// The function of `section` whose words hold `address`, if any.
-const N64Tivra::FunctionInfo* function_holding(const N64Tivra::SymbolContext& context, uint16_t section,
-                                               uint32_t address) {
-    const N64Tivra::FunctionInfo* best = nullptr;
-    for (size_t index : context.section_functions[section]) {
-        const N64Tivra::FunctionInfo& func = context.functions[index];
-        if (address > func.vram && address < func.vram + 4 * func.words.size() &&
-            (best == nullptr || func.vram > best->vram)) {
-            best = &func;
-        }
-    }
-    return best;
-}
 
 bool is_code(const N64Tivra::FunctionInfo& func) { return !func.words.empty(); }
 
@@ -47,52 +31,8 @@ std::string quoted(const std::string& text) {
 } // namespace
 
 std::vector<std::string> translate_program(BuiltProgram& program) {
-    N64Tivra::SymbolContext& context = program.context;
-    std::vector<std::string> texts(context.functions.size());
-    std::set<std::pair<uint16_t, uint32_t>> made;
-    for (size_t next = 0; next < context.functions.size(); next++) {
-        if (!is_code(context.functions[next])) {
-            continue;
-        }
-        N64Tivra::StaticFunctionLists statics(context.sections.size());
-        std::ostringstream text;
-        bool ok = false;
-        try {
-            ok = N64Tivra::translate_function(context, next, text, &statics, false);
-        } catch (const std::runtime_error& error) {
-            throw std::runtime_error(fmt::format("{}: {}", context.functions[next].name, error.what()));
-        }
-        if (!ok) {
-            throw std::runtime_error(fmt::format("could not translate {} (0x{:08X})", context.functions[next].name,
-                                                 context.functions[next].vram));
-        }
-        texts[next] = text.str();
-        for (uint16_t section = 0; section < statics.size(); section++) {
-            for (uint32_t address : statics[section]) {
-                if (!made.insert({section, address}).second || context.functions_by_vram.contains(address)) {
-                    continue;
-                }
-                const N64Tivra::FunctionInfo* holder = function_holding(context, section, address);
-                if (holder == nullptr || address % 4 != 0) {
-                    throw std::runtime_error(fmt::format("a call targets 0x{:08X}, where no code lies", address));
-                }
-                N64Tivra::FunctionInfo func;
-                func.vram = address;
-                func.rom = holder->rom + (address - holder->vram);
-                func.section_index = section;
-                func.name = fmt::format("static_{}_{:08X}", section, address);
-                const size_t skip = (address - holder->vram) / 4;
-                func.words.assign(holder->words.begin() + static_cast<std::ptrdiff_t>(skip), holder->words.end());
-                const size_t index = context.functions.size();
-                context.section_functions[section].push_back(index);
-                context.functions_by_vram[address].push_back(index);
-                context.functions_by_name[func.name] = index;
-                context.functions.push_back(std::move(func));
-                program.source_names.push_back("");
-                texts.emplace_back();
-            }
-        }
-    }
+    std::vector<std::string> texts = N64Tivra::translate_all_functions(program.context);
+    program.source_names.resize(program.context.functions.size());
     return texts;
 }
 
@@ -173,7 +113,18 @@ void write_tables_cpp(std::ostream& out, const BuiltProgram& program, const Prog
         fmt::print(out, "    {{\"{}\", 0x{:08X}, 0x{:X}, UINT64_C(0x{:016X})}},\n", hash.name, hash.address, hash.size,
                    hash.hash);
     }
-    fmt::print(out, "    {{nullptr, 0, 0, 0}},\n}};\n\n}} // namespace\n\n");
+    fmt::print(out, "    {{nullptr, 0, 0, 0}},\n}};\n\nconst tivra::ProgramSymbol symbols[] = {{\n");
+    std::vector<std::pair<uint32_t, std::string>> named;
+    for (size_t i = 0; i < context.functions.size(); i++) {
+        if (is_code(context.functions[i]) && !program.source_names[i].empty()) {
+            named.emplace_back(context.functions[i].vram, program.source_names[i]);
+        }
+    }
+    std::sort(named.begin(), named.end());
+    for (const auto& [address, source] : named) {
+        fmt::print(out, "    {{{}, 0x{:08X}}},\n", quoted(source), address);
+    }
+    fmt::print(out, "    {{nullptr, 0}},\n}};\n\n}} // namespace\n\n");
     fmt::print(out,
                "const tivra::TranslatedProgram& {}_program() {{\n"
                "    static const tivra::TranslatedProgram program{{\n"
@@ -184,6 +135,7 @@ void write_tables_cpp(std::ostream& out, const BuiltProgram& program, const Prog
                "        {},\n"
                "        {{images, std::size(images)}},\n"
                "        {{hashes, std::size(hashes) - 1}},\n"
+               "        {{symbols, std::size(symbols) - 1}},\n"
                "    }};\n"
                "    return program;\n"
                "}}\n",

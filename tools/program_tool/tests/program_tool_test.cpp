@@ -78,6 +78,10 @@ TEST(ProgramTables, SectionFunctionsAndEntry) {
     for (const char* name : {"classify", "weight", "weighted_sum", "scaled", "call_middle", "twin"}) {
         EXPECT_NE(function_at(symbol(name)), nullptr) << name;
     }
+    ASSERT_FALSE(program.functions.empty());
+    for (const tivra::ProgramSymbol& function : program.functions) {
+        EXPECT_EQ(function.address, symbol(function.name)) << function.name;
+    }
     // The call into twin's middle made a function of its own there.
     EXPECT_NE(function_at(symbol("twin_tail")), nullptr);
     EXPECT_NE(function_at(symbol("twin_tail")), function_at(symbol("twin")));
@@ -244,11 +248,23 @@ TEST(ProgramFaults, DescriptionsAndProgramsTheToolRefuses) {
     EXPECT_EQ(build_error(description_text()), "");
 }
 
-TEST(ProgramFaults, LinkerSymbolsPlaceTheNativesFromTheBase) {
+TEST(ProgramFaults, LinkerSymbolsPlaceTheNatives) {
     const programtool::ProgramDescription d = programtool::parse_program_description(
         with("\"natives\": {\"host_scale\": \"fixture_scale_native\"}",
              "\"natives\": {\"b\": \"native_b\", \"a\": \"native_a\"}"));
     EXPECT_THAT(programtool::linker_symbols(d), HasSubstr("a = 0x8F200000;\nb = 0x8F200004;\n"));
+
+    // A fixed address, and the names after it following on from there.
+    const programtool::ProgramDescription fixed = programtool::parse_program_description(
+        with("\"natives\": {\"host_scale\": \"fixture_scale_native\"}",
+             "\"natives\": {\"a\": \"native_a\", \"b\": {\"native\": \"native_b\", \"address\": \"0x8F000060\"}, "
+             "\"c\": \"native_c\"}"));
+    EXPECT_THAT(programtool::linker_symbols(fixed),
+                HasSubstr("a = 0x8F200000;\nb = 0x8F000060;\nc = 0x8F000064;\n"));
+    EXPECT_THAT(build_error(with("\"natives\": {\"host_scale\": \"fixture_scale_native\"}",
+                                 "\"natives\": {\"host_scale\": \"fixture_scale_native\", "
+                                 "\"z\": {\"native\": \"n\", \"address\": \"0x8F200000\"}}")),
+                HasSubstr("two natives share an address"));
 }
 
 } // namespace

@@ -24,6 +24,12 @@ struct ProgramHash {
     uint64_t hash;
 };
 
+// A function of the program by its name in the program's source.
+struct ProgramSymbol {
+    const char* name;
+    uint32_t address;
+};
+
 struct TranslatedProgram {
     overlays::SectionTableData sections; // for overlays::register_base_sections
     overlays::OverlayIdTable overlay_ids;
@@ -32,6 +38,7 @@ struct TranslatedProgram {
     const char* header_name;
     std::span<const ProgramImage> images;
     std::span<const ProgramHash> hashes;
+    std::span<const ProgramSymbol> functions; // by address
 };
 
 } // namespace tivra
