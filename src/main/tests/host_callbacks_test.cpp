@@ -61,12 +61,14 @@ ThemeRecord& theme() {
 }
 
 TEST(UiTheme, ReachesTheUiThroughTheShell) {
+    const ui_shell::Shell previous = ui_shell::shell();
     ui_shell::Shell shell;
     shell.set_color = [](uint32_t index, ui_shell::Color color) { theme().colors[index] = color; };
     shell.set_corner_radii = [](const std::array<float, 3>& radii) { theme().radii = radii; };
     shell.set_typography = [](uint32_t preset, ui_shell::Typography t) { theme().typography[preset] = t; };
     ui_shell::set_shell(shell);
     set_ui_theme();
+    ui_shell::set_shell(previous);
 
     const ThemeRecord& got = theme();
     // Everything but the elevated colours (60-63) and the player colours (85-92).

@@ -55,6 +55,7 @@ protected:
 };
 
 [[noreturn]] void start_with(const Failure& failure, const fs::path& folder) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (failure.variable != nullptr) {
         setenv(failure.variable, failure.value, 1);
     }
