@@ -18,16 +18,16 @@
 namespace {
 
 constexpr unsigned rounds = 96;
-constexpr int repeats = 9;
+constexpr int repeats = 15;
 constexpr uint32_t boot_rom = 0x1000;
 constexpr uint32_t boot_size = 0x100000;
 constexpr uint32_t scratch_address = 0x80500000;
 constexpr uint32_t result_address = 0x80510000;
 constexpr uint32_t stack_top = 0x80600000;
 
-double median_ms(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 template <typename F>
@@ -82,11 +82,18 @@ int main() {
             return 1;
         }
     }
-    const double native = median_ms(native_times);
-    const double translated_ms = median_ms(translated_times);
-    std::printf("compute workload, %u rounds, median of %d runs\n", rounds, repeats);
-    std::printf("  native (-O2):  %8.3f ms\n", native);
-    std::printf("  translated:    %8.3f ms\n", translated_ms);
-    std::printf("  ratio:         %8.3f (translated / native)\n", translated_ms / native);
+    // The machine may be shared: each translated run is set against the native run just
+    // before it, and the fastest runs show the code's own speed.
+    std::vector<double> ratios;
+    for (int i = 0; i < repeats; i++) {
+        ratios.push_back(translated_times[i] / native_times[i]);
+    }
+    const double native_best = *std::min_element(native_times.begin(), native_times.end());
+    const double translated_best = *std::min_element(translated_times.begin(), translated_times.end());
+    std::printf("compute workload, %u rounds, %d runs of each form\n", rounds, repeats);
+    std::printf("  native (-O2):  %8.3f ms fastest, %8.3f ms median\n", native_best, median(native_times));
+    std::printf("  translated:    %8.3f ms fastest, %8.3f ms median\n", translated_best, median(translated_times));
+    std::printf("  ratio:         %8.3f fastest, %8.3f median of paired runs (translated / native)\n",
+                translated_best / native_best, median(ratios));
     return 0;
 }
