@@ -7,7 +7,7 @@
 #include "tivra/program/program.hpp"
 #include "tivra/program/tessark_game.hpp"
 
-#include "lumira/lumira_context.h"
+#include "lumira/frame/lumira_context.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 #include "tivra/program/program.hpp"
 #include "tivra/program/ui_shell.hpp"
 
-#include "lumira/lumira_context.h"
+#include "lumira/frame/lumira_context.h"
 #include "rsp/aspMain.hpp"
 #include "sorvane/threads.hpp"
 #include "tivrainput/player_assignment.h"

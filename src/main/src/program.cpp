@@ -5,7 +5,7 @@
 #include "tivra/program/host_callbacks.hpp"
 #include "tivra/program/ui_shell.hpp"
 
-#include "lumira/texture_packs.h"
+#include "lumira/frame/texture_packs.h"
 #include "platform/platform.h"
 #include "tivra/config_path.hpp"
 #include "tivra/data_api.hpp"

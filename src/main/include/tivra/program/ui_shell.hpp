@@ -3,7 +3,7 @@
 // then the defaults do nothing and the launcher boots the selected game at once.
 #pragma once
 
-#include "lumira/ui_render_hooks.h"
+#include "lumira/frame/ui_render_hooks.h"
 
 #include <array>
 #include <cstdint>
