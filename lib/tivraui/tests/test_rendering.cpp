@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <future>
 
-#include "lumira/lumira_context.h"
+#include "lumira/frame/lumira_context.h"
 #include "tivra/game_status.hpp"
 #include "velt/vulkan/vulkan_device.h"
 #include "rmlite/RenderInterface.h"
 #include "tivraui/render_interface.h"
-#include "lumira/present_queue.h"
+#include "lumira/frame/present_queue.h"
 #include "rmlite/Context.h"
 #include "rmlite/ElementDocument.h"
 #include "rmlite/ElementFormControlInput.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lumira/ui_render_hooks.h"
+#include "lumira/frame/ui_render_hooks.h"
 #include "tivraui/context.h"
 
 namespace Rml {
