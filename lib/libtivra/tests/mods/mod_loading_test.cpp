@@ -92,11 +92,11 @@ TEST_F(ModLoadingTest, FailuresAreListedAndLeaveNothingLoaded) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(registry->get_loaded_game_index(), -1);
 
-    // Without the version problem, the code mod is what cannot load.
+    // Without the version problem, the code mod's unreadable symbol file is what fails.
     registry->enable_mod("newer", false, false);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(flat(load()), (decltype(flat({})){{"code", ModLoadError::FailedToLoadCode,
-                                                  error_to_string(CodeModLoadError::InternalError)}}));
+                                                  error_to_string(CodeModLoadError::FailedToParseSyms)}}));
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(registry->get_loaded_game_index(), -1);
 }
