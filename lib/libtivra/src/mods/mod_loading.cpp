@@ -6,6 +6,8 @@
 
 #include <N64Tivra/symbol_file.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,23 @@ bool symbol_indices_valid(const N64Tivra::SymbolContext& symbols) {
     return true;
 }
 
+// Each call into game code names a reference symbol of its own, as the translator expects of
+// a call through a relocation; the linker resolves it by section and offset.
+void name_game_calls(N64Tivra::SymbolContext& symbols) {
+    for (N64Tivra::SectionInfo& section : symbols.sections) {
+        for (N64Tivra::RelocInfo& reloc : section.relocs) {
+            if (reloc.type != 4 || !reloc.reference || reloc.target_section == N64Tivra::section_import ||
+                reloc.target_section == N64Tivra::section_event) {
+                continue;
+            }
+            reloc.symbol_index = static_cast<uint32_t>(symbols.reference_symbols.size());
+            symbols.reference_symbols.push_back(
+                {fmt::format("game_{:x}_{:x}", reloc.target_section, reloc.target_offset), reloc.target_section,
+                 reloc.target_offset, true});
+        }
+    }
+}
+
 ModLoadErrorDetails code_error(const OpenedMod& mod, CodeModLoadError error, const std::string& detail) {
     std::string text = error_to_string(error);
     if (!detail.empty()) {
@@ -93,6 +112,8 @@ std::vector<ModLoadErrorDetails> ModRegistry::load_mods(const GameEntry& game, c
     }
     next_event_index_ = static_cast<uint32_t>(overlays::num_base_events());
     code_mods_.clear();
+    // Hooks and events are sorted by these positions.
+    rebuild_order_positions();
 
     // Copied: a mod's patch of the game image replaces the stored image during the load.
     std::optional<std::vector<uint8_t>> regeneration_image;
@@ -110,8 +131,15 @@ std::vector<ModLoadErrorDetails> ModRegistry::load_mods(const GameEntry& game, c
     std::vector<ModLoadErrorDetails> errors;
     const auto fail = [&] {
         unload_mods();
+        // The console memory that sections were copied over goes back as it was.
+        for (auto placed = overwritten_memory_.rbegin(); placed != overwritten_memory_.rend(); ++placed) {
+            std::memcpy(rdram + (placed->address - rdram_base), placed->bytes.data(), placed->bytes.size());
+        }
+        overwritten_memory_.clear();
+        code_size = 0;
         return errors;
     };
+    overwritten_memory_.clear();
     std::vector<size_t> selection;
     for (size_t mod_index = 0; mod_index < opened_mods_.size(); mod_index++) {
         OpenedMod& mod = opened_mods_[mod_index];
@@ -161,7 +189,6 @@ std::vector<ModLoadErrorDetails> ModRegistry::load_mods(const GameEntry& game, c
         code_size += size;
     }
     if (!errors.empty()) {
-        code_size = 0;
         return fail();
     }
 
@@ -177,7 +204,6 @@ std::vector<ModLoadErrorDetails> ModRegistry::load_mods(const GameEntry& game, c
         }
     }
     if (!errors.empty()) {
-        code_size = 0;
         return fail();
     }
     for (size_t mod_index : code_mods_) {
@@ -189,7 +215,6 @@ std::vector<ModLoadErrorDetails> ModRegistry::load_mods(const GameEntry& game, c
         }
     }
     if (!errors.empty()) {
-        code_size = 0;
         return fail();
     }
 
@@ -206,13 +231,13 @@ std::vector<ModLoadErrorDetails> ModRegistry::load_mods(const GameEntry& game, c
         });
         errors = regenerate_hooked_functions(unapplied, base_sections, patched_functions, *regeneration_image);
         if (!errors.empty()) {
-            code_size = 0;
             return fail();
         }
     }
 
     sort_event_callbacks(*this);
     sort_hooks(*this);
+    overwritten_memory_.clear();
     loaded_game_index_ = game_index;
     return {};
 }
@@ -242,6 +267,7 @@ CodeModLoadError ModRegistry::load_mod_symbols(uint8_t* rdram, const SectionRomM
     }
     symbols.all_reloc_sections = true;
     symbols.skip_validating_reloc_calls = true;
+    name_game_calls(symbols);
     mod.exports.clear();
     mod.events.clear();
     mod.populate_exports();
@@ -267,6 +293,8 @@ CodeModLoadError ModRegistry::load_mod_symbols(uint8_t* rdram, const SectionRomM
             address + placed_size > memory_end || rdram == nullptr) {
             return CodeModLoadError::FailedToParseSyms;
         }
+        uint8_t* const placed = rdram + (address - rdram_base);
+        overwritten_memory_.push_back({static_cast<uint32_t>(address), {placed, placed + placed_size}});
         for (uint32_t b = 0; b < section.size; b++) {
             rdram[((address - rdram_base) + b) ^ 3] = binary[section.rom_addr + b];
         }

@@ -325,6 +325,12 @@ private:
     std::vector<uint32_t> loaded_function_addresses_;
     // The game image before a mod's patch replaced it; put back when a load is undone.
     std::optional<std::vector<uint8_t>> unpatched_rom_;
+    // Console memory as it was before a load copied sections over it, until the load ends.
+    struct OverwrittenMemory {
+        uint32_t address;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<OverwrittenMemory> overwritten_memory_;
     uint32_t next_event_index_ = 0;
     SaveQueue save_queue_;
     std::filesystem::path mods_config_path_;
