@@ -8,6 +8,8 @@
 
 #include <N64Tivra/symbol_file.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -112,7 +114,9 @@ TEST_F(ModCodeLoading, FixtureModsChangeTheRunningGame) {
 
     EXPECT_EQ(frame(), 7 * 100);                       // game_score replaced by mod_a
     EXPECT_EQ(word_at(memory.rdram(), counter), 7);    // game_step still ran, regenerated
-    EXPECT_EQ(log(LOG_STEP_ENTRIES), 1);               // its entry hook
+    EXPECT_EQ(log(LOG_STEP_ENTRIES), 1);               // its entry hook, counting in the mod's data
+    EXPECT_GE(uint32_t(log(LOG_DATA_AT)), 0x81000000u); // placed there, not at the link address
+    EXPECT_LT(uint32_t(log(LOG_DATA_AT)), 0x81000000u + code_size);
     EXPECT_EQ(log(LOG_STEP_ARG), 2);                   // saw the argument
     EXPECT_EQ(log(LOG_STEP_RETURN), 7);                // its return hook read the result
     EXPECT_EQ(log(LOG_EVENT_A), 1);                    // the event's two listeners
@@ -224,6 +228,32 @@ TEST_F(ModCodeLoading, MalformedModsFailWithNothingChanged) {
     }
     uint32_t code_size = 0;
     EXPECT_EQ(flat(load(memory.rdram(), code_size)), Flat{}); // and the good mod still loads
+}
+
+TEST_F(ModCodeLoading, HooksOfUnknownGameFunctionsFailTheRegeneration) {
+    struct Case {
+        uint32_t section_rom;
+        uint32_t vram;
+    };
+    const Case cases[] = {{GAME_ROM, GAME_SCORE + 8}, {0x5000, GAME_SCORE}};
+    add_code_mod("mod_a");
+    const Snapshot before = snapshot();
+    for (const Case& test : cases) {
+        const std::string id = "hooker_" + std::to_string(&test - cases);
+        add_mod(id, nlohmann::json::object(),
+                {{"mod_syms.bin", small_mod_symbols([&](N64Tivra::SymbolContext& c) {
+                      c.hooks.push_back({0, test.section_rom, test.vram, 0});
+                  })},
+                 {"mod_binary.bin", std::vector<uint8_t>(16, 0)}});
+        uint32_t code_size = 0;
+        EXPECT_EQ(flat(load(memory.rdram(), code_size)),
+                  (Flat{{"", ModLoadError::FailedToLoadCode,
+                         error_to_string(CodeModLoadError::InvalidHook) +
+                             fmt::format(":section: 0x{:x} func: 0x{:08x}", test.section_rom, test.vram)}}));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(frame(), 22);
+        registry->enable_mod(id, false, false);
+    }
 }
 
 TEST_F(ModCodeLoading, LinkErrorsNameTheFaultAndUndoEarlierMods) {

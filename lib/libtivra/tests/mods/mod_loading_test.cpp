@@ -123,6 +123,17 @@ TEST_F(ModLoadingTest, OnePatchModRewritesTheGameImage) {
     EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.end()), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
+TEST_F(ModLoadingTest, AFailedLoadPutsTheUnpatchedImageBack) {
+    tivra::set_rom_contents({9, 9, 9, 9});
+    add_mod("patch_a", nlohmann::json::object(), true, {{"patch.bps", patch_to_1234()}});
+    add_mod("user", {{"dependencies", {"absent_dep"}}});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(flat(load()), (decltype(flat({})){{"user", ModLoadError::MissingDependency, "absent_dep"}}));
+    ::testing::internal::GetCapturedStdout();
+    const std::span<const uint8_t> image = tivra::get_rom();
+    EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.end()), (std::vector<uint8_t>{9, 9, 9, 9}));
+}
+
 TEST_F(ModLoadingTest, PatchConflictsAndBadPatchesStopTheLoad) {
     tivra::set_rom_contents({9, 9, 9});
     add_mod("patch_a", {{"display_name", "Patch A"}}, true, {{"patch.bps", patch_to_1234()}});
