@@ -30,6 +30,10 @@ std::string reference_symbol_error(uint16_t section, uint32_t offset) {
     return fmt::format("section: {:x} func offset: 0x{:x}", section, offset);
 }
 
+std::string game_function_text(uint32_t section_rom, uint32_t vram) {
+    return fmt::format("section: 0x{:x} func: 0x{:08x}", section_rom, vram);
+}
+
 DynamicLibrary::DynamicLibrary(const std::filesystem::path& path)
     : library_(std::make_unique<platform::DynamicLibrary>(std::filesystem::absolute(path))) {
     if (const auto* version = static_cast<const int32_t*>(library_->symbol("tivra_api_version"))) {

@@ -5,8 +5,6 @@
 #include "platform/platform.h"
 #include "sorvane/error.hpp"
 
-#include <fmt/format.h>
-
 namespace tivra::mods {
 
 void OpenedMod::populate_exports() {
@@ -70,10 +68,6 @@ namespace {
 
 bool ends_with(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string function_text(uint32_t section_rom, uint32_t vram) {
-    return fmt::format("section: 0x{:x} func: 0x{:08x}", section_rom, vram);
 }
 
 } // namespace
@@ -157,6 +151,10 @@ CodeModLoadError ModRegistry::link_mod(OpenedMod& mod, size_t mod_index, const P
         return found != mod.manifest.dependencies_by_id.end() && mod.manifest.dependencies[found->second].optional;
     };
 
+    // A stub kept for the life of the load; null when its code could not be made.
+    const auto add_stub = [&](void (*native)(uint8_t*, tivra_context*, uint64_t), uint64_t bound) {
+        return call_stubs_.emplace_back(N64Tivra::make_bound_call_stub(native, bound)).entry;
+    };
     for (size_t i = 0; i < symbols.import_symbols.size(); i++) {
         const N64Tivra::ImportInfo& import = symbols.import_symbols[i];
         const std::string& dependency = symbols.dependencies[import.dependency_index];
@@ -168,9 +166,8 @@ CodeModLoadError ModRegistry::link_mod(OpenedMod& mod, size_t mod_index, const P
                 function = reinterpret_cast<tivra_func_t*>(native);
                 found = true;
             } else if (overlays::ModAwareExport aware = overlays::get_mod_aware_export(name)) {
-                N64Tivra::BoundCallStub& stub = call_stubs_.emplace_back(N64Tivra::make_bound_call_stub(aware, mod_index));
-                function = stub.entry;
-                found = stub.entry != nullptr;
+                function = add_stub(aware, mod_index);
+                found = function_of(function) != nullptr;
             }
         } else if (dependency == ".") {
             found = mod.get_export_function(name, function);
@@ -180,10 +177,8 @@ CodeModLoadError ModRegistry::link_mod(OpenedMod& mod, size_t mod_index, const P
             detail = "Failed to find import dependency while loading code: " + dependency;
             return CodeModLoadError::InternalError;
         } else {
-            N64Tivra::BoundCallStub& stub = call_stubs_.emplace_back(
-                N64Tivra::make_bound_call_stub(unmet_dependency_handler, (uint64_t{i} << 32) + mod_index));
-            function = stub.entry;
-            found = stub.entry != nullptr;
+            function = add_stub(unmet_dependency_handler, (uint64_t{i} << 32) + mod_index);
+            found = function_of(function) != nullptr;
         }
         if (!found) {
             detail = dependency + ":" + name;
@@ -236,11 +231,11 @@ CodeModLoadError ModRegistry::link_mod(OpenedMod& mod, size_t mod_index, const P
         tivra_func_t* native =
             overlays::get_func_by_section_rom(replacement.original_section_vrom, replacement.original_vram);
         if (native == nullptr) {
-            detail = function_text(replacement.original_section_vrom, replacement.original_vram);
+            detail = game_function_text(replacement.original_section_vrom, replacement.original_vram);
             return CodeModLoadError::InvalidFunctionReplacement;
         }
         if ((replacement.flags & 1) == 0 && patched_functions.contains(native)) {
-            detail = function_text(replacement.original_section_vrom, replacement.original_vram);
+            detail = game_function_text(replacement.original_section_vrom, replacement.original_vram);
             return CodeModLoadError::BaseTivraConflict;
         }
         if (const auto taken = replaced_natives_.find(native); taken != replaced_natives_.end()) {

@@ -226,9 +226,7 @@ std::vector<ModLoadErrorDetails> ModRegistry::load_mods(const GameEntry& game, c
         }
     }
     if (!unapplied.empty()) {
-        std::sort(unapplied.begin(), unapplied.end(), [](const CollectedHook& a, const CollectedHook& b) {
-            return std::tie(a.key.section_rom, a.key.function_vram) < std::tie(b.key.section_rom, b.key.function_vram);
-        });
+        sort_by_function(unapplied);
         errors = regenerate_hooked_functions(unapplied, base_sections, patched_functions, *regeneration_image);
         if (!errors.empty()) {
             return fail();

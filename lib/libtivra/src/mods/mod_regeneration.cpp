@@ -3,8 +3,6 @@
 #include "tivra/mods/mod_hooks.hpp"
 #include "tivra/mods/mod_registry.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cstring>
 #include <tuple>
@@ -29,8 +27,7 @@ int64_t base_section_vram(uint16_t index) {
 
 std::vector<ModLoadErrorDetails> hook_error(CodeModLoadError error, const HookKey& key) {
     return {{std::string(), ModLoadError::FailedToLoadCode,
-             fmt::format("{}:section: 0x{:x} func: 0x{:08x}", error_to_string(error), key.section_rom,
-                         key.function_vram)}};
+             error_to_string(error) + ":" + game_function_text(key.section_rom, key.function_vram)}};
 }
 
 std::vector<ModLoadErrorDetails> internal_error() {
@@ -118,6 +115,12 @@ bool plan_fits_image(const RegenerationPlan& plan, std::span<const uint8_t> imag
 }
 
 } // namespace
+
+void sort_by_function(std::vector<CollectedHook>& hooks) {
+    std::sort(hooks.begin(), hooks.end(), [](const CollectedHook& a, const CollectedHook& b) {
+        return std::tie(a.key.section_rom, a.key.function_vram) < std::tie(b.key.section_rom, b.key.function_vram);
+    });
+}
 
 N64Tivra::SymbolContext build_symbol_context(const RegenerationPlan& plan, std::span<const uint8_t> source_image) {
     N64Tivra::SymbolContext context;
@@ -224,9 +227,7 @@ std::vector<ModLoadErrorDetails> ModRegistry::regenerate_hooked_functions(const 
                                 hook.key.at_return},
                                hook.slot});
     }
-    std::sort(patch_hooks.begin(), patch_hooks.end(), [](const CollectedHook& a, const CollectedHook& b) {
-        return std::tie(a.key.section_rom, a.key.function_vram) < std::tie(b.key.section_rom, b.key.function_vram);
-    });
+    sort_by_function(patch_hooks);
     RegenerationPlan patch_plan;
     const SectionRomMap patch_sections = overlays::get_patch_section_map();
     const SectionSource patch{patch_sections, overlays::get_patch_section_vram, overlays::get_patch_section_relocs,

@@ -153,5 +153,7 @@ bool restore_function_entry(tivra_func_t* native, const SavedEntry& saved);
 
 // The parameter text of a reference to an unknown game function.
 std::string reference_symbol_error(uint16_t section, uint32_t offset);
+// The parameter text naming a game function by its section's ROM address and its vram.
+std::string game_function_text(uint32_t section_rom, uint32_t vram);
 
 } // namespace tivra::mods

@@ -112,6 +112,9 @@ struct CollectedHook {
     size_t slot = 0;
 };
 
+// By section ROM address, then vram.
+void sort_by_function(std::vector<CollectedHook>& hooks);
+
 // What is translated again of the game's or the patch code's hooked functions.
 struct RegenerationPlan {
     struct Section {
