@@ -17,7 +17,7 @@ std::vector<HookSlot> hook_table;
 // The contexts at which the hooks running on this thread were triggered, innermost last;
 // the bottom entry is all zero, which return-value natives outside any hook read.
 struct HookContextStack {
-    std::vector<tivra_context> contexts{1, tivra_context{}};
+    std::vector<tivra_context> contexts = std::vector<tivra_context>(1);
 };
 thread_local HookContextStack hook_context_stack;
 
