@@ -135,8 +135,9 @@ TEST_F(ModCodeLoading, FixtureModsChangeTheRunningGame) {
 
 TEST_F(ModCodeLoading, UnloadRestoresTheGameAndFreesTheCode) {
     const Snapshot before = snapshot();
-    const size_t pages = executable_pages();
+    const size_t pages_before = executable_pages();
     add_fixture_mods();
+    size_t pages = 0;
     for (int round = 0; round < 3; round++) {
         uint32_t code_size = 0;
         ASSERT_EQ(flat(load(memory.rdram(), code_size)), Flat{});
@@ -144,6 +145,11 @@ TEST_F(ModCodeLoading, UnloadRestoresTheGameAndFreesTheCode) {
         registry->unload_mods();
         EXPECT_EQ(frame(), 22);
         EXPECT_EQ(snapshot().entries, before.entries);
+        if (round == 0) {
+            // The page of the routine that writes function entries is made once per process.
+            pages = executable_pages();
+            EXPECT_LE(pages, pages_before + 1);
+        }
         EXPECT_EQ(executable_pages(), pages) << "round " << round;
     }
 }
