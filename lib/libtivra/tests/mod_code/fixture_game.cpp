@@ -83,6 +83,30 @@ tivra_func_t* game_native(uint32_t vram) {
     return nullptr;
 }
 
+N64Tivra::SymbolContext offline_mod_symbols() {
+    N64Tivra::SymbolContext context;
+    context.reference_sections = {{GAME_ROM, 0x80010000, 0x400, false}};
+    N64Tivra::SectionInfo& section = context.sections.emplace_back();
+    section.ram_addr = 0x80100000;
+    section.size = 0x20;
+    section.executable = true;
+    section.relocatable = true;
+    section.function_addrs = {0x80100000, 0x80100010};
+    section.relocs = {
+        {.address = 0x80100000, .target_offset = GAME_ADD - 0x80010000, .target_section = 0, .type = 4, .reference = true},
+        {.address = 0x80100008, .symbol_index = 0, .target_section = N64Tivra::section_import, .type = 4, .reference = true},
+        {.address = 0x80100018, .target_offset = 0x10, .target_section = 0, .type = 2, .reference = false},
+    };
+    context.functions.resize(2);
+    context.functions[0].name = "first";
+    context.functions[0].vram = 0x80100000;
+    context.functions[1].vram = 0x80100010;
+    context.section_functions = {{0, 1}};
+    context.exported_funcs = {0};
+    context.import_symbols.push_back({.name = "offline_import", .dependency_index = context.add_dependency("*")});
+    return context;
+}
+
 int32_t run(uint8_t* rdram, uint32_t vram, uint32_t a0, uint32_t a1) {
     tivra_context ctx{};
     ctx.r29 = static_cast<gpr>(int64_t{int32_t(0x801FFF00)});

@@ -130,27 +130,9 @@ TEST_F(NativeLibraries, EveryLibrarysExportsAreKept) {
     EXPECT_EQ(static_cast<int64_t>(ctx.r2), -5);
 }
 
-// The symbols of the offline library: "first" calls game_add through a relocation, the
-// unnamed second function calls import 0.
-N64Tivra::SymbolContext offline_symbols() {
-    N64Tivra::SymbolContext context;
-    N64Tivra::SectionInfo& section = context.sections.emplace_back();
-    section.ram_addr = 0x80100000;
-    section.size = 0x20;
-    section.relocs = {
-        {.address = 0x80100000, .target_offset = GAME_ADD - 0x80010000, .target_section = 0, .type = 4, .reference = true},
-        {.address = 0x80100008, .symbol_index = 0, .target_section = N64Tivra::section_import, .type = 4, .reference = true},
-        {.address = 0x80100010, .target_offset = 0x10, .target_section = 0, .type = 2, .reference = false},
-    };
-    context.functions.resize(2);
-    context.functions[0].name = "first";
-    context.functions[1].vram = 0x80100010;
-    return context;
-}
-
 TEST(OfflineLibrary, ReceivesTheEntryPointsAndReachesTheGame) {
     install_game();
-    const N64Tivra::SymbolContext symbols = offline_symbols();
+    const N64Tivra::SymbolContext symbols = offline_mod_symbols();
     DynamicLibraryCodeHandle handle(library("offline_mod.so"), symbols, runtime_code_inputs(12));
     ASSERT_TRUE(handle.is_good());
     EXPECT_EQ(handle.get_api_version(), 1);
@@ -174,7 +156,7 @@ TEST(OfflineLibrary, ReceivesTheEntryPointsAndReachesTheGame) {
 }
 
 TEST(OfflineLibrary, MissingSymbolsMakeItNotGood) {
-    N64Tivra::SymbolContext symbols = offline_symbols();
+    N64Tivra::SymbolContext symbols = offline_mod_symbols();
     DynamicLibraryCodeHandle no_break(library("offline_mod_no_break.so"), symbols, runtime_code_inputs(12));
     EXPECT_FALSE(no_break.is_good());
     symbols.functions[1].name = "not_there";

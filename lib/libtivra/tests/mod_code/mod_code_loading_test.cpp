@@ -154,6 +154,32 @@ TEST_F(ModCodeLoading, UnloadRestoresTheGameAndFreesTheCode) {
     }
 }
 
+void offline_import(uint8_t*, tivra_context* ctx) {
+    ctx->r2 = 1234;
+}
+
+TEST_F(ModCodeLoading, OfflineModRunsItsNativeLibrary) {
+    tivra::overlays::register_base_export("offline_import", reinterpret_cast<void*>(offline_import));
+    const std::vector<uint8_t> symbols = N64Tivra::write_symbol_file(offline_mod_symbols());
+    ASSERT_FALSE(symbols.empty());
+    // A folder mod named as an ahead-of-time translated one, its library beside it.
+    add_mod("lib.offline.nrm", {{"id", "offline"}},
+            {{"mod_syms.bin", symbols}, {"mod_binary.bin", std::vector<uint8_t>(0x20, 0)}});
+    std::filesystem::copy_file(std::filesystem::path(MOD_CODE_LIBRARIES) / "offline_mod.so",
+                               mods_folder / "lib.offline.so");
+    uint32_t code_size = 0;
+    ASSERT_EQ(flat(load(memory.rdram(), code_size)), Flat{});
+    EXPECT_EQ(run(memory.rdram(), 0x81000000, 20), 40);   // first: game_add(20, 20)
+    EXPECT_EQ(run(memory.rdram(), 0x81000010, 0), 1234); // the second: its import
+
+    std::filesystem::remove(mods_folder / "lib.offline.so");
+    registry->unload_mods();
+    EXPECT_EQ(flat(load(memory.rdram(), code_size)),
+              (Flat{{"offline", ModLoadError::FailedToLoadCode,
+                     error_to_string(CodeModLoadError::FailedToLoadOfflineLibrary) + ":" +
+                         (mods_folder / "lib.offline.so").string()}}));
+}
+
 TEST_F(ModCodeLoading, AbsentOptionalDependencyLinksToAFatalStub) {
     // The stub reads the names through the process's registry.
     use_registry(tivra::mods::registry());

@@ -58,20 +58,22 @@ protected:
                                                     static_cast<std::streamsize>(bytes.size()));
     }
 
-    // A folder mod with the given manifest fields and files, opened and enabled.
-    void add_mod(const std::string& id, nlohmann::json extra,
+    // A folder mod with the given manifest fields and files, opened and enabled; its id is
+    // the folder's name unless the fields give one.
+    void add_mod(const std::string& folder, nlohmann::json extra,
                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+        const std::string id = extra.value("id", folder);
         nlohmann::json manifest = {{"game_id", "tk"},          {"id", id},
                                    {"display_name", "Mod " + id}, {"version", "1.0.0"},
                                    {"authors", {"Tester"}},    {"minimum_tivra_version", "0.0.0"}};
         manifest.update(extra);
         const std::string text = manifest.dump();
-        write(mods_folder / id / "mod.json", {text.begin(), text.end()});
+        write(mods_folder / folder / "mod.json", {text.begin(), text.end()});
         for (const auto& [name, bytes] : files) {
-            write(mods_folder / id / name, bytes);
+            write(mods_folder / folder / name, bytes);
         }
         std::string param;
-        ASSERT_EQ(registry->open_mod_from_path(mods_folder / id, param, {}, true), tivra::mods::ModOpenError::Good)
+        ASSERT_EQ(registry->open_mod_from_path(mods_folder / folder, param, {}, true), tivra::mods::ModOpenError::Good)
             << param;
         registry->enable_mod(id, true, false);
     }
