@@ -180,6 +180,17 @@ TEST_F(ModCodeLoading, OfflineModRunsItsNativeLibrary) {
                          (mods_folder / "lib.offline.so").string()}}));
 }
 
+TEST_F(ModCodeLoading, OfflineModCannotReplaceAHookedFunction) {
+    N64Tivra::SymbolContext offline = offline_mod_symbols();
+    offline.replacements.push_back({0, GAME_ROM, GAME_STEP, 0});
+    add_mod("lib.offline.nrm", {{"id", "offline"}},
+            {{"mod_syms.bin", N64Tivra::write_symbol_file(offline)}, {"mod_binary.bin", std::vector<uint8_t>(0x20, 0)}});
+    add_code_mod("mod_a"); // hooks game_step
+    uint32_t code_size = 0;
+    EXPECT_EQ(flat(load(memory.rdram(), code_size)),
+              (Flat{{"offline", ModLoadError::FailedToLoadCode, error_to_string(CodeModLoadError::OfflineModHooked)}}));
+}
+
 TEST_F(ModCodeLoading, AbsentOptionalDependencyLinksToAFatalStub) {
     // The stub reads the names through the process's registry.
     use_registry(tivra::mods::registry());
