@@ -219,10 +219,11 @@ public:
     void rebuild_order_positions();
     // The per-mod check of a load: the runtime's version against the mod's minimum.
     ModLoadError load_mod(OpenedMod& mod, std::string& error_param);
-    // Loads the enabled mods of the game for the game mode, once per process: selects them,
-    // applies a mod's patch of the game image and checks dependencies. Code mods cannot be
-    // placed yet and fail; `code_size` receives the bytes of mod code placed from
-    // `load_address` on. Any failure leaves nothing loaded.
+    // Loads the enabled mods of the game for the game mode while nothing is loaded: selects
+    // them, applies a mod's patch of the game image, checks dependencies, places code mods in
+    // console memory from `load_address` on (`code_size` receives the bytes taken), loads
+    // and links their code and translates hooked game functions again. Any failure leaves
+    // the game, its image and console memory as before the call.
     std::vector<ModLoadErrorDetails> load_mods(const GameEntry& game, const std::string& game_mode, uint8_t* rdram,
                                                uint32_t load_address, uint32_t& code_size);
     // Undoes a load: restores every patched entry and the game image, drops hooks, events,
