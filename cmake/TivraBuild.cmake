@@ -26,6 +26,19 @@ function(tivra_translated_code target)
     target_compile_options(${target} PRIVATE -frounding-math -fno-fast-math -fno-strict-aliasing)
 endfunction()
 
+# tivra_game_functions(<source>...): translated game functions are reached by address, so
+# mods can replace them or have them translated again with hooks by patching their entry.
+# Each stays a function of its own, never inlined or cloned into its callers, with room for
+# the entry patch before the next one. The translated text declares every local up front,
+# used or not, so its warnings say nothing.
+function(tivra_game_functions)
+    set(options -w -falign-functions=16 -fno-inline)
+    if(CMAKE_C_COMPILER_ID STREQUAL "GNU")
+        list(APPEND options -fno-ipa-cp -fno-ipa-sra -fno-ipa-icf)
+    endif()
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
+endfunction()
+
 # tivra_add_library(<name> [STATIC|INTERFACE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
 #                   [INCLUDE dir...])
 function(tivra_add_library name)

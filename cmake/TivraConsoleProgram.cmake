@@ -73,9 +73,7 @@ function(tivra_console_program name)
         DEPENDS tivra-program-tool ${A_DESCRIPTION} ${out}/${name}.elf
         COMMENT "Translating the console program ${name}"
         VERBATIM)
-    # The translated form declares every local up front whether a function uses it or not.
-    set_source_files_properties(${out}/${name}_functions.c PROPERTIES
-        COMPILE_OPTIONS "-w")
+    tivra_game_functions(${out}/${name}_functions.c)
     set(${name}_GENERATED_SOURCES ${generated} ${out}/${name}_program.hpp PARENT_SCOPE)
     set(${name}_OUTPUT_DIR ${out} PARENT_SCOPE)
 endfunction()

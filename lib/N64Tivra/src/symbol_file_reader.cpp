@@ -428,6 +428,8 @@ SymbolFileResult read_symbol_file(std::span<const uint8_t> symbol_file, std::spa
             std::memcpy(func.words.data(), binary_file.data() + func.rom, bytes);
         }
     }
+    // Jump-table detection reads the tables' words from the image.
+    context_out.rom.assign(binary_file.begin(), binary_file.end());
     return SymbolFileResult::Ok;
 }
 

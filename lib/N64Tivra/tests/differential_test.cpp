@@ -94,9 +94,6 @@ gpr sext(int32_t value) { return static_cast<gpr>(static_cast<int64_t>(value)); 
 
 enum class Path { CText, Live };
 
-tivra_func_t* lookup(uint32_t vram) { return get_function(static_cast<int32_t>(vram)); }
-void status_write(tivra_context* ctx, uint32_t value) { cop0_status_write(ctx, sext(static_cast<int32_t>(value))); }
-uint32_t status_read(tivra_context* ctx) { return static_cast<uint32_t>(cop0_status_read(ctx)); }
 
 // The fixture mod translated by the live generator, with its import linked, and each C
 // text function's live twin.
@@ -112,11 +109,11 @@ std::unique_ptr<LiveCode> generate_live(const N64Tivra::SymbolContext& context) 
         live->section_addresses.push_back(section.ram_addr);
     }
     N64Tivra::LiveGeneratorInputs inputs;
-    inputs.cop0_status_write = status_write;
-    inputs.cop0_status_read = status_read;
+    inputs.cop0_status_write = cop0_status_write;
+    inputs.cop0_status_read = cop0_status_read;
     inputs.switch_error = switch_error;
     inputs.do_break = do_break;
-    inputs.get_function = lookup;
+    inputs.get_function = get_function;
     inputs.syscall_entry = tivra_syscall_handler;
     inputs.idle_loop = pause_self;
     inputs.trigger_event = tivra_trigger_event;

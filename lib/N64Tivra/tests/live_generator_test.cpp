@@ -73,8 +73,8 @@ void escape_switch_error(const char* func, uint32_t vram, uint32_t table) {
     std::longjmp(recorder->escape, 1);
 }
 void record_native(uint8_t*, tivra_context* ctx) { ctx->r2 += 1; }
-tivra_func_t* lookup_native(uint32_t vram) {
-    recorder->values.push_back(vram);
+tivra_func_t* lookup_native(int32_t vram) {
+    recorder->values.push_back(static_cast<uint32_t>(vram));
     return record_native;
 }
 

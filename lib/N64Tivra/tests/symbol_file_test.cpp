@@ -259,6 +259,7 @@ TEST(SymbolFile, AcceptedEdgesAndCodeRange) {
     ASSERT_EQ(ok.result, SymbolFileResult::Ok);
     EXPECT_EQ(ok.context.functions[0].words.size(), 4u);
     EXPECT_EQ(ok.context.functions[0].words[0], 0x27u); // kept in file byte order
+    EXPECT_EQ(ok.context.rom, binary);                    // the image jump tables are read from
 
     binary.resize(0x3FF);
     EXPECT_EQ(read(exact.bytes(), binary).result, SymbolFileResult::CodeOutOfRange);

@@ -78,6 +78,14 @@ bool is_mod_enabled(const std::string& mod_id) {
     return locked([&](ModRegistry& r) { return r.is_mod_enabled(mod_id); });
 }
 
+std::string get_mod_display_name(size_t mod_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_display_name(mod_index); });
+}
+
+std::pair<std::string, std::string> get_mod_import_info(size_t mod_index, size_t import_index) {
+    return locked([&](ModRegistry& r) { return r.get_mod_import_info(mod_index, import_index); });
+}
+
 bool is_mod_auto_enabled(const std::string& mod_id) {
     return locked([&](ModRegistry& r) { return r.is_mod_auto_enabled(mod_id); });
 }

@@ -229,6 +229,10 @@ void add_loaded_function(uint32_t address, tivra_func_t* native) {
     lookup.set(address, native);
 }
 
+void remove_loaded_function(uint32_t address) {
+    lookup.erase(address);
+}
+
 void unload_overlays(uint32_t address, uint32_t size) {
     Overlays& s = state();
     const uint64_t range_start = address;

@@ -11,6 +11,7 @@
 #include "tivra/heap.hpp"
 #include "tivra/mod_facade.hpp"
 #include "tivra/mods/config_natives.hpp"
+#include "tivra/mods/mod_hooks.hpp"
 #include "tivra/os_hooks.hpp"
 #include "tivra/overlays.hpp"
 #include "tivra/saves.hpp"
@@ -77,6 +78,7 @@ void start(const StartParameters& parameters) {
     overlays::register_base_export("tivra_alloc", reinterpret_cast<void*>(tivra_alloc));
     overlays::register_base_export("tivra_free", reinterpret_cast<void*>(tivra_free));
     mods::register_config_exports();
+    mods::register_hook_exports();
 
     std::thread game_start_thread(game_start_thread_body, rdram, window);
     parse_command_line(parameters.argc, parameters.argv);

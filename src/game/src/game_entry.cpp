@@ -35,7 +35,9 @@ tivra::GameEntry make_game_entry() {
     entry.save_type = tivra::SaveType::Eeprom4K;
     entry.reserved_flag = false;
     entry.image_decompressor = tivra::decompress_game_image;
-    entry.compressed_code = true;
+    // The stand-in cartridge's code sections are stored plain; the decompressor serves
+    // images whose sections are zlib streams.
+    entry.compressed_code = false;
     entry.entry_address = get_entrypoint_address();
     entry.entry_routine = game_entrypoint;
     entry.thread_start_hook = nullptr;

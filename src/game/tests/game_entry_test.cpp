@@ -165,7 +165,7 @@ TEST(GameEntry, TheOneRegisteredGame) {
     EXPECT_EQ(entry.mod_game_id, "tk");
     EXPECT_EQ(entry.save_type, tivra::SaveType::Eeprom4K);
     EXPECT_FALSE(entry.reserved_flag);
-    EXPECT_TRUE(entry.compressed_code);
+    EXPECT_FALSE(entry.compressed_code);
     EXPECT_EQ(entry.image_decompressor, tivra::decompress_game_image);
     EXPECT_EQ(entry.entry_address, static_cast<int32_t>(0x8021ED00u));
     EXPECT_EQ(entry.entry_routine, game_entrypoint);

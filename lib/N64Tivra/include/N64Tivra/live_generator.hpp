@@ -20,17 +20,18 @@ namespace N64Tivra {
 
 struct LiveGeneratorInputs {
     uint32_t base_event_index = 0;
-    void (*cop0_status_write)(tivra_context* ctx, uint32_t value) = nullptr;
-    uint32_t (*cop0_status_read)(tivra_context* ctx) = nullptr;
+    // The runtime's entry points, in the runtime's own types.
+    void (*cop0_status_write)(tivra_context* ctx, gpr value) = nullptr;
+    int64_t (*cop0_status_read)(tivra_context* ctx) = nullptr;
     void (*switch_error)(const char* func, uint32_t vram, uint32_t jtbl) = nullptr;
     void (*do_break)(uint32_t vram) = nullptr;
-    tivra_func_t* (*get_function)(uint32_t vram) = nullptr;
+    tivra_func_t* (*get_function)(int32_t vram) = nullptr;
     // Empty: a system call ends the program with a message (live_syscall_trap).
     void (*syscall_entry)(uint8_t* rdram, tivra_context* ctx, uint32_t vram) = nullptr;
     void (*idle_loop)(uint8_t* rdram) = nullptr;
     void (*trigger_event)(uint8_t* rdram, tivra_context* ctx, uint32_t event_index) = nullptr;
     // Read by the generated code on every execution, so they may be filled after generation.
-    const uint32_t* reference_section_addresses = nullptr;
+    const int32_t* reference_section_addresses = nullptr; // the runtime's section_addresses
     const uint32_t* section_addresses = nullptr;
     void (*run_hook)(uint8_t* rdram, tivra_context* ctx, uint64_t slot) = nullptr;
     std::unordered_map<uint32_t, uint64_t> entry_hooks;  // function index -> hook slot

@@ -23,8 +23,8 @@ enum class SymbolFileResult {
 // Maps a base-game section's vrom to its section index.
 using BaseSectionMap = std::unordered_map<uint32_t, uint16_t>;
 
-// Reads the symbol file and copies each function's words out of the binary file. On any
-// failure the context is left empty.
+// Reads the symbol file, copies each function's words out of the binary file and keeps the
+// binary file as the context's code image. On any failure the context is left empty.
 SymbolFileResult read_symbol_file(std::span<const uint8_t> symbol_file, std::span<const uint8_t> binary_file,
                                   const BaseSectionMap& base_sections, SymbolContext& context_out);
 

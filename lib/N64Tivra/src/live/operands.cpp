@@ -245,8 +245,11 @@ Xbyak::Address float_operand(OperandKind kind, const InstrFields& f) {
 
 void load_reloc_address(jit::CodeEmitter& e, const Xbyak::Reg64& dst, const LiveGeneratorInputs& inputs,
                         const InstrFields& f) {
-    const uint32_t* table = f.reloc_tag_as_reference ? inputs.reference_section_addresses : inputs.section_addresses;
-    e.mov(dst, reinterpret_cast<uint64_t>(table + f.reloc_section_index));
+    // Both tables hold 32-bit console addresses.
+    const void* slot = f.reloc_tag_as_reference
+                           ? static_cast<const void*>(inputs.reference_section_addresses + f.reloc_section_index)
+                           : static_cast<const void*>(inputs.section_addresses + f.reloc_section_index);
+    e.mov(dst, reinterpret_cast<uint64_t>(slot));
     e.mov(dst.cvt32(), dword[dst]);
     if (f.reloc_target_section_offset != 0) {
         e.add(dst.cvt32(), f.reloc_target_section_offset);

@@ -68,10 +68,6 @@ uint32_t base_event_index = 0;
 
 namespace {
 
-tivra_func_t* lookup(uint32_t vram) { return get_function(static_cast<int32_t>(vram)); }
-void status_write(tivra_context* ctx, uint32_t value) { cop0_status_write(ctx, conformance::sx(value)); }
-uint32_t status_read(tivra_context* ctx) { return static_cast<uint32_t>(cop0_status_read(ctx)); }
-
 uint32_t count_now() {
     std::timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -276,11 +272,11 @@ struct LivePath {
 LivePath& live_path(const std::vector<Case>& all) {
     static LivePath path = [&] {
         N64Tivra::LiveGeneratorInputs inputs;
-        inputs.cop0_status_write = status_write;
-        inputs.cop0_status_read = status_read;
+        inputs.cop0_status_write = cop0_status_write;
+        inputs.cop0_status_read = cop0_status_read;
         inputs.switch_error = switch_error;
         inputs.do_break = do_break;
-        inputs.get_function = lookup;
+        inputs.get_function = get_function;
         inputs.syscall_entry = tivra_syscall_handler;
         LivePath p;
         p.output = live_machine::generate(conformance::make_context(all), inputs, &p.translated);

@@ -95,8 +95,6 @@ uint32_t vram_of(tivra_func_t* c_text) {
 const Fixture fixture_table[] = {FIXTURE_LIST(FIXTURE_ENTRY)};
 #undef FIXTURE_ENTRY
 
-tivra_func_t* live_get_function(uint32_t vram) { return get_function(static_cast<int32_t>(vram)); }
-
 // The record in console memory: 64-bit fields as two words, the more significant first.
 void put64(Harness::Memory& m, uint32_t address, uint64_t v) {
     m.word(address) = static_cast<uint32_t>(v >> 32);
@@ -173,7 +171,7 @@ Harness::~Harness() = default;
 
 N64Tivra::LiveGeneratorOutput Harness::generate_live() const {
     N64Tivra::LiveGeneratorInputs inputs;
-    inputs.get_function = live_get_function;
+    inputs.get_function = get_function;
     inputs.switch_error = switch_error;
     inputs.do_break = do_break;
     inputs.section_addresses = section_addresses_.data();

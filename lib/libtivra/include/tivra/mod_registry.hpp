@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tivra::mods {
@@ -27,5 +28,7 @@ std::optional<ModDetails> get_details_for_mod(const std::string& mod_id);
 std::vector<ModDetails> get_mod_details(const std::string& mod_game_id);
 bool is_mod_enabled(const std::string& mod_id);
 bool is_mod_auto_enabled(const std::string& mod_id);
+std::string get_mod_display_name(size_t mod_index);
+std::pair<std::string, std::string> get_mod_import_info(size_t mod_index, size_t import_index);
 
 } // namespace tivra::mods

@@ -100,6 +100,8 @@ void load_overlays(uint32_t rom, uint32_t address, uint32_t size);
 void load_patch_image(uint8_t* rdram, uint32_t address);
 // Sets or replaces one lookup entry. A null native is not entered.
 void add_loaded_function(uint32_t address, tivra_func_t* native);
+// Forgets one lookup entry, as when the code it names is freed.
+void remove_loaded_function(uint32_t address);
 
 // Unloads every loaded section wholly inside [address, address + size); a section that
 // only overlaps the range ends the program.

@@ -105,15 +105,13 @@ void ModRegistry::add_opened_mod(ModManifest manifest, std::shared_ptr<config::C
     const bool runtime_toggleable = std::all_of(content_types.begin(), content_types.end(), [this](ContentTypeId id) {
         return content_types_[id].allow_runtime_toggle;
     });
-    opened_mods_.push_back(OpenedMod{
-        .manifest = std::move(manifest),
-        .config = std::move(config),
-        .section_addresses = {},
-        .content_types = std::move(content_types),
-        .thumbnail = std::move(thumbnail),
-        .game_indices = std::move(game_indices),
-        .runtime_toggleable = runtime_toggleable,
-    });
+    OpenedMod& mod = opened_mods_.emplace_back();
+    mod.manifest = std::move(manifest);
+    mod.config = std::move(config);
+    mod.content_types = std::move(content_types);
+    mod.thumbnail = std::move(thumbnail);
+    mod.game_indices = std::move(game_indices);
+    mod.runtime_toggleable = runtime_toggleable;
     load_order_.push_back(mod_index);
 }
 

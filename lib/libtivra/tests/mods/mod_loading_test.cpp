@@ -92,11 +92,11 @@ TEST_F(ModLoadingTest, FailuresAreListedAndLeaveNothingLoaded) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(registry->get_loaded_game_index(), -1);
 
-    // Without the version problem, the code mod is what cannot load.
+    // Without the version problem, the code mod's unreadable symbol file is what fails.
     registry->enable_mod("newer", false, false);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(flat(load()), (decltype(flat({})){{"code", ModLoadError::FailedToLoadCode,
-                                                  error_to_string(CodeModLoadError::InternalError)}}));
+                                                  error_to_string(CodeModLoadError::FailedToParseSyms)}}));
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(registry->get_loaded_game_index(), -1);
 }
@@ -121,6 +121,17 @@ TEST_F(ModLoadingTest, OnePatchModRewritesTheGameImage) {
     ::testing::internal::GetCapturedStdout();
     const std::span<const uint8_t> image = tivra::get_rom();
     EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.end()), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+TEST_F(ModLoadingTest, AFailedLoadPutsTheUnpatchedImageBack) {
+    tivra::set_rom_contents({9, 9, 9, 9});
+    add_mod("patch_a", nlohmann::json::object(), true, {{"patch.bps", patch_to_1234()}});
+    add_mod("user", {{"dependencies", {"absent_dep"}}});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(flat(load()), (decltype(flat({})){{"user", ModLoadError::MissingDependency, "absent_dep"}}));
+    ::testing::internal::GetCapturedStdout();
+    const std::span<const uint8_t> image = tivra::get_rom();
+    EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.end()), (std::vector<uint8_t>{9, 9, 9, 9}));
 }
 
 TEST_F(ModLoadingTest, PatchConflictsAndBadPatchesStopTheLoad) {

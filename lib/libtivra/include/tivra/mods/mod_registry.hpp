@@ -6,9 +6,11 @@
 
 #include "tivra/config/config.hpp"
 #include "tivra/game.hpp"
+#include "tivra/mods/mod_code.hpp"
 #include "tivra/mods/mod_errors.hpp"
 #include "tivra/mods/mod_manifest.hpp"
 #include "tivra/mods/save_queue.hpp"
+#include "tivra/overlays.hpp"
 #include "tivra/version.hpp"
 
 #include <chrono>
@@ -27,6 +29,9 @@
 #include <vector>
 
 namespace tivra::mods {
+
+using overlays::PatchedFunctionMap;
+using overlays::SectionRomMap;
 
 class ModRegistry;
 struct OpenedMod;
@@ -69,6 +74,14 @@ struct HookKeyHash {
 };
 
 struct OpenedMod {
+    // Lookup tables over the symbols, filled once they are read.
+    void populate_exports();
+    void populate_events();
+    size_t num_events() const { return symbols.event_symbols.size(); }
+    // An exported function of the mod's code before a native export of the same name.
+    bool get_export_function(const std::string& name, GenericFunction& out) const;
+    bool get_global_event_index(const std::string& name, uint32_t& out) const;
+
     ModManifest manifest;
     // Shared with the save thread while it writes the option file, so closing the mods
     // cannot free a configuration that is being written.
@@ -78,7 +91,66 @@ struct OpenedMod {
     std::vector<uint8_t> thumbnail;
     std::vector<size_t> game_indices;
     bool runtime_toggleable = false;
+
+    N64Tivra::SymbolContext symbols;
+    std::unique_ptr<ModCodeHandle> code_handle;
+    std::unordered_map<std::string, size_t> exports;
+    std::unordered_map<std::string, tivra_func_t*> native_exports;
+    std::unordered_map<std::string, size_t> events;
+    std::vector<std::unique_ptr<DynamicLibrary>> native_libraries;
 };
+
+// A native function whose entry was overwritten, with the bytes that stood there.
+struct ReplacedNative {
+    SavedEntry original;
+    std::string mod_id; // empty for regenerated game code
+};
+
+// A hooked function of the game or the patch code to translate again: {key, hook slot}.
+struct CollectedHook {
+    HookKey key;
+    size_t slot = 0;
+};
+
+// By section ROM address, then vram.
+void sort_by_function(std::vector<CollectedHook>& hooks);
+
+// What is translated again of the game's or the patch code's hooked functions.
+struct RegenerationPlan {
+    struct Section {
+        uint32_t rom = 0;
+        uint32_t vram = 0;
+        uint16_t source_section = 0;
+        uint64_t first_function = 0;
+        uint64_t first_relocation = 0;
+        bool has_relocations = false;
+    };
+    struct Function {
+        uint32_t offset = 0;
+        uint32_t size = 0;
+    };
+    struct Relocation {
+        uint32_t offset = 0;
+        uint32_t target_section = 0;
+        uint32_t target_offset = 0;
+        uint32_t type = 0;
+    };
+    struct PatchedHook {
+        uint16_t patch_section = 0;
+        uint64_t patch_function = 0;
+        HookKey key;
+        uint64_t slot = 0;
+    };
+    std::vector<Section> sections;
+    std::vector<Function> functions;
+    std::vector<Relocation> relocations;
+    std::vector<tivra_func_t*> natives;
+    std::unordered_map<uint32_t, uint64_t> entry_hooks;
+    std::unordered_map<uint32_t, uint64_t> return_hooks;
+    std::vector<PatchedHook> patched_hooks;
+};
+
+N64Tivra::SymbolContext build_symbol_context(const RegenerationPlan& plan, std::span<const uint8_t> source_image);
 
 // A copy of a mod's descriptive data for the UI.
 struct ModDetails {
@@ -147,12 +219,19 @@ public:
     void rebuild_order_positions();
     // The per-mod check of a load: the runtime's version against the mod's minimum.
     ModLoadError load_mod(OpenedMod& mod, std::string& error_param);
-    // Loads the enabled mods of the game for the game mode, once per process: selects them,
-    // applies a mod's patch of the game image and checks dependencies. Code mods cannot be
-    // placed yet and fail; `code_size` receives the bytes of mod code placed from
-    // `load_address` on. Any failure leaves nothing loaded.
+    // Loads the enabled mods of the game for the game mode while nothing is loaded: selects
+    // them, applies a mod's patch of the game image, checks dependencies, places code mods in
+    // console memory from `load_address` on (`code_size` receives the bytes taken), loads
+    // and links their code and translates hooked game functions again. Any failure leaves
+    // the game, its image and console memory as before the call.
     std::vector<ModLoadErrorDetails> load_mods(const GameEntry& game, const std::string& game_mode, uint8_t* rdram,
                                                uint32_t load_address, uint32_t& code_size);
+    // Undoes a load: restores every patched entry and the game image, drops hooks, events,
+    // call stubs and every mod's code.
+    void unload_mods();
+    // {dependency id, function name} of one import of a loaded mod; empty texts for an
+    // index out of range.
+    std::pair<std::string, std::string> get_mod_import_info(size_t mod_index, size_t import_index) const;
 
     // Enabling, blocking and ordering.
     void enable_mod(const std::string& mod_id, bool enabled, bool trigger_save);
@@ -206,7 +285,18 @@ private:
                            const std::function<void(const std::string&)>& on_added) const;
     std::vector<ModLoadErrorDetails> check_dependencies(OpenedMod& mod);
     void apply_rom_patch(const std::vector<size_t>& selection, std::vector<ModLoadErrorDetails>& errors);
-    void unload_mods();
+    CodeModLoadError load_mod_symbols(uint8_t* rdram, const SectionRomMap& base_sections, OpenedMod& mod,
+                                      uint32_t load_address, bool regeneration_available, uint32_t& size);
+    CodeModLoadError load_mod_code(OpenedMod& mod, uint32_t base_event_index, std::string& detail);
+    CodeModLoadError link_mod(OpenedMod& mod, size_t mod_index, const PatchedFunctionMap& patched_functions,
+                              std::string& detail);
+    std::vector<ModLoadErrorDetails> regenerate_hooked_functions(const std::vector<CollectedHook>& hooks,
+                                                                 const SectionRomMap& base_sections,
+                                                                 const PatchedFunctionMap& patched_functions,
+                                                                 std::span<const uint8_t> game_image);
+    std::unique_ptr<ModCodeHandle> create_regenerated_code_handle(const RegenerationPlan& plan,
+                                                                  std::span<const uint8_t> source_image);
+    void restore_redirected_natives(std::unordered_map<tivra_func_t*, ReplacedNative>& natives);
     void run_save_thread();
     void write_pending_saves(std::unordered_set<std::string>& pending_mods, bool& mods_config_dirty);
 
@@ -227,6 +317,25 @@ private:
     std::unordered_map<std::string, BlockedMod> blocked_mods_;
     std::unordered_map<std::string, size_t> loaded_mod_index_by_id_;
     std::vector<size_t> code_mods_;
+    std::unordered_map<HookKey, size_t, HookKeyHash> hook_slots_;
+    std::vector<bool> hooks_applied_;
+    std::unordered_map<tivra_func_t*, ReplacedNative> replaced_natives_;
+    // Natives that regenerated game code took the place of; restored like replacements.
+    std::unordered_map<tivra_func_t*, ReplacedNative> regenerated_natives_;
+    std::vector<N64Tivra::BoundCallStub> call_stubs_;
+    std::unique_ptr<ModCodeHandle> regenerated_base_code_;
+    std::unique_ptr<ModCodeHandle> regenerated_patch_code_;
+    // Console addresses of the mod functions entered in the runtime's lookup.
+    std::vector<uint32_t> loaded_function_addresses_;
+    // The game image before a mod's patch replaced it; put back when a load is undone.
+    std::optional<std::vector<uint8_t>> unpatched_rom_;
+    // Console memory as it was before a load copied sections over it, until the load ends.
+    struct OverwrittenMemory {
+        uint32_t address;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<OverwrittenMemory> overwritten_memory_;
+    uint32_t next_event_index_ = 0;
     SaveQueue save_queue_;
     std::filesystem::path mods_config_path_;
     std::filesystem::path mod_config_directory_;
