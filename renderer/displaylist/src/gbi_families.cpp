@@ -1,7 +1,7 @@
 // Command tables of the microcode families: the display-list flow commands, the stored
-// words, the other-mode and segment commands and the segmented image commands. Geometry
-// commands (vertices, triangles, matrices, lights) join these tables with the geometry
-// pipeline; until then their slots are empty and the commands are skipped.
+// words, the other-mode commands and the segmented image commands, with the geometry
+// commands of each family placed from gbi_geometry.cpp.
+#include "gbi_geometry.h"
 #include "lumira/displaylist/gbi.h"
 #include "lumira/displaylist/interpreter.h"
 #include "lumira/displaylist/state.h"
@@ -11,8 +11,6 @@ namespace Lumira {
 namespace {
 
 using DL = DisplayList;
-
-constexpr uint32_t MoveWordSegment = 6;
 
 void displayList(State *state, DL **cursor) {
     const DL &c = **cursor;
@@ -83,22 +81,6 @@ void setOtherModeHighF3DEX2(State *state, DL **cursor) {
     rdp.setOtherMode(replaceBits(rdp.otherMode.high, c.w1, shiftF3DEX2(c), c.p0(0, 8) + 1), rdp.otherMode.low);
 }
 
-void moveWord(State *state, uint32_t index, uint32_t offset, uint32_t value) {
-    if (index == MoveWordSegment) {
-        state->rsp.setSegment(offset >> 2, value);
-    }
-}
-
-void moveWordF3D(State *state, DL **cursor) {
-    const DL &c = **cursor;
-    moveWord(state, c.p0(0, 8), c.p0(8, 16), c.w1);
-}
-
-void moveWordF3DEX2(State *state, DL **cursor) {
-    const DL &c = **cursor;
-    moveWord(state, c.p0(16, 8), c.p0(0, 16), c.w1);
-}
-
 void setTextureImageSegmented(State *state, DL **cursor) {
     const DL &c = **cursor;
     state->rdp.setTextureImage(uint8_t(c.p0(21, 3)), uint8_t(c.p0(19, 2)), uint16_t(c.p0(0, 12) + 1),
@@ -141,13 +123,11 @@ void placeF3DStyle(GBI &gbi) {
     gbi.handlers[0xB8] = endDisplayList;
     gbi.handlers[0xB9] = setOtherModeLowF3D;
     gbi.handlers[0xBA] = setOtherModeHighF3D;
-    gbi.handlers[0xBC] = moveWordF3D;
     placeSegmentedImages(gbi);
 }
 
 // The same for the F3DEX2-style tables.
 void placeF3DEX2Style(GBI &gbi) {
-    gbi.handlers[0xDB] = moveWordF3DEX2;
     gbi.handlers[0xDD] = loadMicrocode;
     gbi.handlers[0xDE] = displayList;
     gbi.handlers[0xDF] = endDisplayList;
@@ -170,6 +150,7 @@ void setupF3DStyleWithLoad(GBI &gbi) {
 namespace GBI_F3D {
 void setup(GBI &gbi) {
     placeF3DStyle(gbi);
+    placeF3DGeometry(gbi);
     setF3DConstants(gbi);
 }
 } // namespace GBI_F3D
@@ -177,12 +158,14 @@ void setup(GBI &gbi) {
 namespace GBI_F3DEX {
 void setup(GBI &gbi) {
     setupF3DStyleWithLoad(gbi);
+    placeF3DEXGeometry(gbi);
 }
 } // namespace GBI_F3DEX
 
 namespace GBI_F3DEX2 {
 void setup(GBI &gbi) {
     placeF3DEX2Style(gbi);
+    placeF3DEX2Geometry(gbi);
     setF3DEX2Constants(gbi);
 }
 } // namespace GBI_F3DEX2
@@ -190,12 +173,14 @@ void setup(GBI &gbi) {
 namespace GBI_S2DEX {
 void setup(GBI &gbi) {
     setupF3DStyleWithLoad(gbi);
+    placeS2DEXGeometry(gbi);
 }
 } // namespace GBI_S2DEX
 
 namespace GBI_S2DEX2 {
 void setup(GBI &gbi) {
     placeF3DEX2Style(gbi);
+    placeS2DEX2Geometry(gbi);
     setF3DEX2Constants(gbi);
 }
 } // namespace GBI_S2DEX2
