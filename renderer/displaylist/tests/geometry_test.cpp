@@ -222,7 +222,7 @@ public:
         return output.published.back();
     }
 
-    const Family &family;
+    Family family;
     ScreenModel model{};
     std::array<ModelVertex, 4> vertices{{{-40, -40, 0, 64, 0, 0xFF0000FFu},
                                          {40, -40, 0, 0, 32, 0x00FF00FFu},
@@ -455,6 +455,105 @@ TEST(GeometryTest, MatrixStacksStayWithinTheirBounds) {
         rsp.setGeometryMode(1);
     }
     EXPECT_EQ(rsp.geometryModeStackSize, 1);
+}
+
+TEST(GeometryTest, ChangingAUsedVertexCopiesItSoEarlierTrianglesKeepTheirValues) {
+    Scene scene(families()[3]);
+    ListWriter w = scene.begin();
+    scene.add(w, scene.family.vertex(4, 0, VertexAddress));
+    scene.add(w, scene.family.triangle(0, 1, 2));
+    // Colour of vertex 2, twice: the first copies it, the second changes the copy.
+    w.add(0x02100004u, 0x11223344u).add(0x02100004u, 0x55667788u);
+    // Screen position of vertex 3, not yet used: changed in place.
+    w.add(0x02180006u, Scene::word(400, -8));
+    scene.add(w, scene.family.triangle(0, 2, 3));
+    const DrawData &data = scene.run(w).drawData;
+    ASSERT_EQ(data.vertexCount(), 5u);
+    EXPECT_EQ(data.normColVector[2], (std::array<uint8_t, 4>{0x00, 0x00, 0xFF, 0xFF}));
+    EXPECT_EQ(data.normColVector[4], (std::array<uint8_t, 4>{0x55, 0x66, 0x77, 0x88}));
+    EXPECT_EQ(data.lightCounts[4], 0u);
+    EXPECT_EQ(data.faceIndices, (std::vector<uint32_t>{0, 1, 2, 0, 4, 3}));
+    EXPECT_EQ(data.posScreen[3][0], 100.0f);
+    EXPECT_EQ(data.posScreen[3][1], -2.0f);
+    EXPECT_EQ(data.modifyPosUints, (std::vector<std::array<uint32_t, 2>>{{6, Scene::word(400, -8)}}));
+}
+
+TEST(GeometryTest, OlderFormsScaleIndicesAndPackTriangles) {
+    // Four triangles from the bytes of w1 and the nibbles of w0; a zero byte below the
+    // highest still draws (0, 0, nibble).
+    Scene variantA(f3dStyle("F3D variant A", GBIId::F3DVariantA, 10));
+    ListWriter w = variantA.begin();
+    variantA.add(w, variantA.family.vertex(8, 0, VertexAddress));
+    w.add(0xB1000000u | 0x7654u, 0x32000110u);
+    EXPECT_EQ(variantA.run(w).drawData.faceIndices, (std::vector<uint32_t>{0, 1, 4, 1, 0, 5, 0, 0, 6, 2, 3, 7}));
+
+    // F3D: the remainder of the division by ten is dropped.
+    Scene f3d(families()[0]);
+    ListWriter f3dList = f3d.begin();
+    f3d.add(f3dList, f3d.family.vertex(4, 0, VertexAddress));
+    f3dList.add(0xBF000000u, field(35, 16, 8) | field(10, 8, 8) | field(0, 0, 8));
+    EXPECT_EQ(f3d.run(f3dList).drawData.faceIndices, (std::vector<uint32_t>{3, 1, 0}));
+}
+
+TEST(GeometryTest, ForcedAndInsertedMatricesReplaceTheCombinedTransform) {
+    Scene scene(families()[0]);
+    scene.writeMatrix(MatrixAddress + 192, scaling(2));
+    ListWriter w = scene.begin();
+    // The forced matrix spans this record and the three after it, which are skipped.
+    w.add(0x039E0040u, MatrixAddress + 192).add(0xB7000000u, 0x20000).add(0xB7000000u, 0x20000).add(0xB7000000u, 0x20000);
+    scene.add(w, scene.family.vertex(1, 0, VertexAddress));
+    const Workload &workload = scene.run(w);
+    EXPECT_EQ(workload.drawData.lightCounts, (std::vector<uint8_t>{0}));
+    EXPECT_EQ(workload.drawData.posTransformed[0], (float4{-80.0f, -80.0f, 0.0f, 1.0f}));
+    // The world matrix is what is left after taking the projection out of it.
+    const float4x4 expected = decodeFixedMatrix(fixedWords(product(scaling(2), [] {
+                                                      Matrix inverse{{{1 / 1.5, 0, 0, 0}, {0, 0.5, 0, 0}, {0, 0, 0, -0.25}, {0, 0, -1, 0.25}}};
+                                                      return inverse;
+                                                  }())).data());
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) {
+            EXPECT_NEAR(workload.drawData.worldTransforms[1][r][c], expected[r][c], 1e-4) << r << "," << c;
+        }
+    }
+
+    // Inserted halves: offset 0x20 writes fractions of elements (0,0) and (0,1) of the
+    // combined matrix, 0xFFC0 integer halves of the projection, 64 nothing.
+    RSP &rsp = scene.state.rsp;
+    rsp.modelViewProj = float4x4::identity();
+    rsp.insertMatrix(0x20, 0x00018000u);
+    EXPECT_EQ(rsp.modelViewProj[0][0], 1.0f + 1.0f / 65536);
+    EXPECT_EQ(rsp.modelViewProj[0][1], 0.5f);
+    EXPECT_TRUE(rsp.modelViewProjForced);
+    rsp.insertMatrix(0xFFC0, 0x0003FFFEu);
+    // The fraction half of 1.5 stays.
+    EXPECT_EQ(rsp.projection()[0][0], 3.5f);
+    EXPECT_EQ(rsp.projection()[0][1], -2.0f);
+    const float4x4 before = rsp.modelViewProj;
+    rsp.insertMatrix(64, 0xFFFFFFFFu);
+    EXPECT_EQ(rsp.modelViewProj, before);
+}
+
+TEST(GeometryTest, LinesBecomeScreenAlignedQuadsThatAreNeverCulled) {
+    Scene scene(f3dStyle("L3D", GBIId::L3D, 10));
+    ListWriter w = scene.begin();
+    w.add(0xB7000000u, 0x3000);
+    scene.add(w, scene.family.vertex(4, 0, VertexAddress));
+    // From vertex 0 to vertex 1, width 10: half-width (5 + 1.5) / 2 pixels.
+    w.add(0xB5000000u, field(0, 16, 8) | field(10, 8, 8) | 10);
+    const Workload &workload = scene.run(w);
+    const DrawData &data = workload.drawData;
+    ASSERT_EQ(data.vertexCount(), 8u);
+    EXPECT_EQ(data.faceIndices, (std::vector<uint32_t>{4, 6, 5, 5, 6, 7}));
+    const double h = (10 * 0.5 + 1.5) * 0.5;
+    const std::array<double, 3> a = scene.model.screen(scene.vertices[0]);
+    const std::array<double, 3> b = scene.model.screen(scene.vertices[1]);
+    // The line runs along x, so the quad's corners sit h below and above each end.
+    const std::array<std::array<double, 2>, 4> corners{{{b[0], b[1] + h}, {b[0], b[1] - h}, {a[0], a[1] + h}, {a[0], a[1] - h}}};
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_NEAR(data.posScreen[4 + k][0], corners[k][0], 1e-2) << k;
+        EXPECT_NEAR(data.posScreen[4 + k][1], corners[k][1], 1e-2) << k;
+    }
+    EXPECT_EQ(scene.state.rsp.geometryMode() & 0x3000, 0x3000u);
 }
 
 } // namespace
