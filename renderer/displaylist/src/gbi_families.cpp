@@ -41,44 +41,31 @@ void loadMicrocode(State *state, DL **cursor) {
     state->interpreter->loadUCodeGBI((*cursor)->w1, state->storedWord1, false);
 }
 
-// Replaces `length` bits from `shift` of an other-mode word with those of w1.
-uint32_t replaceBits(uint32_t word, uint32_t value, uint32_t shift, uint32_t length) {
-    if (length == 0 || shift >= 32) {
-        return word;
-    }
-    const uint64_t bits = length >= 32 ? 0xFFFFFFFFull : ((1ull << length) - 1);
-    const uint32_t mask = uint32_t(bits << shift);
-    return (word & ~mask) | (value & mask);
-}
-
 // F3D form: shift in bits 8-15, length in bits 0-7.
 void setOtherModeLowF3D(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(rdp.otherMode.high, replaceBits(rdp.otherMode.low, c.w1, c.p0(8, 8), c.p0(0, 8)));
+    state->rsp.setOtherModeL(c.p0(0, 8), c.p0(8, 8), c.w1);
 }
 
 void setOtherModeHighF3D(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(replaceBits(rdp.otherMode.high, c.w1, c.p0(8, 8), c.p0(0, 8)), rdp.otherMode.low);
+    state->rsp.setOtherModeH(c.p0(0, 8), c.p0(8, 8), c.w1);
 }
 
-// F3DEX2 form: length − 1 in bits 0-7, 32 − shift − length in bits 8-15.
+// F3DEX2 form: length - 1 in bits 0-7, 32 - shift - length in bits 8-15.
 uint32_t shiftF3DEX2(const DL &c) {
-    return 32u - c.p0(8, 8) - (c.p0(0, 8) + 1);
+    const int32_t shift = 31 - int32_t(c.p0(0, 8)) - int32_t(c.p0(8, 8));
+    return shift > 0 ? uint32_t(shift) : 0;
 }
 
 void setOtherModeLowF3DEX2(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(rdp.otherMode.high, replaceBits(rdp.otherMode.low, c.w1, shiftF3DEX2(c), c.p0(0, 8) + 1));
+    state->rsp.setOtherModeL(c.p0(0, 8) + 1, shiftF3DEX2(c), c.w1);
 }
 
 void setOtherModeHighF3DEX2(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(replaceBits(rdp.otherMode.high, c.w1, shiftF3DEX2(c), c.p0(0, 8) + 1), rdp.otherMode.low);
+    state->rsp.setOtherModeH(c.p0(0, 8) + 1, shiftF3DEX2(c), c.w1);
 }
 
 void setTextureImageSegmented(State *state, DL **cursor) {

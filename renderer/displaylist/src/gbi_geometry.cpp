@@ -274,7 +274,7 @@ void moveMemoryF3DEX2(State *state, DL **cursor) {
 
 void setOtherModeBoth(State *state, DL **cursor) {
     const DL &c = **cursor;
-    state->rdp.setOtherMode(c.p0(0, 24), c.w1);
+    state->rsp.setOtherMode(c.p0(0, 24), c.w1);
 }
 
 // Depth branches: the target is the word stored before the command.

@@ -14,10 +14,12 @@ void RSP::reset() {
     projectionStackSize = 1;
     viewportStackSize = 1;
     geometryModeStackSize = 1;
+    otherModeStackSize = 1;
     modelViewStack.fill(float4x4());
+    modelViewSegmentedAddresses.fill(0);
     modelViewPhysicalAddresses.fill(0);
-    projectionStack[0] = float4x4();
-    projectionPhysicalAddresses[0] = 0;
+    viewMatrixStack[0] = projectionMatrixStack[0] = viewProjectionMatrixStack[0] = float4x4();
+    projectionSegmentedAddresses[0] = projectionPhysicalAddresses[0] = 0;
     invProjectionValid = false;
     vertices.fill(Vertex());
     vertexIndices.fill(0);
@@ -38,8 +40,27 @@ void RSP::reset() {
     numLights = fogVectorIndex = lightVectorIndex = lightVectorCount = lookAtVectorIndex = 0;
     vertexColorBase = 0;
     lookAt = {};
+    otherModeStack[0] = {0, 0x80CFF};
     geometryModeStack[0] = 0x800000;
     fogChanged = lookAtChanged = true;
+    resetExtended();
+}
+
+void RSP::resetExtended() {
+    vertexTestZMode = 0;
+    vertexTestZIndex = 0;
+    viewportOrigin = NoViewportOrigin;
+    viewportOffsetX = viewportOffsetY = 0;
+    viewportOrigins[0] = NoViewportOrigin;
+    for (MatrixGroupStack *stack : {&modelViewGroups, &projectionGroups}) {
+        stack->size = 1;
+        stack->changed = false;
+        stack->index = 0;
+        stack->groups[0] = MatrixGroup();
+    }
+    extendedView = extendedProjection = extendedViewProjection = float4x4::identity();
+    invExtendedView = invExtendedProjection = invExtendedViewProjection = float4x4::identity();
+    extendedViewProjectionRows = {extendedViewProjection[0], extendedViewProjection[1], extendedViewProjection[2]};
 }
 
 void RSP::setGBI(GBI *gbi) {
@@ -106,6 +127,60 @@ void RSP::modifyGeometryMode(uint32_t andMask, uint32_t orMask) {
     state->markAttributeChanged(DrawAttribute::GeometryMode);
 }
 
+void RSP::pushGeometryMode() {
+    if (geometryModeStackSize < GeometryModeStackCapacity) {
+        geometryModeStack[geometryModeStackSize] = geometryModeStack[geometryModeStackSize - 1];
+        geometryModeStackSize++;
+    }
+}
+
+void RSP::popGeometryMode() {
+    if (geometryModeStackSize >= 2) {
+        geometryModeStackSize--;
+        state->markAttributeChanged(DrawAttribute::GeometryMode);
+    }
+}
+
+namespace {
+
+// The field's bits are cleared and the value ORed in as it is, as the console does.
+uint32_t replaceField(uint32_t word, uint32_t length, uint32_t shift, uint32_t value) {
+    const uint64_t bits = length >= 32 ? 0xFFFFFFFFull : ((1ull << length) - 1);
+    const uint32_t mask = shift >= 32 ? 0 : uint32_t(bits << shift);
+    return (word & ~mask) | value;
+}
+
+} // namespace
+
+void RSP::setOtherMode(uint32_t high, uint32_t low) {
+    otherModeStack[otherModeStackSize - 1] = {low, high};
+    state->rdp.setOtherMode(high, low);
+}
+
+void RSP::setOtherModeL(uint32_t length, uint32_t shift, uint32_t value) {
+    const OtherMode &top = otherMode();
+    setOtherMode(top.high, replaceField(top.low, length, shift, value));
+}
+
+void RSP::setOtherModeH(uint32_t length, uint32_t shift, uint32_t value) {
+    const OtherMode &top = otherMode();
+    setOtherMode(replaceField(top.high, length, shift, value), top.low);
+}
+
+void RSP::pushOtherMode() {
+    if (otherModeStackSize < OtherModeStackCapacity) {
+        otherModeStack[otherModeStackSize] = otherModeStack[otherModeStackSize - 1];
+        otherModeStackSize++;
+    }
+}
+
+void RSP::popOtherMode() {
+    if (otherModeStackSize >= 2) {
+        otherModeStackSize--;
+        state->rdp.setOtherMode(otherMode().high, otherMode().low);
+    }
+}
+
 void RSP::setTexture(uint8_t tile, uint8_t level, uint8_t on, uint16_t scaleS, uint16_t scaleT) {
     texture = {tile, uint8_t(level + 1), on, scaleS, scaleT};
 }
@@ -124,7 +199,24 @@ void RSP::applyMatrix(const float4x4 &m, uint32_t address, uint8_t params) {
     const uint32_t physical = fromSegmentedMasked(address);
     if ((params & projectionMask) != 0) {
         const int32_t top = projectionStackSize - 1;
-        projectionStack[top] = (params & loadMask) != 0 ? m : m * projectionStack[top];
+        if ((params & loadMask) != 0) {
+            viewProjectionMatrixStack[top] = m;
+            if (hasProjectiveW(m)) {
+                estimateViewProjection(m, viewMatrixStack[top], projectionMatrixStack[top]);
+            } else {
+                projectionMatrixStack[top] = m;
+                viewMatrixStack[top] = float4x4::identity();
+            }
+        } else {
+            viewProjectionMatrixStack[top] = m * viewProjectionMatrixStack[top];
+            // An affine matrix multiplied onto the projection moves the camera.
+            if (!isAffineMatrix(m) || m == float4x4::identity()) {
+                projectionMatrixStack[top] = m * projectionMatrixStack[top];
+            } else {
+                viewMatrixStack[top] = m * viewMatrixStack[top];
+            }
+        }
+        projectionSegmentedAddresses[top] = address;
         projectionPhysicalAddresses[top] = physical;
         projectionChanged = true;
         invProjectionValid = false;
@@ -135,6 +227,7 @@ void RSP::applyMatrix(const float4x4 &m, uint32_t address, uint8_t params) {
         }
         const int32_t top = modelViewStackSize - 1;
         modelViewStack[top] = (params & loadMask) != 0 ? m : m * modelViewStack[top];
+        modelViewSegmentedAddresses[top] = address;
         modelViewPhysicalAddresses[top] = physical;
     }
     modelViewProjChanged = true;
@@ -144,6 +237,27 @@ void RSP::popMatrix(uint32_t count) {
     for (uint32_t i = 0; i < count && modelViewStackSize >= 2; i++) {
         modelViewStackSize--;
         modelViewProjChanged = true;
+    }
+}
+
+void RSP::pushProjectionMatrix() {
+    if (projectionStackSize < ProjectionStackCapacity) {
+        const int32_t top = projectionStackSize - 1;
+        viewMatrixStack[top + 1] = viewMatrixStack[top];
+        projectionMatrixStack[top + 1] = projectionMatrixStack[top];
+        viewProjectionMatrixStack[top + 1] = viewProjectionMatrixStack[top];
+        projectionSegmentedAddresses[top + 1] = projectionSegmentedAddresses[top];
+        projectionPhysicalAddresses[top + 1] = projectionPhysicalAddresses[top];
+        projectionStackSize++;
+    }
+}
+
+void RSP::popProjectionMatrix() {
+    if (projectionStackSize >= 2) {
+        projectionStackSize--;
+        modelViewProjChanged = true;
+        projectionChanged = true;
+        invProjectionValid = false;
     }
 }
 
@@ -162,7 +276,7 @@ void RSP::insertMatrix(uint16_t offset, uint32_t value) {
         target = &modelViewStack[modelViewStackSize - 1];
         d = o;
     } else {
-        target = &projectionStack[projectionStackSize - 1];
+        target = &viewProjectionMatrixStack[projectionStackSize - 1];
         projectionChanged = true;
         invProjectionValid = false;
         d = o - 64;
@@ -188,26 +302,76 @@ void RSP::forceMatrix(uint32_t address) {
 }
 
 void RSP::computeModelViewProj() {
-    modelViewProj = modelView() * projection();
+    modelViewProj = modelView() * viewProjection();
     modelViewProjChanged = false;
     modelViewProjForced = false;
 }
 
 ProjectionType RSP::projectionKind() const {
-    const float4x4 &p = projection();
+    const float4x4 &p = projectionEstimate();
     const bool perspective = p[3][3] == 0.0f && std::fabs(p[1][1]) > 1e-6f;
     return perspective ? ProjectionType::Perspective : ProjectionType::Orthographic;
 }
 
 void RSP::setViewport(uint32_t address) {
+    setViewportOrigin(address, viewportOrigin, viewportOffsetX, viewportOffsetY);
+}
+
+void RSP::setViewportOrigin(uint32_t address, uint16_t origin, int16_t offsetX, int16_t offsetY) {
     const uint8_t *data = read(fromSegmentedMasked(address), 16);
     if (data == nullptr) {
         return;
     }
     RSPViewport &v = viewportStack[viewportStackSize - 1];
     v.scale = {consoleHalf(data, 0) / 4.0f, consoleHalf(data, 2) / 4.0f, consoleHalf(data, 4) / 1024.0f};
-    v.translate = {consoleHalf(data, 8) / 4.0f, consoleHalf(data, 10) / 4.0f, consoleHalf(data, 12) / 1024.0f};
+    const int32_t x = state->rdp.applyOrigin(consoleHalf(data, 8), origin);
+    v.translate = {float(x + offsetX) / 4.0f, float(consoleHalf(data, 10) + offsetY) / 4.0f,
+                   consoleHalf(data, 12) / 1024.0f};
+    viewportOrigins[viewportStackSize - 1] = origin;
     viewportChanged = true;
+}
+
+void RSP::setViewportAlignment(uint16_t origin, int16_t offsetX, int16_t offsetY) {
+    viewportOrigin = origin;
+    viewportOffsetX = offsetX;
+    viewportOffsetY = offsetY;
+}
+
+void RSP::pushViewport() {
+    if (viewportStackSize < ViewportStackCapacity) {
+        viewportStack[viewportStackSize] = viewportStack[viewportStackSize - 1];
+        viewportOrigins[viewportStackSize] = viewportOrigins[viewportStackSize - 1];
+        viewportStackSize++;
+    }
+}
+
+void RSP::popViewport() {
+    if (viewportStackSize >= 2) {
+        viewportStackSize--;
+        viewportChanged = true;
+    }
+}
+
+void RSP::setExtendedViewMatrix(uint32_t address) {
+    setExtendedMatrix(address, extendedView, invExtendedView);
+}
+
+void RSP::setExtendedProjectionMatrix(uint32_t address) {
+    setExtendedMatrix(address, extendedProjection, invExtendedProjection);
+}
+
+void RSP::setExtendedMatrix(uint32_t address, float4x4 &matrix, float4x4 &inverseMatrix) {
+    const uint8_t *data = read(fromSegmentedMasked(address), 64);
+    if (data == nullptr) {
+        return;
+    }
+    // Sixteen host floats, one per word.
+    std::memcpy(&matrix, data, sizeof(float4x4));
+    inverseMatrix = inverse(matrix);
+    extendedViewProjection = extendedView * extendedProjection;
+    extendedViewProjectionRows = {extendedViewProjection[0], extendedViewProjection[1], extendedViewProjection[2]};
+    invExtendedViewProjection = inverse(extendedViewProjection);
+    projectionChanged = modelViewProjChanged = lightsChanged = lookAtChanged = true;
 }
 
 void RSP::setClipRatio(uint32_t index, int16_t value) {

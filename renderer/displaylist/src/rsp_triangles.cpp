@@ -97,9 +97,27 @@ void RSP::growCoveredArea(const std::array<uint32_t, 3> &indices) {
         return;
     }
     pair.drawColorRect.merge(area);
-    if ((state->rdp.otherMode.low >> 5) & 1) {
+    if ((otherMode().low >> 5) & 1) {
         pair.drawDepthRect.merge(area);
     }
+}
+
+void RSP::vertexTestZ(uint32_t vertex) {
+    vertex &= 0xFF;
+    vertexTestZMode = 1;
+    vertexTestZIndex = vertexIndices[vertex];
+    state->markAttributeChanged(DrawAttribute::Extended);
+    drawIndexedTri(vertex, vertex, vertex, false);
+    vertexTestZMode = 0;
+    state->markAttributeChanged(DrawAttribute::Extended);
+}
+
+void RSP::endVertexTestZ() {
+    vertexTestZMode = 2;
+    state->markAttributeChanged(DrawAttribute::Extended);
+    drawIndexedTri(vertexTestZIndex, vertexTestZIndex, vertexTestZIndex, true);
+    vertexTestZMode = 0;
+    state->markAttributeChanged(DrawAttribute::Extended);
 }
 
 void RSP::drawLine(uint32_t a, uint32_t b, uint32_t width) {

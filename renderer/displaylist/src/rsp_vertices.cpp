@@ -10,38 +10,53 @@ namespace Lumira {
 
 namespace {
 
-float3 transformDirection(float x, float y, float z) {
-    // Directions go through the identity rows until extended view matrices exist.
-    return {x, y, z};
-}
-
 float3 colorOf(const RSP::Light &light, uint32_t first) {
     return {light[first] / 255.0f, light[first + 1] / 255.0f, light[first + 2] / 255.0f};
 }
 
 } // namespace
 
+float3 RSP::transformDirection(const float3 &d) const {
+    const std::array<float4, 3> &r = extendedViewProjectionRows;
+    return {d[0] * r[0][0] + d[1] * r[1][0] + d[2] * r[2][0], d[0] * r[0][1] + d[1] * r[1][1] + d[2] * r[2][1],
+            d[0] * r[0][2] + d[1] * r[1][2] + d[2] * r[2][2]};
+}
+
+void RSP::pushGroup(MatrixGroupStack &stack) {
+    if (stack.changed) {
+        std::vector<MatrixGroup> &groups = state->workload().drawData.matrixGroups;
+        stack.index = uint32_t(groups.size());
+        groups.push_back(stack.groups[stack.size - 1]);
+        stack.changed = false;
+    }
+}
+
 void RSP::commitVertexState() {
     DrawData &data = state->workload().drawData;
+    pushGroup(modelViewGroups);
     const bool changed = modelViewProjChanged;
     const bool forced = modelViewProjForced;
     if (changed) {
         computeModelViewProj();
         curWorldIndex = uint16_t(data.worldTransforms.size());
-        data.worldTransforms.push_back(modelView());
+        data.worldTransforms.push_back(modelView() * extendedViewProjection);
     } else if (forced) {
         modelViewProjForced = false;
         if (!invProjectionValid) {
-            invProjection = inverse(projection());
+            invProjection = inverse(viewProjection());
             invProjectionValid = true;
         }
         curWorldIndex = uint16_t(data.worldTransforms.size());
         // The game set the combined matrix itself: the world matrix is what remains after
         // taking the projection out of it.
-        data.worldTransforms.push_back(modelViewProj * invProjection);
+        data.worldTransforms.push_back(modelViewProj * invProjection * extendedViewProjection);
     }
     if (changed || forced) {
-        data.worldPhysicalAddresses.push_back(modelViewPhysicalAddresses[modelViewStackSize - 1]);
+        const int32_t top = modelViewStackSize - 1;
+        data.transformsByAddress.emplace(modelViewPhysicalAddresses[top], uint32_t(data.worldGroupIndices.size()));
+        data.worldGroupIndices.push_back(modelViewGroups.index);
+        data.worldSegmentedAddresses.push_back(modelViewSegmentedAddresses[top]);
+        data.worldPhysicalAddresses.push_back(modelViewPhysicalAddresses[top]);
         data.worldVertexStarts.push_back(data.vertexCount());
     }
     if (pairProjectionIndex < 0 || projectionChanged || viewportChanged) {
@@ -67,7 +82,7 @@ void RSP::commitVertexState() {
                     record.kl = l[7];
                     record.kq = l[14];
                 } else {
-                    record.posDir = transformDirection(float(int8_t(l[8])), float(int8_t(l[9])), float(int8_t(l[10])));
+                    record.posDir = transformDirection({float(int8_t(l[8])), float(int8_t(l[9])), float(int8_t(l[10]))});
                 }
                 data.rspLightVector.push_back(record);
             }
@@ -95,8 +110,7 @@ void RSP::commitVertexState() {
     if ((g & GeometryLighting) != 0 && (g & GeometryTextureGen) != 0) {
         if (lookAtChanged) {
             lookAtVectorIndex = uint32_t(data.rspLookAtVector.size());
-            data.rspLookAtVector.push_back({transformDirection(lookAt[0][0], lookAt[0][1], lookAt[0][2]),
-                                            transformDirection(lookAt[1][0], lookAt[1][1], lookAt[1][2])});
+            data.rspLookAtVector.push_back({transformDirection(lookAt[0]), transformDirection(lookAt[1])});
             lookAtChanged = false;
         }
         curLookAtIndex = uint16_t(1 | ((g >> 18) & 2) | (lookAtVectorIndex << 2));
@@ -107,17 +121,62 @@ void RSP::commitVertexState() {
 
 void RSP::commitProjection(ProjectionType kind) {
     DrawData &data = state->workload().drawData;
+    pushGroup(projectionGroups);
     if (projectionChanged || viewportChanged) {
+        const int32_t top = projectionStackSize - 1;
         curViewProjIndex = uint16_t(data.viewTransforms.size());
-        data.viewTransforms.push_back(float4x4::identity());
-        data.projTransforms.push_back(projection());
-        data.viewProjTransforms.push_back(projection());
+        data.transformsByAddress.emplace(projectionPhysicalAddresses[top], uint32_t(data.viewProjGroupIndices.size()));
+        data.viewTransforms.push_back(invExtendedView * viewEstimate());
+        data.projTransforms.push_back(invExtendedProjection * projectionEstimate());
+        data.viewProjTransforms.push_back(invExtendedViewProjection * viewProjection());
+        data.viewProjGroupIndices.push_back(projectionGroups.index);
         data.rspViewportVector.push_back(viewport());
+        data.viewportOriginVector.push_back(viewportOrigins[viewportStackSize - 1]);
         data.viewportClipRatios.push_back(clipRatios);
         projectionChanged = false;
         viewportChanged = false;
     }
     pairProjectionIndex = int32_t(state->currentFramebufferPair().addProjection(curViewProjIndex, kind));
+}
+
+void RSP::matrixGroup(uint32_t id, bool push, bool proj, const MatrixGroup &settings, uint8_t editA, uint8_t editB) {
+    if (uint8_t(editA & editB) == 1) {
+        // Edit the groups of the matrices committed from this address that allow it.
+        DrawData &data = state->workload().drawData;
+        const auto [first, last] = data.transformsByAddress.equal_range(fromSegmentedMasked(id));
+        for (auto it = first; it != last; ++it) {
+            const uint32_t index = it->second;
+            uint32_t group;
+            if (proj && index < data.viewProjGroupIndices.size()) {
+                group = data.viewProjGroupIndices[index];
+            } else if (index < data.worldGroupIndices.size()) {
+                group = data.worldGroupIndices[index];
+            } else {
+                continue;
+            }
+            if (group < data.matrixGroups.size() && data.matrixGroups[group].edit == 1) {
+                const uint32_t groupId = data.matrixGroups[group].id;
+                data.matrixGroups[group] = settings;
+                data.matrixGroups[group].id = groupId;
+            }
+        }
+        return;
+    }
+    MatrixGroupStack &stack = proj ? projectionGroups : modelViewGroups;
+    if (push && stack.size < MatrixGroupStackCapacity) {
+        stack.size++;
+    }
+    stack.groups[stack.size - 1] = settings;
+    stack.groups[stack.size - 1].id = id;
+    stack.changed = true;
+}
+
+void RSP::popMatrixGroup(uint32_t count, bool proj) {
+    MatrixGroupStack &stack = proj ? projectionGroups : modelViewGroups;
+    for (uint32_t i = 0; i < (count & 0xFF) && stack.size > 1; i++) {
+        stack.size--;
+        stack.changed = true;
+    }
 }
 
 void RSP::setVertex(uint32_t address, uint32_t count, uint32_t first) {

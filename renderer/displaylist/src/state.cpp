@@ -130,6 +130,8 @@ void State::setupDrawCall() {
     drawCall.cullBothMask = rsp.cullBothMask;
     drawCall.shadingSmoothMask = rsp.shadingSmoothMask;
     drawCall.noN = rsp.noN;
+    drawCall.vertexTestZMode = rsp.vertexTestZMode;
+    drawCall.vertexTestZIndex = rsp.vertexTestZIndex;
     changes = DrawAttributeChanges();
 }
 

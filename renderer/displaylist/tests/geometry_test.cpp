@@ -526,8 +526,8 @@ TEST(GeometryTest, ForcedAndInsertedMatricesReplaceTheCombinedTransform) {
     EXPECT_TRUE(rsp.modelViewProjForced);
     rsp.insertMatrix(0xFFC0, 0x0003FFFEu);
     // The fraction half of 1.5 stays.
-    EXPECT_EQ(rsp.projection()[0][0], 3.5f);
-    EXPECT_EQ(rsp.projection()[0][1], -2.0f);
+    EXPECT_EQ(rsp.viewProjection()[0][0], 3.5f);
+    EXPECT_EQ(rsp.viewProjection()[0][1], -2.0f);
     const float4x4 before = rsp.modelViewProj;
     rsp.insertMatrix(64, 0xFFFFFFFFu);
     EXPECT_EQ(rsp.modelViewProj, before);

@@ -67,6 +67,48 @@ bool isAffineMatrix(const float4x4 &m) {
     return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
 }
 
+bool hasProjectiveW(const float4x4 &m) {
+    return std::fabs(m[3][3]) >= 1e-6f && std::fabs(1.0f - m[3][3]) >= 1e-6f;
+}
+
+void estimateViewProjection(const float4x4 &m, float4x4 &view, float4x4 &projection) {
+    float4x4 p = float4x4::identity();
+    float4x4 v = float4x4::identity();
+    p[2][3] = -1.0f;
+    p[3][3] = 0.0f;
+    for (size_t k = 0; k < 4; k++) {
+        v[k][2] = -m[k][3];
+    }
+    const float a = m[0][2] / -m[0][3];
+    p[2][2] = a;
+    p[3][2] = m[3][2] - a * v[3][2];
+    const float sx = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0]);
+    const float sy = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1] + m[2][1] * m[2][1]);
+    p[0][0] = sx;
+    p[1][1] = sy;
+    for (size_t k = 0; k < 4; k++) {
+        v[k][0] = m[k][0] / sx;
+        v[k][1] = m[k][1] / sy;
+    }
+    const auto hasNaN = [](const float4x4 &x) {
+        for (const float4 &row : x.rows) {
+            for (const float e : row) {
+                if (std::isnan(e)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (hasNaN(v) || hasNaN(p)) {
+        view = float4x4::identity();
+        projection = m;
+        return;
+    }
+    view = v;
+    projection = p;
+}
+
 float4x4 decodeFixedMatrix(const uint32_t *words) {
     float4x4 m;
     for (uint32_t i = 0; i < 16; i++) {

@@ -115,16 +115,22 @@ void DrawData::clear() {
     modifyPosUints.clear();
     faceIndices.clear();
     worldTransforms.assign(1, float4x4::identity());
+    worldGroupIndices.assign(1, 0);
+    worldSegmentedAddresses.assign(1, 0);
     worldPhysicalAddresses.assign(1, 0);
     worldVertexStarts.assign(1, 0);
     viewTransforms.assign(1, float4x4::identity());
     projTransforms.assign(1, float4x4::identity());
     viewProjTransforms.assign(1, float4x4::identity());
+    viewProjGroupIndices.assign(1, 0);
+    viewportOriginVector.assign(1, 2048);
     rspViewportVector.assign(1, RSPViewport());
     viewportClipRatios.assign(1, {1, 1, -1, -1});
     rspLightVector.clear();
     rspFogVector.clear();
     rspLookAtVector.clear();
+    matrixGroups.assign(1, MatrixGroup());
+    transformsByAddress.clear();
 }
 
 void Workload::reset() {

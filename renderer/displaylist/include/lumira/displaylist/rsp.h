@@ -26,6 +26,9 @@ public:
     static constexpr int32_t ProjectionStackCapacity = 16;
     static constexpr int32_t ViewportStackCapacity = 16;
     static constexpr int32_t GeometryModeStackCapacity = 16;
+    static constexpr int32_t OtherModeStackCapacity = 16;
+    static constexpr int32_t MatrixGroupStackCapacity = 256;
+    static constexpr uint16_t NoViewportOrigin = 2048;
     static constexpr uint32_t VertexCount = 256;
     static constexpr uint32_t LightCount = 8;
 
@@ -45,6 +48,11 @@ public:
 
     // A light record in the console's 16-byte layout, as bytes in console order.
     using Light = std::array<uint8_t, 16>;
+
+    struct OtherMode {
+        uint32_t low = 0;
+        uint32_t high = 0;
+    };
 
     struct Texture {
         uint8_t tile = 0;
@@ -77,23 +85,44 @@ public:
     void clearGeometryMode(uint32_t mask);
     void modifyGeometryMode(uint32_t andMask, uint32_t orMask);
     uint32_t geometryMode() const { return geometryModeStack[geometryModeStackSize - 1]; }
+    void pushGeometryMode();
+    void popGeometryMode();
+    // Other mode: the RSP keeps its own copy and hands every change to the RDP.
+    void setOtherMode(uint32_t high, uint32_t low);
+    void setOtherModeL(uint32_t length, uint32_t shift, uint32_t value);
+    void setOtherModeH(uint32_t length, uint32_t shift, uint32_t value);
+    void pushOtherMode();
+    void popOtherMode();
+    const OtherMode &otherMode() const { return otherModeStack[otherModeStackSize - 1]; }
     void setTexture(uint8_t tile, uint8_t level, uint8_t on, uint16_t scaleS, uint16_t scaleT);
 
     // Matrices and viewports.
     void matrix(uint32_t address, uint8_t params);
     void applyMatrix(const float4x4 &m, uint32_t address, uint8_t params);
     void popMatrix(uint32_t count);
+    void pushProjectionMatrix();
+    void popProjectionMatrix();
     void insertMatrix(uint16_t offset, uint32_t value);
     void forceMatrix(uint32_t address);
     void computeModelViewProj();
     void setModelViewProjChanged(bool changed) { modelViewProjChanged = changed; }
     ProjectionType projectionKind() const;
     void setViewport(uint32_t address);
+    void setViewportOrigin(uint32_t address, uint16_t origin, int16_t offsetX, int16_t offsetY);
+    void setViewportAlignment(uint16_t origin, int16_t offsetX, int16_t offsetY);
+    void pushViewport();
+    void popViewport();
+    // View and projection given directly as float matrices by extended commands.
+    void setExtendedViewMatrix(uint32_t address);
+    void setExtendedProjectionMatrix(uint32_t address);
     void setClipRatio(uint32_t index, int16_t value);
     void setClipRatios(int16_t ratio);
     const RSPViewport &viewport() const { return viewportStack[viewportStackSize - 1]; }
     const float4x4 &modelView() const { return modelViewStack[modelViewStackSize - 1]; }
-    const float4x4 &projection() const { return projectionStack[projectionStackSize - 1]; }
+    // The projection as the game set it (view and projection merged) and its estimated parts.
+    const float4x4 &viewProjection() const { return viewProjectionMatrixStack[projectionStackSize - 1]; }
+    const float4x4 &viewEstimate() const { return viewMatrixStack[projectionStackSize - 1]; }
+    const float4x4 &projectionEstimate() const { return projectionMatrixStack[projectionStackSize - 1]; }
 
     // Lights, fog and look-at.
     void setLight(uint32_t index, uint32_t address);
@@ -107,6 +136,10 @@ public:
     // date before vertices are added.
     void commitVertexState();
     void commitProjection(ProjectionType kind);
+    // Interpolation settings the game declares for the matrices that follow, or changes
+    // afterwards by the address a committed matrix came from.
+    void matrixGroup(uint32_t id, bool push, bool proj, const MatrixGroup &settings, uint8_t editA, uint8_t editB);
+    void popMatrixGroup(uint32_t count, bool proj);
 
     // Vertices.
     void setVertex(uint32_t address, uint32_t count, uint32_t first);
@@ -121,6 +154,10 @@ public:
     void drawTri(uint32_t a, uint32_t b, uint32_t c) { drawIndexedTri(a, b, c, false); }
     void drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw);
     void drawLine(uint32_t a, uint32_t b, uint32_t width);
+    // Degenerate triangles that delimit the triangles drawn only when a vertex passes the
+    // depth test.
+    void vertexTestZ(uint32_t vertex);
+    void endVertexTestZ();
 
     State *state;
     std::array<uint32_t, SegmentCount> segments{};
@@ -135,9 +172,13 @@ public:
     bool pointLighting = false;
 
     std::array<float4x4, ModelViewStackCapacity> modelViewStack{};
+    std::array<uint32_t, ModelViewStackCapacity> modelViewSegmentedAddresses{};
     std::array<uint32_t, ModelViewStackCapacity> modelViewPhysicalAddresses{};
     int32_t modelViewStackSize = 1;
-    std::array<float4x4, ProjectionStackCapacity> projectionStack{};
+    std::array<float4x4, ProjectionStackCapacity> viewMatrixStack{};
+    std::array<float4x4, ProjectionStackCapacity> projectionMatrixStack{};
+    std::array<float4x4, ProjectionStackCapacity> viewProjectionMatrixStack{};
+    std::array<uint32_t, ProjectionStackCapacity> projectionSegmentedAddresses{};
     std::array<uint32_t, ProjectionStackCapacity> projectionPhysicalAddresses{};
     int32_t projectionStackSize = 1;
     float4x4 invProjection;
@@ -149,6 +190,10 @@ public:
     bool modelViewProjForced = false;
     int32_t pairProjectionIndex = -1;
     std::array<RSPViewport, ViewportStackCapacity> viewportStack{};
+    std::array<uint16_t, ViewportStackCapacity> viewportOrigins{};
+    uint16_t viewportOrigin = NoViewportOrigin;
+    int16_t viewportOffsetX = 0;
+    int16_t viewportOffsetY = 0;
     int32_t viewportStackSize = 1;
     std::array<int16_t, 4> clipRatios{1, 1, -1, -1};
 
@@ -178,6 +223,28 @@ public:
 
     std::array<uint32_t, GeometryModeStackCapacity> geometryModeStack{};
     int32_t geometryModeStackSize = 1;
+    std::array<OtherMode, OtherModeStackCapacity> otherModeStack{};
+    int32_t otherModeStackSize = 1;
+
+    struct MatrixGroupStack {
+        std::array<MatrixGroup, MatrixGroupStackCapacity> groups;
+        int32_t size = 1;
+        bool changed = false;
+        uint32_t index = 0;
+    };
+    MatrixGroupStack modelViewGroups;
+    MatrixGroupStack projectionGroups;
+
+    float4x4 extendedView;
+    float4x4 extendedProjection;
+    float4x4 extendedViewProjection;
+    std::array<float4, 3> extendedViewProjectionRows{};
+    float4x4 invExtendedView;
+    float4x4 invExtendedProjection;
+    float4x4 invExtendedViewProjection;
+
+    uint8_t vertexTestZMode = 0;
+    uint32_t vertexTestZIndex = 0;
     Texture texture;
 
 private:
@@ -189,6 +256,10 @@ private:
     void markUsed(uint32_t vertex) { usedVertices[vertex / 64] |= 1ull << (vertex % 64); }
     bool isUsed(uint32_t vertex) const { return (usedVertices[vertex / 64] >> (vertex % 64)) & 1; }
     uint32_t appendVertexCopy(uint32_t drawIndex);
+    void resetExtended();
+    void setExtendedMatrix(uint32_t address, float4x4 &matrix, float4x4 &inverseMatrix);
+    float3 transformDirection(const float3 &d) const;
+    void pushGroup(MatrixGroupStack &stack);
 };
 
 } // namespace Lumira

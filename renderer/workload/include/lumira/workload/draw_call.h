@@ -102,6 +102,10 @@ struct DrawCall {
     uint32_t cullBothMask = 0;
     uint32_t shadingSmoothMask = 0;
     bool noN = false;
+    // Vertex depth test: 1 starts, 2 ends a group drawn when the vertex at this draw index
+    // passes the depth test.
+    uint8_t vertexTestZMode = 0;
+    uint32_t vertexTestZIndex = 0;
     uint16_t minWorldIndex = UINT16_MAX;
     uint16_t maxWorldIndex = 0;
     // Texel bounds sampled by the draw, per selected tile.

@@ -29,6 +29,12 @@ float4x4 inverse(const float4x4 &m);
 // No perspective division left in the last column: (0, 0, 0, 1).
 bool isAffineMatrix(const float4x4 &m);
 
+// Element (3,3) is neither 0 nor 1: a merged view and perspective projection.
+bool hasProjectiveW(const float4x4 &m);
+// Splits a merged view-projection into a view (rotation and translation) and a
+// perspective projection; falls back to an identity view when the split gives NaN.
+void estimateViewProjection(const float4x4 &merged, float4x4 &view, float4x4 &projection);
+
 // The console's fixed-point matrix from its sixteen host-order words.
 float4x4 decodeFixedMatrix(const uint32_t *words);
 // Replace the integer or fraction half of one element, keeping the other half.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,18 @@ struct RSPLookAt {
     float3 y{};
 };
 
+// How the frame interpolation may blend the matrices of a group: decompose them or not, and
+// per component (position, rotation, scale, skew, perspective, vertices, texture coordinates,
+// tiles, look-at, order, aspect) a mode; edit = 1 lets later commands change the group.
+struct MatrixGroup {
+    uint32_t id = 0xFFFFFFFFu;
+    uint8_t decompose = 1;
+    uint8_t pos = 2, rot = 2, sca = 2, skew = 2, persp = 2;
+    uint8_t vert = 0, tc = 0;
+    uint8_t tile = 2, lookAt = 2, order = 1, aspect = 0, edit = 0;
+    bool operator==(const MatrixGroup &) const = default;
+};
+
 // Everything drawn in the frame. Rectangles: four position floats, two texture-coordinate
 // floats and four colour floats per vertex, three vertices per triangle. Geometry: one entry
 // per loaded vertex in every per-vertex list (a vertex's draw index is its entry number), the
@@ -109,16 +122,23 @@ struct DrawData {
     // Records the vertices refer to; entry 0 of the transforms and viewports is the default
     // that indices reset to 0 refer to.
     std::vector<float4x4> worldTransforms;
+    std::vector<uint32_t> worldGroupIndices;
+    std::vector<uint32_t> worldSegmentedAddresses;
     std::vector<uint32_t> worldPhysicalAddresses;
     std::vector<uint32_t> worldVertexStarts;
     std::vector<float4x4> viewTransforms;
     std::vector<float4x4> projTransforms;
     std::vector<float4x4> viewProjTransforms;
+    std::vector<uint32_t> viewProjGroupIndices;
+    std::vector<uint16_t> viewportOriginVector;
     std::vector<RSPViewport> rspViewportVector;
     std::vector<std::array<int16_t, 4>> viewportClipRatios;
     std::vector<RSPLight> rspLightVector;
     std::vector<RSPFog> rspFogVector;
     std::vector<RSPLookAt> rspLookAtVector;
+    std::vector<MatrixGroup> matrixGroups;
+    // Physical address a committed matrix came from -> its world or projection record.
+    std::multimap<uint32_t, uint32_t> transformsByAddress;
 
     DrawData() { clear(); }
     uint32_t triangleCount() const { return uint32_t(positions.size() / 12); }
