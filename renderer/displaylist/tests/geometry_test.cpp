@@ -556,5 +556,165 @@ TEST(GeometryTest, LinesBecomeScreenAlignedQuadsThatAreNeverCulled) {
     EXPECT_EQ(scene.state.rsp.geometryMode() & 0x3000, 0x3000u);
 }
 
+TEST(GeometryTest, ProjectionsKeepAViewAndAProjectionEstimate) {
+    Scene scene(families()[0]);
+    RSP &rsp = scene.state.rsp;
+    rsp.reset();
+    rsp.setGBI(scene.interpreter->gbiManager.getGBIForRDRAM(scene.rdram.data(), DisplayListTest::RDRAMSize,
+                                                            DisplayListTest::TextAddress, DisplayListTest::DataAddress));
+    const auto near = [](const float4x4 &a, const Matrix &b) {
+        for (int r = 0; r < 4; r++) {
+            for (int c = 0; c < 4; c++) {
+                if (std::fabs(a[r][c] - b[r][c]) > 1e-3) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    // A perspective alone: the view stays the identity.
+    rsp.matrix(MatrixAddress, 0x3);
+    EXPECT_TRUE(near(rsp.viewEstimate(), translation(0, 0, 0)));
+    EXPECT_TRUE(near(rsp.projectionEstimate(), Perspective));
+    EXPECT_EQ(rsp.projectionKind(), ProjectionType::Perspective);
+    // An affine matrix multiplied on moves the view; the merged entry always changes.
+    rsp.matrix(MatrixAddress + 64, 0x1);
+    EXPECT_TRUE(near(rsp.viewEstimate(), translation(10, -20, -200)));
+    EXPECT_TRUE(near(rsp.projectionEstimate(), Perspective));
+    EXPECT_TRUE(near(rsp.viewProjection(), product(translation(10, -20, -200), Perspective)));
+    // A loaded merged matrix with element (3,3) = 0.5 is split into a camera and a
+    // perspective that multiply back to it.
+    const Matrix camera{{{0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0.5, 1}}};
+    const Matrix merged = product(camera, Perspective);
+    scene.writeMatrix(MatrixAddress + 256, merged);
+    rsp.matrix(MatrixAddress + 256, 0x3);
+    const float4x4 recombined = rsp.viewEstimate() * rsp.projectionEstimate();
+    EXPECT_TRUE(near(recombined, merged));
+    EXPECT_FALSE(near(rsp.viewEstimate(), translation(0, 0, 0)));
+    // Pushes and pops of the projection stay within its sixteen entries.
+    for (int i = 0; i < 20; i++) {
+        rsp.pushProjectionMatrix();
+    }
+    EXPECT_EQ(rsp.projectionStackSize, RSP::ProjectionStackCapacity);
+    for (int i = 0; i < 20; i++) {
+        rsp.popProjectionMatrix();
+    }
+    EXPECT_EQ(rsp.projectionStackSize, 1);
+}
+
+TEST(GeometryTest, CommitsAppendRecordsOnlyWhenTheTransformChanged) {
+    Scene scene(families()[3]);
+    ListWriter w = scene.begin();
+    scene.add(w, scene.family.vertex(2, 0, VertexAddress));
+    scene.add(w, scene.family.vertex(2, 2, VertexAddress + 32));
+    // A viewport change alone appends a projection record set and a projection slot.
+    scene.add(w, scene.family.viewport(ViewportAddress));
+    scene.add(w, scene.family.vertex(1, 0, VertexAddress));
+    scene.add(w, scene.family.triangle(0, 1, 2));
+    const Workload &workload = scene.run(w);
+    const DrawData &data = workload.drawData;
+    EXPECT_EQ(data.worldTransforms.size(), 2u);
+    EXPECT_EQ(data.viewTransforms.size(), 3u);
+    EXPECT_EQ(data.viewProjIndices, (std::vector<uint16_t>{1, 1, 1, 1, 2}));
+    EXPECT_EQ(data.worldIndices, (std::vector<uint16_t>(5, 1)));
+    EXPECT_EQ(data.viewportClipRatios[2], (std::array<int16_t, 4>{2, 2, -2, -2}));
+    // The top modelview came from the last matrix command, the projection from the first.
+    EXPECT_EQ(data.transformsByAddress.count(MatrixAddress + 128), 1u);
+    EXPECT_EQ(data.transformsByAddress.count(MatrixAddress), 2u);
+}
+
+TEST(GeometryTest, MatrixGroupsStackAndAreEditedByAddress) {
+    Scene scene(families()[3]);
+    RSP &rsp = scene.state.rsp;
+    rsp.reset();
+    MatrixGroup settings;
+    settings.pos = 1;
+    settings.edit = 1;
+    rsp.matrixGroup(7, true, false, settings, 0, 0);
+    scene.state.rdp.setColorImage(0, 2, 320, ColorImageAddress);
+    rsp.setGBI(scene.interpreter->gbiManager.getGBIForRDRAM(scene.rdram.data(), DisplayListTest::RDRAMSize,
+                                                            DisplayListTest::TextAddress, DisplayListTest::DataAddress));
+    rsp.matrix(MatrixAddress + 64, 0x2);
+    rsp.setVertex(VertexAddress, 1, 0);
+    DrawData &data = scene.output.current.drawData;
+    ASSERT_EQ(data.matrixGroups.size(), 2u);
+    EXPECT_EQ(data.matrixGroups[1].id, 7u);
+    EXPECT_EQ(data.worldGroupIndices.back(), 1u);
+    // Edits reach the group of the matrix committed from this address, keeping its id.
+    MatrixGroup edited;
+    edited.rot = 0;
+    rsp.matrixGroup(MatrixAddress + 64, false, false, edited, 1, 1);
+    EXPECT_EQ(data.matrixGroups[1].rot, 0u);
+    EXPECT_EQ(data.matrixGroups[1].edit, 0u);
+    EXPECT_EQ(data.matrixGroups[1].id, 7u);
+    // That group no longer allows edits; an unknown address changes nothing.
+    rsp.matrixGroup(MatrixAddress + 64, false, false, settings, 1, 1);
+    rsp.matrixGroup(MatrixAddress + 512, false, false, settings, 1, 1);
+    EXPECT_EQ(data.matrixGroups[1].pos, 2u);
+    // 300 pushes leave 256 entries.
+    for (int i = 0; i < 300; i++) {
+        rsp.matrixGroup(uint32_t(i), true, true, settings, 0, 0);
+    }
+    EXPECT_EQ(rsp.projectionGroups.size, RSP::MatrixGroupStackCapacity);
+    EXPECT_EQ(rsp.projectionGroups.groups[255].id, 299u);
+    rsp.popMatrixGroup(0x1FF, true);
+    EXPECT_EQ(rsp.projectionGroups.size, 1);
+}
+
+TEST(GeometryTest, ModesViewportsAndDepthTestDelimiters) {
+    Scene scene(families()[3]);
+    RSP &rsp = scene.state.rsp;
+    rsp.reset();
+    EXPECT_EQ(rsp.otherMode().high, 0x80CFFu);
+    EXPECT_EQ(rsp.geometryMode(), 0x800000u);
+    // Fields are cleared and the value ORed in unmasked; a length of 32 is the whole word.
+    rsp.setOtherModeL(2, 20, 0x100000);
+    rsp.setOtherModeL(2, 20, 0x200001);
+    EXPECT_EQ(rsp.otherMode().low, 0x200001u);
+    EXPECT_EQ(scene.state.rdp.otherMode.low, 0x200001u);
+    rsp.setOtherModeH(32, 0, 0x12345678);
+    EXPECT_EQ(rsp.otherMode().high, 0x12345678u);
+    for (int i = 0; i < 17; i++) {
+        rsp.pushGeometryMode();
+        rsp.pushOtherMode();
+    }
+    EXPECT_EQ(rsp.geometryModeStackSize, 16);
+    EXPECT_EQ(rsp.otherModeStackSize, 16);
+    // F3DEX2 geometry mode: the and-mask of 24 bits clears bits 24-31.
+    rsp.setGeometryMode(0xFF000001u);
+    DisplayList command{0xD9FFFFFFu, 0};
+    DisplayList *cursor = &command;
+    scene.interpreter->loadUCodeGBI(DisplayListTest::TextAddress, DisplayListTest::DataAddress, true);
+    scene.interpreter->currentGBI->handlers[0xD9](&scene.state, &cursor);
+    EXPECT_EQ(rsp.geometryMode(), 0x00800001u);
+
+    // A viewport with origin 1024 on a 320-pixel image moves by 320 pixels.
+    scene.state.rdp.setColorImage(0, 2, 320, ColorImageAddress);
+    scene.writeWords(ViewportAddress, {Scene::word(640, 480), 0, Scene::word(640, 480), 0});
+    rsp.setViewportOrigin(ViewportAddress, 1024, 0, 0);
+    EXPECT_EQ(rsp.viewport().translate[0], 160.0f + 320.0f);
+    rsp.setViewportOrigin(ViewportAddress, RSP::NoViewportOrigin, 8, 0);
+    EXPECT_EQ(rsp.viewport().translate[0], 162.0f);
+    rsp.viewportChanged = false;
+    rsp.pushViewport();
+    rsp.popViewport();
+    EXPECT_TRUE(rsp.viewportChanged);
+    EXPECT_EQ(rsp.viewport().translate[0], 162.0f);
+
+    // The depth test wraps its triangles in two degenerate ones on the tested vertex.
+    rsp.matrix(MatrixAddress, 0x2);
+    rsp.setVertex(VertexAddress, 4, 0);
+    rsp.vertexTestZ(2);
+    rsp.drawTri(0, 1, 3);
+    rsp.endVertexTestZ();
+    scene.state.flushAttributes();
+    EXPECT_EQ(scene.output.current.drawData.faceIndices, (std::vector<uint32_t>{2, 2, 2, 0, 1, 3, 2, 2, 2}));
+    std::vector<uint8_t> modes;
+    for (const DrawCall &call : scene.output.current.fbPairs[0].projections[0].drawCalls) {
+        modes.push_back(call.vertexTestZMode);
+    }
+    EXPECT_EQ(modes, (std::vector<uint8_t>{1, 0, 2}));
+}
+
 } // namespace
 } // namespace Lumira::testing
