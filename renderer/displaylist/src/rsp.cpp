@@ -61,6 +61,8 @@ void RSP::resetExtended() {
     extendedView = extendedProjection = extendedViewProjection = float4x4::identity();
     invExtendedView = invExtendedProjection = invExtendedViewProjection = float4x4::identity();
     extendedViewProjectionRows = {extendedViewProjection[0], extendedViewProjection[1], extendedViewProjection[2]};
+    vertexOverrides = {};
+    forceBranch = false;
 }
 
 void RSP::setGBI(GBI *gbi) {

@@ -1,6 +1,7 @@
 // The commit of the transform, light, fog and look-at state into the draw data, vertex
 // loads with their clip- and screen-space transform, vertex changes and branch tests.
 #include <cmath>
+#include <cstring>
 
 #include "lumira/displaylist/console_memory.h"
 #include "lumira/displaylist/rsp.h"
@@ -179,43 +180,52 @@ void RSP::popMatrixGroup(uint32_t count, bool proj) {
     }
 }
 
+namespace {
+
+// Position and texture coordinates, the same in every vertex layout.
+void readPositionAndTexcoord(RSP::Vertex &v, const uint8_t *record) {
+    v.x = consoleHalf(record, 0);
+    v.y = consoleHalf(record, 2);
+    v.z = consoleHalf(record, 4);
+    v.s = consoleHalf(record, 8);
+    v.t = consoleHalf(record, 10);
+}
+
+void readColor(RSP::Vertex &v, const uint8_t *record) {
+    v.color = {consoleByte(record, 12), consoleByte(record, 13), consoleByte(record, 14), consoleByte(record, 15)};
+}
+
+} // namespace
+
 void RSP::setVertex(uint32_t address, uint32_t count, uint32_t first) {
     if (first >= VertexCount || count > VertexCount - first) {
         return;
     }
-    const uint8_t *data = read(fromSegmentedMasked(address), count * 16);
+    const uint32_t physical = fromSegmentedMasked(address);
+    const uint8_t *data = read(physical, count * 16);
     if (data == nullptr) {
         return;
     }
     for (uint32_t i = 0; i < count; i++) {
-        const uint8_t *record = data + i * 16;
-        Vertex &v = vertices[first + i];
-        v.x = consoleHalf(record, 0);
-        v.y = consoleHalf(record, 2);
-        v.z = consoleHalf(record, 4);
-        v.s = consoleHalf(record, 8);
-        v.t = consoleHalf(record, 10);
-        v.color = {consoleByte(record, 12), consoleByte(record, 13), consoleByte(record, 14), consoleByte(record, 15)};
+        readPositionAndTexcoord(vertices[first + i], data + i * 16);
+        readColor(vertices[first + i], data + i * 16);
     }
-    appendVertices(first, count);
+    appendVertices(first, count, physical, 16);
 }
 
 void RSP::setVertexColorIndexed(uint32_t address, uint32_t count, uint32_t first) {
     if (first >= VertexCount || count > VertexCount - first) {
         return;
     }
-    const uint8_t *data = read(fromSegmentedMaskedWord(address), count * 12);
+    const uint32_t physical = fromSegmentedMaskedWord(address);
+    const uint8_t *data = read(physical, count * 12);
     if (data == nullptr) {
         return;
     }
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *record = data + i * 12;
         Vertex &v = vertices[first + i];
-        v.x = consoleHalf(record, 0);
-        v.y = consoleHalf(record, 2);
-        v.z = consoleHalf(record, 4);
-        v.s = consoleHalf(record, 8);
-        v.t = consoleHalf(record, 10);
+        readPositionAndTexcoord(v, record);
         const uint8_t *color = read(vertexColorBase + consoleByte(record, 7), 4);
         if (color != nullptr) {
             // The colour table entry is a word read in host order like the vertex.
@@ -223,26 +233,59 @@ void RSP::setVertexColorIndexed(uint32_t address, uint32_t count, uint32_t first
             v.color = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
         }
     }
-    appendVertices(first, count);
+    appendVertices(first, count, physical, 12);
+}
+
+void RSP::setVertexPrevPos(uint32_t address, uint32_t count, uint32_t first) {
+    if (first >= VertexCount || count > VertexCount - first) {
+        return;
+    }
+    const uint32_t physical = fromSegmentedMasked(address);
+    const uint8_t *data = read(physical, count * 24);
+    if (data == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t *record = data + i * 24;
+        readPositionAndTexcoord(vertices[first + i], record);
+        readColor(vertices[first + i], record);
+    }
+    appendVertices(first, count, physical, 24);
 }
 
 void RSP::setVertexColorBase(uint32_t address) {
     vertexColorBase = fromSegmentedMasked(address);
 }
 
-void RSP::appendVertices(uint32_t first, uint32_t count) {
+void RSP::setVertexOverride(bool enabled, uint32_t slot, uint32_t bufferAddress, uint32_t baseAddress) {
+    if (slot >= vertexOverrides.size()) {
+        return;
+    }
+    vertexOverrides[slot] = {enabled, bufferAddress, baseAddress};
+}
+
+void RSP::appendVertices(uint32_t first, uint32_t count, uint32_t physical, uint32_t stride) {
     if (count == 0) {
         return;
     }
     commitVertexState();
     DrawData &data = state->workload().drawData;
+    const uint32_t firstIndex = data.vertexCount();
     const uint32_t g = geometryMode();
     const bool textureGen = (g & GeometryLighting) != 0 && (g & GeometryTextureGen) != 0;
+    const uint8_t *previous = stride == 24 ? read(physical, count * 24) : nullptr;
     for (uint32_t i = first; i < first + count; i++) {
         const Vertex &v = vertices[i];
         const uint32_t drawIndex = data.vertexCount();
         data.posVector.push_back({float(v.x), float(v.y), float(v.z)});
-        data.velVector.push_back({});
+        if (previous != nullptr) {
+            // Records with a previous position carry it after the 16 bytes of the vertex.
+            const uint8_t *record = previous + (i - first) * 24;
+            data.velVector.push_back({float(v.x - consoleHalf(record, 16)), float(v.y - consoleHalf(record, 18)),
+                                      float(v.z - consoleHalf(record, 20))});
+        } else {
+            data.velVector.push_back({});
+        }
         data.normColVector.push_back(v.color);
         data.viewProjIndices.push_back(curViewProjIndex);
         data.worldIndices.push_back(curWorldIndex);
@@ -260,7 +303,35 @@ void RSP::appendVertices(uint32_t first, uint32_t count) {
         }
         vertexIndices[i] = drawIndex;
         usedVertices[i / 64] &= ~(1ull << (i % 64));
-        transformVertex(drawIndex);
+    }
+    applyOverride(vertexOverrides[0], data.posVector, firstIndex, count, physical, stride);
+    applyOverride(vertexOverrides[1], data.velVector, firstIndex, count, physical, stride);
+    for (uint32_t i = 0; i < count; i++) {
+        transformVertex(firstIndex + i);
+    }
+}
+
+void RSP::applyOverride(const VertexOverride &slot, std::vector<float3> &target, uint32_t firstIndex, uint32_t count,
+                        uint32_t physical, uint32_t stride) {
+    if (!slot.enabled) {
+        return;
+    }
+    const uint32_t base = fromSegmentedMasked(slot.baseAddress);
+    if (physical < base) {
+        return;
+    }
+    // The floats of the vertex at A in a buffer starting at B lie at (A - B) / stride x 3.
+    const uint64_t offset = uint64_t(physical - base) / stride * 12;
+    const uint64_t address = uint64_t(fromSegmentedMasked(slot.bufferAddress)) + offset;
+    if (address > UINT32_MAX) {
+        return;
+    }
+    const uint8_t *floats = read(uint32_t(address), count * 12);
+    if (floats == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        std::memcpy(target[firstIndex + i].data(), floats + i * 12, 12);
     }
 }
 
@@ -338,7 +409,7 @@ void RSP::branchZ(uint32_t address, uint32_t vertex, uint32_t value, DisplayList
     }
     const std::vector<float4> &screen = state->workload().drawData.posScreen;
     const uint32_t i = vertexIndices[vertex];
-    if (state->options.forceBranch || (i < screen.size() && float(value) / 65536.0f > screen[i][2] * 1024.0f)) {
+    if (state->options.forceBranch || forceBranch || (i < screen.size() && float(value) / 65536.0f > screen[i][2] * 1024.0f)) {
         state->jumpTo(cursor, fromSegmentedMasked(address));
     }
 }
@@ -349,7 +420,7 @@ void RSP::branchW(uint32_t address, uint32_t vertex, uint32_t value, DisplayList
     }
     const std::vector<float4> &clip = state->workload().drawData.posTransformed;
     const uint32_t i = vertexIndices[vertex];
-    if (state->options.forceBranch || (i < clip.size() && float(value) > clip[i][3])) {
+    if (state->options.forceBranch || forceBranch || (i < clip.size() && float(value) > clip[i][3])) {
         state->jumpTo(cursor, fromSegmentedMasked(address));
     }
 }

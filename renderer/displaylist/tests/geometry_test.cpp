@@ -716,5 +716,41 @@ TEST(GeometryTest, ModesViewportsAndDepthTestDelimiters) {
     EXPECT_EQ(modes, (std::vector<uint8_t>{1, 0, 2}));
 }
 
+TEST(GeometryTest, OtherVertexLayoutsAndOverrides) {
+    // 12-byte records take their colour from the table at the colour base plus byte 7.
+    Scene variantB(f3dStyle("F3D variant B", GBIId::F3DVariantB, 10));
+    variantB.writeWords(LightAddress, {0x01020304u, 0x05060708u, 0x0A0B0C0Du});
+    variantB.writeWords(VertexAddress + 0x100, {Scene::word(3, -4), Scene::word(5, 8), Scene::word(64, 32)});
+    ListWriter w = variantB.begin();
+    w.add(0x07000000u, LightAddress);
+    w.add(0x04000000u | field(0, 20, 4) | field(1, 16, 4), VertexAddress + 0x100);
+    const DrawData &colored = variantB.run(w).drawData;
+    ASSERT_EQ(colored.vertexCount(), 1u);
+    EXPECT_EQ(colored.posVector[0], (float3{3, -4, 5}));
+    EXPECT_EQ(colored.normColVector[0], (std::array<uint8_t, 4>{0x0A, 0x0B, 0x0C, 0x0D}));
+
+    Scene scene(families()[3]);
+    RSP &rsp = scene.state.rsp;
+    rsp.reset();
+    scene.state.rdp.setColorImage(0, 2, 320, ColorImageAddress);
+    // 24-byte records: the position delta is current minus previous.
+    scene.writeWords(VertexAddress + 0x200, {Scene::word(10, 20), Scene::word(30, 0), 0, 0, Scene::word(7, 25),
+                                             Scene::word(-30, 0)});
+    rsp.setVertexPrevPos(VertexAddress + 0x200, 1, 5);
+    DrawData &data = scene.output.current.drawData;
+    ASSERT_EQ(data.vertexCount(), 1u);
+    EXPECT_EQ(data.velVector[0], (float3{3, -5, 60}));
+    // An override of positions for the buffer at VertexAddress: the second record's floats.
+    const float floats[6] = {1.5f, 2.5f, 3.5f, -1.0f, -2.0f, -3.0f};
+    std::memcpy(&scene.rdram[LightAddress + 0x40], floats, sizeof(floats));
+    rsp.setVertexOverride(true, 0, LightAddress + 0x40, VertexAddress);
+    rsp.setVertexOverride(true, 7, 0, 0);
+    rsp.setVertex(VertexAddress + 16, 1, 0);
+    EXPECT_EQ(data.posVector[1], (float3{-1.0f, -2.0f, -3.0f}));
+    rsp.setVertexOverride(false, 0, 0, 0);
+    rsp.setVertex(VertexAddress + 16, 1, 0);
+    EXPECT_EQ(data.posVector[2], (float3{40, -40, 0}));
+}
+
 } // namespace
 } // namespace Lumira::testing

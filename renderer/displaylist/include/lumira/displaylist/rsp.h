@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "lumira/displaylist/display_list.h"
 #include "lumira/workload/matrix.h"
@@ -52,6 +53,12 @@ public:
     struct OtherMode {
         uint32_t low = 0;
         uint32_t high = 0;
+    };
+
+    struct VertexOverride {
+        bool enabled = false;
+        uint32_t bufferAddress = 0;
+        uint32_t baseAddress = 0;
     };
 
     struct Texture {
@@ -144,7 +151,12 @@ public:
     // Vertices.
     void setVertex(uint32_t address, uint32_t count, uint32_t first);
     void setVertexColorIndexed(uint32_t address, uint32_t count, uint32_t first);
+    // 24-byte records that carry the previous position after the vertex.
+    void setVertexPrevPos(uint32_t address, uint32_t count, uint32_t first);
     void setVertexColorBase(uint32_t address);
+    // Slot 0 replaces the positions of the vertices loaded from the shadowed buffer, slot 1
+    // their position deltas, with host floats read from the override buffer.
+    void setVertexOverride(bool enabled, uint32_t slot, uint32_t bufferAddress, uint32_t baseAddress);
     void modifyVertex(uint32_t vertex, uint32_t where, uint32_t value);
     // Moves the cursor to the list at address when the test on the vertex passes.
     void branchZ(uint32_t address, uint32_t vertex, uint32_t value, DisplayList **cursor);
@@ -243,6 +255,8 @@ public:
     float4x4 invExtendedProjection;
     float4x4 invExtendedViewProjection;
 
+    std::array<VertexOverride, 2> vertexOverrides{};
+    bool forceBranch = false;
     uint8_t vertexTestZMode = 0;
     uint32_t vertexTestZIndex = 0;
     Texture texture;
@@ -250,7 +264,9 @@ public:
 private:
     // Host pointer to count bytes of emulated memory at a physical address, or null.
     const uint8_t *read(uint32_t address, uint32_t size) const;
-    void appendVertices(uint32_t first, uint32_t count);
+    void appendVertices(uint32_t first, uint32_t count, uint32_t physical, uint32_t stride);
+    void applyOverride(const VertexOverride &slot, std::vector<float3> &target, uint32_t firstIndex, uint32_t count,
+                       uint32_t physical, uint32_t stride);
     void transformVertex(uint32_t drawIndex);
     void growCoveredArea(const std::array<uint32_t, 3> &indices);
     void markUsed(uint32_t vertex) { usedVertices[vertex / 64] |= 1ull << (vertex % 64); }
