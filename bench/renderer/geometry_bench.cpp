@@ -3,41 +3,30 @@
 // and without triangles over them.
 #include <benchmark/benchmark.h>
 
-#include <xxhash.h>
-
 #include <cstring>
 #include <vector>
 
+#include "bench_microcode.h"
 #include "lumira/displaylist/interpreter.h"
 #include "lumira/displaylist/state.h"
 
 namespace {
 
 using namespace Lumira;
+using namespace Lumira::bench;
 
 constexpr uint32_t RDRAMSize = 8 * 1024 * 1024;
-constexpr uint32_t TextAddress = 0x1000;
-constexpr uint32_t DataAddress = 0x3000;
 constexpr uint32_t MatrixAddress = 0x8000;
 constexpr uint32_t VertexAddress = 0x9000;
 constexpr uint32_t ListAddress = 0x10000;
 constexpr uint32_t Batches = 500;
 constexpr uint32_t BatchSize = 32;
-const GBIInfo BenchMicrocode{"F3DEX2 bench build", GBIId::F3DEX2, {}, 0};
-
-class DiscardingOutput final : public FrameOutput {
-public:
-    Workload &writeWorkload() override { return workload; }
-    bool publishWorkload() override { return true; }
-    void publishScreen(const VI &, uint64_t, uint64_t) override {}
-    Workload workload;
-};
 
 void put(std::vector<uint8_t> &rdram, uint32_t address, uint32_t word) {
     std::memcpy(&rdram[address], &word, 4);
 }
 
-// Fixed-point words of a matrix with these diagonal and last-row integers.
+// Fixed-point words of a matrix with these whole-number elements.
 void writeMatrix(std::vector<uint8_t> &rdram, uint32_t address, const int16_t (&m)[16]) {
     for (uint32_t i = 0; i < 8; i++) {
         put(rdram, address + i * 4, (uint32_t(uint16_t(m[2 * i])) << 16) | uint16_t(m[2 * i + 1]));
@@ -84,14 +73,7 @@ uint32_t writeScene(std::vector<uint8_t> &rdram, bool triangles) {
 
 void runScene(benchmark::State &state, bool triangles) {
     std::vector<uint8_t> rdram(RDRAMSize);
-    for (uint32_t i = 0; i < 0x800; i++) {
-        rdram[TextAddress + i] = uint8_t(i * 7 + 3);
-        rdram[DataAddress + i] = uint8_t(i * 13 + 1);
-    }
-    GBIDatabase database;
-    database.text.push_back({0x800, XXH3_64bits(&rdram[TextAddress], 0x800), {&BenchMicrocode}});
-    database.data.push_back({0x800, XXH3_64bits(&rdram[DataAddress], 0x800), {&BenchMicrocode}});
-    Interpreter interpreter(database);
+    Interpreter interpreter(prepareMicrocode(rdram));
     writeScene(rdram, triangles);
     uint32_t mi = 0;
     State listState(rdram.data(), RDRAMSize, &mi, [] {});

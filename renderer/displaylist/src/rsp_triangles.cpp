@@ -76,12 +76,19 @@ void RSP::growCoveredArea(const std::array<uint32_t, 3> &indices) {
     }
     FramebufferPair &pair = state->currentFramebufferPair();
     pair.scissorUnionRect.merge(scissor);
+    // Quarter pixels, saturated so that vertices at infinity (w = 0) stay representable.
+    const auto quarter = [](float pixels) {
+        return int32_t(std::clamp(4.0f * pixels, -float(1 << 30), float(1 << 30)));
+    };
     FixedRect triangle;
     for (const float4 *p : {&p0, &p1, &p2}) {
-        triangle.ulx = std::min(triangle.ulx, int32_t(4.0f * (*p)[0]));
-        triangle.uly = std::min(triangle.uly, int32_t(4.0f * (*p)[1]));
-        triangle.lrx = std::max(triangle.lrx, int32_t(4.0f * std::ceil((*p)[0])));
-        triangle.lry = std::max(triangle.lry, int32_t(4.0f * std::ceil((*p)[1])));
+        if (std::isnan((*p)[0]) || std::isnan((*p)[1])) {
+            return;
+        }
+        triangle.ulx = std::min(triangle.ulx, quarter((*p)[0]));
+        triangle.uly = std::min(triangle.uly, quarter((*p)[1]));
+        triangle.lrx = std::max(triangle.lrx, quarter(std::ceil((*p)[0])));
+        triangle.lry = std::max(triangle.lry, quarter(std::ceil((*p)[1])));
     }
     const RSPViewport &v = viewport();
     const auto edge = [](float translate, int16_t ratio, float scale) {

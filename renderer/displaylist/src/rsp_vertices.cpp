@@ -197,28 +197,37 @@ void readColor(RSP::Vertex &v, const uint8_t *record) {
 
 } // namespace
 
-void RSP::setVertex(uint32_t address, uint32_t count, uint32_t first) {
+const uint8_t *RSP::vertexRecords(uint32_t physical, uint32_t count, uint32_t first, uint32_t stride) const {
     if (first >= VertexCount || count > VertexCount - first) {
-        return;
+        return nullptr;
     }
+    return read(physical, count * stride);
+}
+
+void RSP::setVertex(uint32_t address, uint32_t count, uint32_t first) {
+    loadVertices(address, count, first, 16);
+}
+
+void RSP::setVertexPrevPos(uint32_t address, uint32_t count, uint32_t first) {
+    loadVertices(address, count, first, 24);
+}
+
+void RSP::loadVertices(uint32_t address, uint32_t count, uint32_t first, uint32_t stride) {
     const uint32_t physical = fromSegmentedMasked(address);
-    const uint8_t *data = read(physical, count * 16);
+    const uint8_t *data = vertexRecords(physical, count, first, stride);
     if (data == nullptr) {
         return;
     }
     for (uint32_t i = 0; i < count; i++) {
-        readPositionAndTexcoord(vertices[first + i], data + i * 16);
-        readColor(vertices[first + i], data + i * 16);
+        readPositionAndTexcoord(vertices[first + i], data + i * stride);
+        readColor(vertices[first + i], data + i * stride);
     }
-    appendVertices(first, count, physical, 16);
+    appendVertices(first, count, physical, stride);
 }
 
 void RSP::setVertexColorIndexed(uint32_t address, uint32_t count, uint32_t first) {
-    if (first >= VertexCount || count > VertexCount - first) {
-        return;
-    }
     const uint32_t physical = fromSegmentedMaskedWord(address);
-    const uint8_t *data = read(physical, count * 12);
+    const uint8_t *data = vertexRecords(physical, count, first, 12);
     if (data == nullptr) {
         return;
     }
@@ -234,23 +243,6 @@ void RSP::setVertexColorIndexed(uint32_t address, uint32_t count, uint32_t first
         }
     }
     appendVertices(first, count, physical, 12);
-}
-
-void RSP::setVertexPrevPos(uint32_t address, uint32_t count, uint32_t first) {
-    if (first >= VertexCount || count > VertexCount - first) {
-        return;
-    }
-    const uint32_t physical = fromSegmentedMasked(address);
-    const uint8_t *data = read(physical, count * 24);
-    if (data == nullptr) {
-        return;
-    }
-    for (uint32_t i = 0; i < count; i++) {
-        const uint8_t *record = data + i * 24;
-        readPositionAndTexcoord(vertices[first + i], record);
-        readColor(vertices[first + i], record);
-    }
-    appendVertices(first, count, physical, 24);
 }
 
 void RSP::setVertexColorBase(uint32_t address) {

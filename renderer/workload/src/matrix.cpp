@@ -1,14 +1,20 @@
 #include "lumira/workload/matrix.h"
 
+#include <climits>
 #include <cmath>
 
 namespace Lumira {
 
 namespace {
 
-// The element as 16.16 fixed point, rounded down as the console stores it.
+// The element as 16.16 fixed point, rounded down as the console stores it; values past
+// the format's range saturate.
 int32_t toFixed(float value) {
-    return int32_t(std::floor(double(value) * 65536.0));
+    const double fixed = std::floor(double(value) * 65536.0);
+    if (!(fixed > double(INT32_MIN))) {
+        return INT32_MIN;
+    }
+    return fixed < double(INT32_MAX) ? int32_t(fixed) : INT32_MAX;
 }
 
 float fromFixed(int32_t value) {

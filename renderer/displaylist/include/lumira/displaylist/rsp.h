@@ -264,6 +264,10 @@ public:
 private:
     // Host pointer to count bytes of emulated memory at a physical address, or null.
     const uint8_t *read(uint32_t address, uint32_t size) const;
+    // The records of a load into [first, first + count), or null when the range leaves the
+    // table or the records leave emulated memory.
+    const uint8_t *vertexRecords(uint32_t physical, uint32_t count, uint32_t first, uint32_t stride) const;
+    void loadVertices(uint32_t address, uint32_t count, uint32_t first, uint32_t stride);
     void appendVertices(uint32_t first, uint32_t count, uint32_t physical, uint32_t stride);
     void applyOverride(const VertexOverride &slot, std::vector<float3> &target, uint32_t firstIndex, uint32_t count,
                        uint32_t physical, uint32_t stride);
