@@ -752,5 +752,39 @@ TEST(GeometryTest, OtherVertexLayoutsAndOverrides) {
     EXPECT_EQ(data.posVector[2], (float3{40, -40, 0}));
 }
 
+TEST(GeometryTest, PopsAndMoveWordsFollowEachFamilysEncoding) {
+    struct Case {
+        const char *name;
+        GBIId id;
+        DisplayList command;
+        int32_t modelViewSize; // after three pushes
+        float fogMultiplier;   // after the fog word
+    };
+    const std::vector<Case> cases{
+        {"F3D pop of the projection", GBIId::F3D, {0xBD000000u, 1}, 4, 256},
+        {"F3D pop", GBIId::F3D, {0xBD000000u, 0}, 3, 256},
+        {"F3DEX2 pop of 128 bytes", GBIId::F3DEX2, {0xD8380002u, 128}, 2, 0},
+        // The two-dimensional families ignore the fog word.
+        {"S2DEX fog word", GBIId::S2DEX, {0xBC000008u, 0x00020000u}, 4, 0},
+        {"S2DEX2 fog word", GBIId::S2DEX2, {0xDB080000u, 0x00020000u}, 4, 0},
+        {"F3D fog word", GBIId::F3D, {0xBC000008u, 0x00020000u}, 4, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayListTest test(c.id);
+        test.writeWords(MatrixAddress, {0x00010000u, 0, 0x00010000u, 0, 0, 0x00010000u, 0, 0x00010000u});
+        test.list().add(c.command.w0, c.command.w1).add(c.id == GBIId::F3DEX2 || c.id == GBIId::S2DEX2 ? EndDL : 0xB8000000u, 0);
+        test.state.rsp.reset();
+        test.interpreter->loadUCodeGBI(DisplayListTest::TextAddress, DisplayListTest::DataAddress, true);
+        RSP &rsp = test.state.rsp;
+        for (int i = 0; i < 3; i++) {
+            rsp.matrix(MatrixAddress, uint8_t(rsp.pushMask));
+        }
+        test.interpreter->processDisplayLists(DisplayListTest::ListAddress);
+        EXPECT_EQ(rsp.modelViewStackSize, c.modelViewSize);
+        EXPECT_EQ(rsp.fog.mul, c.fogMultiplier);
+    }
+}
+
 } // namespace
 } // namespace Lumira::testing
