@@ -4,11 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <xxhash.h>
-
 #include <cstring>
 #include <vector>
 
+#include "bench_microcode.h"
 #include "lumira/displaylist/interpreter.h"
 #include "lumira/displaylist/state.h"
 #include "lumira/frame/application.h"
@@ -16,23 +15,9 @@
 namespace {
 
 using namespace Lumira;
+using namespace Lumira::bench;
 
-constexpr uint32_t TextAddress = 0x1000;
-constexpr uint32_t DataAddress = 0x3000;
 constexpr uint32_t ListAddress = 0x10000;
-const GBIInfo BenchMicrocode{"F3DEX2 bench build", GBIId::F3DEX2, {}, 0};
-
-// Emulated memory with a microcode the returned database knows.
-GBIDatabase prepareMemory(std::vector<uint8_t> &rdram) {
-    for (uint32_t i = 0; i < 0x800; i++) {
-        rdram[TextAddress + i] = uint8_t(i * 7 + 3);
-        rdram[DataAddress + i] = uint8_t(i * 13 + 1);
-    }
-    GBIDatabase database;
-    database.text.push_back({0x800, XXH3_64bits(&rdram[TextAddress], 0x800), {&BenchMicrocode}});
-    database.data.push_back({0x800, XXH3_64bits(&rdram[DataAddress], 0x800), {&BenchMicrocode}});
-    return database;
-}
 
 // 2,000 commands: colour image and scissor, then colour changes and fill rectangles over a
 // 320x240 16-bit image, a full sync and the end.
@@ -55,17 +40,9 @@ void writeList(std::vector<uint8_t> &rdram) {
     add(0xDF000000u, 0);
 }
 
-class DiscardingOutput final : public FrameOutput {
-public:
-    Workload &writeWorkload() override { return workload; }
-    bool publishWorkload() override { return true; }
-    void publishScreen(const VI &, uint64_t, uint64_t) override {}
-    Workload workload;
-};
-
 void BM_InterpretAndRecord2000Commands(benchmark::State &state) {
     std::vector<uint8_t> rdram(Application::DefaultRDRAMSize);
-    Interpreter interpreter(prepareMemory(rdram));
+    Interpreter interpreter(prepareMicrocode(rdram));
     writeList(rdram);
     uint32_t mi = 0;
     State listState(rdram.data(), uint32_t(rdram.size()), &mi, [] {});
@@ -84,7 +61,7 @@ BENCHMARK(BM_InterpretAndRecord2000Commands)->Unit(benchmark::kMicrosecond);
 // One application with a 320x240 window shared by the frame benchmarks.
 struct FrameFixture {
     FrameFixture() : rdram(Application::DefaultRDRAMSize) {
-        database = prepareMemory(rdram);
+        database = prepareMicrocode(rdram);
         writeList(rdram);
         SDL_Init(SDL_INIT_VIDEO);
         window = SDL_CreateWindow("lumira bench", 0, 0, 320, 240, SDL_WINDOW_VULKAN);

@@ -1,7 +1,7 @@
 // Command tables of the microcode families: the display-list flow commands, the stored
-// words, the other-mode and segment commands and the segmented image commands. Geometry
-// commands (vertices, triangles, matrices, lights) join these tables with the geometry
-// pipeline; until then their slots are empty and the commands are skipped.
+// words, the other-mode commands and the segmented image commands, with the geometry
+// commands of each family placed from gbi_geometry.cpp.
+#include "gbi_geometry.h"
 #include "lumira/displaylist/gbi.h"
 #include "lumira/displaylist/interpreter.h"
 #include "lumira/displaylist/state.h"
@@ -11,8 +11,6 @@ namespace Lumira {
 namespace {
 
 using DL = DisplayList;
-
-constexpr uint32_t MoveWordSegment = 6;
 
 void displayList(State *state, DL **cursor) {
     const DL &c = **cursor;
@@ -43,60 +41,31 @@ void loadMicrocode(State *state, DL **cursor) {
     state->interpreter->loadUCodeGBI((*cursor)->w1, state->storedWord1, false);
 }
 
-// Replaces `length` bits from `shift` of an other-mode word with those of w1.
-uint32_t replaceBits(uint32_t word, uint32_t value, uint32_t shift, uint32_t length) {
-    if (length == 0 || shift >= 32) {
-        return word;
-    }
-    const uint64_t bits = length >= 32 ? 0xFFFFFFFFull : ((1ull << length) - 1);
-    const uint32_t mask = uint32_t(bits << shift);
-    return (word & ~mask) | (value & mask);
-}
-
 // F3D form: shift in bits 8-15, length in bits 0-7.
 void setOtherModeLowF3D(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(rdp.otherMode.high, replaceBits(rdp.otherMode.low, c.w1, c.p0(8, 8), c.p0(0, 8)));
+    state->rsp.setOtherModeL(c.p0(0, 8), c.p0(8, 8), c.w1);
 }
 
 void setOtherModeHighF3D(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(replaceBits(rdp.otherMode.high, c.w1, c.p0(8, 8), c.p0(0, 8)), rdp.otherMode.low);
+    state->rsp.setOtherModeH(c.p0(0, 8), c.p0(8, 8), c.w1);
 }
 
-// F3DEX2 form: length − 1 in bits 0-7, 32 − shift − length in bits 8-15.
+// F3DEX2 form: length - 1 in bits 0-7, 32 - shift - length in bits 8-15.
 uint32_t shiftF3DEX2(const DL &c) {
-    return 32u - c.p0(8, 8) - (c.p0(0, 8) + 1);
+    const int32_t shift = 31 - int32_t(c.p0(0, 8)) - int32_t(c.p0(8, 8));
+    return shift > 0 ? uint32_t(shift) : 0;
 }
 
 void setOtherModeLowF3DEX2(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(rdp.otherMode.high, replaceBits(rdp.otherMode.low, c.w1, shiftF3DEX2(c), c.p0(0, 8) + 1));
+    state->rsp.setOtherModeL(c.p0(0, 8) + 1, shiftF3DEX2(c), c.w1);
 }
 
 void setOtherModeHighF3DEX2(State *state, DL **cursor) {
     const DL &c = **cursor;
-    RDP &rdp = state->rdp;
-    rdp.setOtherMode(replaceBits(rdp.otherMode.high, c.w1, shiftF3DEX2(c), c.p0(0, 8) + 1), rdp.otherMode.low);
-}
-
-void moveWord(State *state, uint32_t index, uint32_t offset, uint32_t value) {
-    if (index == MoveWordSegment) {
-        state->rsp.setSegment(offset >> 2, value);
-    }
-}
-
-void moveWordF3D(State *state, DL **cursor) {
-    const DL &c = **cursor;
-    moveWord(state, c.p0(0, 8), c.p0(8, 16), c.w1);
-}
-
-void moveWordF3DEX2(State *state, DL **cursor) {
-    const DL &c = **cursor;
-    moveWord(state, c.p0(16, 8), c.p0(0, 16), c.w1);
+    state->rsp.setOtherModeH(c.p0(0, 8) + 1, shiftF3DEX2(c), c.w1);
 }
 
 void setTextureImageSegmented(State *state, DL **cursor) {
@@ -141,13 +110,11 @@ void placeF3DStyle(GBI &gbi) {
     gbi.handlers[0xB8] = endDisplayList;
     gbi.handlers[0xB9] = setOtherModeLowF3D;
     gbi.handlers[0xBA] = setOtherModeHighF3D;
-    gbi.handlers[0xBC] = moveWordF3D;
     placeSegmentedImages(gbi);
 }
 
 // The same for the F3DEX2-style tables.
 void placeF3DEX2Style(GBI &gbi) {
-    gbi.handlers[0xDB] = moveWordF3DEX2;
     gbi.handlers[0xDD] = loadMicrocode;
     gbi.handlers[0xDE] = displayList;
     gbi.handlers[0xDF] = endDisplayList;
@@ -170,6 +137,7 @@ void setupF3DStyleWithLoad(GBI &gbi) {
 namespace GBI_F3D {
 void setup(GBI &gbi) {
     placeF3DStyle(gbi);
+    placeF3DGeometry(gbi);
     setF3DConstants(gbi);
 }
 } // namespace GBI_F3D
@@ -177,12 +145,14 @@ void setup(GBI &gbi) {
 namespace GBI_F3DEX {
 void setup(GBI &gbi) {
     setupF3DStyleWithLoad(gbi);
+    placeF3DEXGeometry(gbi);
 }
 } // namespace GBI_F3DEX
 
 namespace GBI_F3DEX2 {
 void setup(GBI &gbi) {
     placeF3DEX2Style(gbi);
+    placeF3DEX2Geometry(gbi);
     setF3DEX2Constants(gbi);
 }
 } // namespace GBI_F3DEX2
@@ -190,12 +160,14 @@ void setup(GBI &gbi) {
 namespace GBI_S2DEX {
 void setup(GBI &gbi) {
     setupF3DStyleWithLoad(gbi);
+    placeS2DEXGeometry(gbi);
 }
 } // namespace GBI_S2DEX
 
 namespace GBI_S2DEX2 {
 void setup(GBI &gbi) {
     placeF3DEX2Style(gbi);
+    placeS2DEX2Geometry(gbi);
     setF3DEX2Constants(gbi);
 }
 } // namespace GBI_S2DEX2

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lumira/displaylist/console_memory.h"
 #include "lumira/displaylist/gbi.h"
 
 namespace Lumira {
@@ -26,19 +27,6 @@ void fillFamily(GBI &gbi, GBIId id) {
     case GBIId::S2DEX2: GBI_S2DEX2::setup(gbi); break;
     default: break;
     }
-}
-
-// Console-order reads of the data segment (bytes at offset XOR 3, halfwords at XOR 2).
-uint32_t consoleWord(const uint8_t *segment, uint32_t offset) {
-    uint32_t value;
-    std::memcpy(&value, segment + offset, 4);
-    return value;
-}
-
-uint16_t consoleHalf(const uint8_t *segment, uint32_t offset) {
-    uint16_t value;
-    std::memcpy(&value, segment + (offset ^ 2), 2);
-    return value;
 }
 
 } // namespace
@@ -148,11 +136,11 @@ void GBIManager::reportUnknownMicrocode(const uint8_t *rdram, uint32_t rdramSize
     }
     const bool version2 = name.find("2.") != std::string_view::npos;
     if (version2 && name.find("F3DEX") != std::string_view::npos) {
-        std::fprintf(stderr, "Detected text size is 0x%X\n", consoleWord(segment, 0x410) + consoleHalf(segment, 0x414) + 1);
-        std::fprintf(stderr, "Estimated data size is 0x%X\n", consoleHalf(segment, 0x380));
+        std::fprintf(stderr, "Detected text size is 0x%X\n", consoleWord(segment, 0x410) + uint16_t(consoleHalf(segment, 0x414)) + 1);
+        std::fprintf(stderr, "Estimated data size is 0x%X\n", uint16_t(consoleHalf(segment, 0x380)));
     }
     if (version2 && name.find("S2DEX") != std::string_view::npos) {
-        std::fprintf(stderr, "Detected text size is 0x%X\n", consoleWord(segment, 0x31C) + consoleHalf(segment, 0x320) + 1);
+        std::fprintf(stderr, "Detected text size is 0x%X\n", consoleWord(segment, 0x31C) + uint16_t(consoleHalf(segment, 0x320)) + 1);
     }
 }
 

@@ -32,6 +32,8 @@ void State::reset() {
     rdp.reset();
     drawCall = DrawCall();
     drawCall.firstTriangle = output == nullptr ? 0 : workload().drawData.triangleCount();
+    drawCall.firstFace = output == nullptr ? 0 : workload().drawData.faceCount();
+    texture = RSP::Texture();
     changes = DrawAttributeChanges(0xFFFFFFFFu);
 }
 
@@ -91,12 +93,16 @@ DisplayList *State::popDisplayList() {
 
 void State::flushAttributes() {
     Workload &current = workload();
-    if (drawCall.triangleCount > 0) {
+    if (drawCall.triangleCount > 0 || drawCall.faceCount > 0) {
         currentFramebufferPair().addDrawCall(drawCall);
         current.drawCallCount++;
     }
     drawCall.firstTriangle = current.drawData.triangleCount();
     drawCall.triangleCount = 0;
+    drawCall.firstFace = current.drawData.faceCount();
+    drawCall.faceCount = 0;
+    drawCall.minWorldIndex = UINT16_MAX;
+    drawCall.maxWorldIndex = 0;
     drawCall.texcoordMin.fill({INT32_MAX, INT32_MAX});
     drawCall.texcoordMax.fill({INT32_MIN, INT32_MIN});
 }
@@ -120,6 +126,12 @@ void State::setupDrawCall() {
     drawCall.fogColor = rdp.fogColor();
     drawCall.scissor = rdp.scissor();
     drawCall.scissorMode = rdp.scissorMode();
+    drawCall.geometryMode = rsp.geometryMode();
+    drawCall.cullBothMask = rsp.cullBothMask;
+    drawCall.shadingSmoothMask = rsp.shadingSmoothMask;
+    drawCall.noN = rsp.noN;
+    drawCall.vertexTestZMode = rsp.vertexTestZMode;
+    drawCall.vertexTestZIndex = rsp.vertexTestZIndex;
     changes = DrawAttributeChanges();
 }
 
@@ -161,6 +173,8 @@ void State::submitFrame() {
     rdp.colorImageChanged = true;
     drawCall.firstTriangle = 0;
     drawCall.triangleCount = 0;
+    drawCall.firstFace = 0;
+    drawCall.faceCount = 0;
     changes = DrawAttributeChanges(0xFFFFFFFFu);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <vector>
 
 #include "lumira/displaylist/interpreter.h"
@@ -99,9 +100,10 @@ public:
     static constexpr uint32_t DataSize = 0x800;
     static constexpr uint32_t ListAddress = 0x10000;
 
-    static inline const GBIInfo TestF3DEX2{"F3DEX2 test build", GBIId::F3DEX2, {}, 0};
-
-    DisplayListTest() : rdram(RDRAMSize), state(rdram.data(), RDRAMSize, &miInterrupt, countInterrupts) {
+    // The made-up microcode is served by the table of the given family.
+    explicit DisplayListTest(GBIId family = GBIId::F3DEX2, uint8_t pointLighting = 0)
+        : info{"test build", family, {}, pointLighting}, rdram(RDRAMSize),
+          state(rdram.data(), RDRAMSize, &miInterrupt, countInterrupts) {
         for (uint32_t i = 0; i < TextSize; i++) {
             rdram[TextAddress + i] = uint8_t(i * 7 + 3);
         }
@@ -109,8 +111,8 @@ public:
             rdram[DataAddress + i] = uint8_t(i * 13 + 1);
         }
         GBIDatabase database;
-        database.text.push_back({TextSize, XXH3_64bits(&rdram[TextAddress], TextSize), {&TestF3DEX2}});
-        database.data.push_back({DataSize, XXH3_64bits(&rdram[DataAddress], DataSize), {&TestF3DEX2}});
+        database.text.push_back({TextSize, XXH3_64bits(&rdram[TextAddress], TextSize), {&info}});
+        database.data.push_back({DataSize, XXH3_64bits(&rdram[DataAddress], DataSize), {&info}});
         interpreter = std::make_unique<Interpreter>(database);
         interruptCount = 0;
         state.setup(&output, interpreter.get());
@@ -125,9 +127,18 @@ public:
 
     ListWriter list(uint32_t address = ListAddress) { return ListWriter(rdram, address); }
 
+    // Host-order words of a record, as the console's DMA leaves them.
+    void writeWords(uint32_t address, std::initializer_list<uint32_t> words) {
+        for (const uint32_t word : words) {
+            std::memcpy(&rdram[address], &word, 4);
+            address += 4;
+        }
+    }
+
     static void countInterrupts() { interruptCount++; }
     static inline int interruptCount = 0;
 
+    GBIInfo info;
     std::vector<uint8_t> rdram;
     uint32_t miInterrupt = 0;
     RecordingOutput output;

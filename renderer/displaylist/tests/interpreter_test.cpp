@@ -163,7 +163,7 @@ TEST_F(InterpreterTest, UnknownMicrocodeSkipsTheListButEndsTheFrame) {
     runTask(ListAddress);
     ASSERT_NE(interpreter->currentGBI, nullptr);
     EXPECT_EQ(interpreter->currentGBI->id, uint32_t(GBIId::F3DEX2));
-    EXPECT_EQ(state.rsp.projectionMatrixBit, 0x4u);
+    EXPECT_EQ(state.rsp.projectionMask, 0x4u);
     EXPECT_EQ(state.drawCall.triangleCount, 2u); // the rectangle, not yet flushed
 }
 

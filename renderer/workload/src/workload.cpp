@@ -99,6 +99,38 @@ void DrawData::clear() {
     positions.clear();
     texcoords.clear();
     colors.clear();
+    posVector.clear();
+    velVector.clear();
+    tcVector.clear();
+    tcVelVector.clear();
+    normColVector.clear();
+    viewProjIndices.clear();
+    worldIndices.clear();
+    fogIndices.clear();
+    lightIndices.clear();
+    lightCounts.clear();
+    lookAtIndices.clear();
+    posTransformed.clear();
+    posScreen.clear();
+    modifyPosUints.clear();
+    faceIndices.clear();
+    worldTransforms.assign(1, float4x4::identity());
+    worldGroupIndices.assign(1, 0);
+    worldSegmentedAddresses.assign(1, 0);
+    worldPhysicalAddresses.assign(1, 0);
+    worldVertexStarts.assign(1, 0);
+    viewTransforms.assign(1, float4x4::identity());
+    projTransforms.assign(1, float4x4::identity());
+    viewProjTransforms.assign(1, float4x4::identity());
+    viewProjGroupIndices.assign(1, 0);
+    viewportOriginVector.assign(1, 2048);
+    rspViewportVector.assign(1, RSPViewport());
+    viewportClipRatios.assign(1, {1, 1, -1, -1});
+    rspLightVector.clear();
+    rspFogVector.clear();
+    rspLookAtVector.clear();
+    matrixGroups.assign(1, MatrixGroup());
+    transformsByAddress.clear();
 }
 
 void Workload::reset() {

@@ -37,6 +37,8 @@ class State {
 public:
     struct Options {
         bool rectFixRectLR = true;
+        // Branch-on-depth commands always branch.
+        bool forceBranch = false;
     };
 
     // Limits that keep malformed or hostile display lists from running away.
@@ -100,6 +102,8 @@ public:
     uint32_t storedWord2 = 0;
     // The draw call being built and what changed since it was set up.
     DrawCall drawCall;
+    // The texture state the current draw call was set up with.
+    RSP::Texture texture;
     DrawAttributeChanges changes{0xFFFFFFFFu};
     uint64_t workloadCounter = 0;
     uint64_t presentCounter = 0;

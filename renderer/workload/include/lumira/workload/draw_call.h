@@ -91,9 +91,23 @@ struct DrawCall {
     uint8_t scissorExtendMode = 0;
     uint32_t rectFlags = 0xFFFF;
 
-    // Triangles [firstTriangle, firstTriangle + triangleCount) of the draw data.
+    // Rectangle triangles [firstTriangle, firstTriangle + triangleCount) of the draw data.
     uint32_t firstTriangle = 0;
     uint32_t triangleCount = 0;
+    // Geometry: faces [firstFace, firstFace + faceCount) of the draw data's faceIndices, the
+    // geometry mode they were drawn with and the microcode's culling and shading bits.
+    uint32_t firstFace = 0;
+    uint32_t faceCount = 0;
+    uint32_t geometryMode = 0;
+    uint32_t cullBothMask = 0;
+    uint32_t shadingSmoothMask = 0;
+    bool noN = false;
+    // Vertex depth test: 1 starts, 2 ends a group drawn when the vertex at this draw index
+    // passes the depth test.
+    uint8_t vertexTestZMode = 0;
+    uint32_t vertexTestZIndex = 0;
+    uint16_t minWorldIndex = UINT16_MAX;
+    uint16_t maxWorldIndex = 0;
     // Texel bounds sampled by the draw, per selected tile.
     std::array<std::array<int32_t, 2>, 8> texcoordMin{};
     std::array<std::array<int32_t, 2>, 8> texcoordMax{};

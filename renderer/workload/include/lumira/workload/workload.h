@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "lumira/workload/draw_call.h"
 #include "lumira/workload/fixed_rect.h"
+#include "lumira/workload/matrix.h"
 
 namespace Lumira {
 
@@ -49,14 +51,99 @@ struct FramebufferPair {
     Projection &lastProjection() { return projections[projectionCount - 1]; }
 };
 
-// Vertex arrays of every draw in the frame: four position floats, two texture-coordinate
-// floats and four colour floats per vertex, three vertices per triangle.
+// A viewport: clip space (x, y, z, w) lands on the screen at
+// (x / w * scale.x + translate.x, -y / w * scale.y + translate.y, z / w * scale.z + translate.z).
+struct RSPViewport {
+    float3 scale{};
+    float3 translate{};
+    bool operator==(const RSPViewport &) const = default;
+};
+
+// A light for the vertex shader: a direction (or a position with attenuation factors for a
+// point light), its colour and its second colour.
+struct RSPLight {
+    float3 posDir{};
+    float3 col{};
+    float3 colc{};
+    uint32_t kc = 0;
+    uint32_t kl = 0;
+    uint32_t kq = 0;
+};
+
+struct RSPFog {
+    float mul = 0.0f;
+    float offset = 0.0f;
+};
+
+struct RSPLookAt {
+    float3 x{};
+    float3 y{};
+};
+
+// How the frame interpolation may blend the matrices of a group: decompose them or not, and
+// per component (position, rotation, scale, skew, perspective, vertices, texture coordinates,
+// tiles, look-at, order, aspect) a mode; edit = 1 lets later commands change the group.
+struct MatrixGroup {
+    uint32_t id = 0xFFFFFFFFu;
+    uint8_t decompose = 1;
+    uint8_t pos = 2, rot = 2, sca = 2, skew = 2, persp = 2;
+    uint8_t vert = 0, tc = 0;
+    uint8_t tile = 2, lookAt = 2, order = 1, aspect = 0, edit = 0;
+    bool operator==(const MatrixGroup &) const = default;
+};
+
+// Everything drawn in the frame. Rectangles: four position floats, two texture-coordinate
+// floats and four colour floats per vertex, three vertices per triangle. Geometry: one entry
+// per loaded vertex in every per-vertex list (a vertex's draw index is its entry number), the
+// records those vertices refer to, and three draw indices per triangle in faceIndices.
 struct DrawData {
     std::vector<float> positions;
     std::vector<float> texcoords;
     std::vector<float> colors;
 
+    // Per-vertex lists, all in step.
+    std::vector<float3> posVector;
+    std::vector<float3> velVector;
+    std::vector<std::array<float, 2>> tcVector;
+    std::vector<std::array<float, 2>> tcVelVector;
+    std::vector<std::array<uint8_t, 4>> normColVector;
+    std::vector<uint16_t> viewProjIndices;
+    std::vector<uint16_t> worldIndices;
+    std::vector<uint16_t> fogIndices;
+    std::vector<uint16_t> lightIndices;
+    std::vector<uint8_t> lightCounts;
+    std::vector<uint16_t> lookAtIndices;
+    std::vector<float4> posTransformed;
+    std::vector<float4> posScreen;
+    // Screen positions written directly by the game: (2 x draw index [+1 for z], word).
+    std::vector<std::array<uint32_t, 2>> modifyPosUints;
+    std::vector<uint32_t> faceIndices;
+
+    // Records the vertices refer to; entry 0 of the transforms and viewports is the default
+    // that indices reset to 0 refer to.
+    std::vector<float4x4> worldTransforms;
+    std::vector<uint32_t> worldGroupIndices;
+    std::vector<uint32_t> worldSegmentedAddresses;
+    std::vector<uint32_t> worldPhysicalAddresses;
+    std::vector<uint32_t> worldVertexStarts;
+    std::vector<float4x4> viewTransforms;
+    std::vector<float4x4> projTransforms;
+    std::vector<float4x4> viewProjTransforms;
+    std::vector<uint32_t> viewProjGroupIndices;
+    std::vector<uint16_t> viewportOriginVector;
+    std::vector<RSPViewport> rspViewportVector;
+    std::vector<std::array<int16_t, 4>> viewportClipRatios;
+    std::vector<RSPLight> rspLightVector;
+    std::vector<RSPFog> rspFogVector;
+    std::vector<RSPLookAt> rspLookAtVector;
+    std::vector<MatrixGroup> matrixGroups;
+    // Physical address a committed matrix came from -> its world or projection record.
+    std::multimap<uint32_t, uint32_t> transformsByAddress;
+
+    DrawData() { clear(); }
     uint32_t triangleCount() const { return uint32_t(positions.size() / 12); }
+    uint32_t vertexCount() const { return uint32_t(worldIndices.size()); }
+    uint32_t faceCount() const { return uint32_t(faceIndices.size() / 3); }
     void clear();
 };
 
