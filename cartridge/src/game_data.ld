@@ -12,3 +12,5 @@ game_mode = 0x80364A90;
 frame_timers = 0x80365360;          /* 80 countdown bytes */
 audio_thread_queue = 0x80368238;   /* the audio thread's message queue */
 rumble_level = 0x802E8BE4;
+graphics_microcode_texts = 0x8036E660; /* per task slot: the graphics microcode's text */
+graphics_microcode_datas = 0x8036E678; /* and its data */

@@ -1,0 +1,20 @@
+/* The game's records and routines that the patches use, at the game's addresses. */
+frame_index = 0x8035805C;
+rumble_level = 0x802E8BE4;
+game_mode_low_byte = 0x80364A97;   /* the lowest byte of the game's u64 mode word */
+frame_timers = 0x80365360;
+framebuffers = 0x80000400;
+graphics_buffers = 0x803156F8;
+scheduler = 0x80315440;
+graphics_microcode_texts = 0x8036E660;
+graphics_microcode_datas = 0x8036E678;
+graphics_task_busy = 0x8036E68C;
+graphics_output_buffer = 0x8036E694;
+graphics_tasks = 0x8036E698;
+graphics_dram_stack = 0x80367750;
+graphics_yield_buffer = 0x8036AFB0;
+idle_thread = 0x80310820;
+idle_stack_top = 0x80310BD0;
+main_thread = 0x80310BD0;
+main_stack_top = 0x80312D80;
+main_thread_entry = 0x80244930;
