@@ -54,15 +54,18 @@ tivra_context ConsoleMemory::call(tivra_func_t* function, std::initializer_list<
     return ctx;
 }
 
+void register_import_slots() {
+    static const auto symbols = tivra::make_manual_patch_symbols(
+        {absent_game_function, absent_game_function, absent_game_function, absent_game_function, absent_game_function,
+         absent_game_function, absent_game_function});
+    tivra::overlays::register_manual_patch_symbols(symbols.data());
+}
+
 void register_game_and_patches() {
     static const bool registered = [] {
         tivra::cartridge::register_sections();
         tivra::patches::register_patch_sections();
-        static const auto symbols = tivra::make_manual_patch_symbols({absent_game_function, absent_game_function,
-                                                                      absent_game_function, absent_game_function,
-                                                                      absent_game_function, absent_game_function,
-                                                                      absent_game_function});
-        tivra::overlays::register_manual_patch_symbols(symbols.data());
+        register_import_slots();
         tivra::overlays::init_overlays();
         // The boot segment, as a game start loads it.
         tivra::overlays::load_overlays(0x1000, 0x8021ED00, 0x100000);

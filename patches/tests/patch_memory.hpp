@@ -32,6 +32,10 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// Registers the import slots; the game functions some slots run, which the stand-in game
+// does not have, are empty functions.
+void register_import_slots();
+
 // Registers the cartridge's sections, the patch image and the import slots, and builds the
 // function lookup as a game start does; once per process.
 void register_game_and_patches();

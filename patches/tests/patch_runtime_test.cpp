@@ -1,0 +1,153 @@
+// The stand-in game run headless through the runtime with the patches registered as the
+// program registers them: boot, idle thread, display-list finish and graphics-task
+// submission are the patches', seen in the tasks that reach the renderer. Each test runs in
+// a process of its own.
+#include "patch_memory.hpp"
+
+#include "tivra/game.hpp"
+#include "tivra/game_entry.hpp"
+#include "tivra/game_image.hpp"
+#include "tivra/game_status.hpp"
+#include "tivra/overlays.hpp"
+#include "tivra/start.hpp"
+#include "tivra_cartridge/cartridge.hpp"
+#include "tivra_patches/patches.hpp"
+#include "tivra_test/counting_renderer.hpp"
+#include "tivra_test/runtime_fixture.hpp"
+
+#include "sorvane/events.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr const char* game_id = "tk.n64.us";
+constexpr uint32_t graphics_buffers = 0x803156F8;
+constexpr uint32_t graphics_buffer_stride = 0x21498;
+constexpr uint32_t frame_list_offset = 0x48B0;
+constexpr size_t wanted_tasks = 12;
+
+using tivra_test::renderer_calls;
+
+// A graphics task as the renderer received it, with the last two commands of its list.
+struct SeenTask {
+    sorvane::OSTask task;
+    uint32_t closing_w0[2];
+};
+
+struct Seen {
+    std::mutex mutex;
+    std::vector<SeenTask> tasks;
+};
+
+Seen& seen() {
+    static Seen instance;
+    return instance;
+}
+
+uint32_t word_at(const uint8_t* rdram, uint32_t address) {
+    uint32_t value;
+    std::memcpy(&value, rdram + (address - 0x80000000u), 4);
+    return value;
+}
+
+class TaskRecorder : public tivra_test::CountingRenderer {
+public:
+    explicit TaskRecorder(uint8_t* rdram) : rdram_(rdram) {}
+    void send_dl(const sorvane::SpTaskAction& action) override {
+        SeenTask seen_task{action.task, {}};
+        const uint32_t end = action.task.data_ptr + action.task.data_size;
+        seen_task.closing_w0[0] = word_at(rdram_, end - 16);
+        seen_task.closing_w0[1] = word_at(rdram_, end - 8);
+        {
+            std::lock_guard lock(seen().mutex);
+            seen().tasks.push_back(seen_task);
+        }
+        CountingRenderer::send_dl(action);
+    }
+
+private:
+    const uint8_t* rdram_;
+};
+
+std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t* rdram, sorvane::renderer::WindowHandle,
+                                                                    bool) {
+    return std::make_unique<TaskRecorder>(rdram);
+}
+
+std::chrono::steady_clock::time_point run_deadline;
+std::atomic<bool> run_timed_out{false};
+
+bool enough_tasks() {
+    std::lock_guard lock(seen().mutex);
+    return seen().tasks.size() >= wanted_tasks;
+}
+
+void handle_window_events(void*) {
+    bool start_game = false;
+    {
+        std::lock_guard lock(renderer_calls().mutex);
+        start_game = !renderer_calls().dummy_framebuffers_before_game.empty();
+    }
+    if (start_game && !tivra::is_game_started()) {
+        tivra::start_game(game_id, "");
+    }
+    if (tivra::is_game_started() && enough_tasks()) {
+        tivra::request_exit();
+    } else if (std::chrono::steady_clock::now() > run_deadline) {
+        run_timed_out = true;
+        tivra::request_exit();
+    }
+}
+
+// Registers what the program's entry registers, in its order, and runs the game.
+void run_patched_game() {
+    run_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    tivra::GameEntry entry = tivra::game_entries.front();
+    entry.compressed_code = false;
+    entry.image_decompressor = nullptr;
+    tivra::register_game(entry);
+    tivra::cartridge::register_sections();
+    tivra::patches::register_patch_sections();
+    patch_test::register_import_slots();
+    ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(), game_id), tivra::RomSelectResult::Accepted);
+
+    tivra::StartParameters parameters;
+    tivra::Version::from_string("1.0.0", parameters.project_version);
+    parameters.microcode_lookup = tivra::cartridge::microcode_for;
+    parameters.renderer_callbacks.create_render_context = create_renderer;
+    parameters.window_callbacks.handle_window_events = handle_window_events;
+    tivra::start(parameters);
+    EXPECT_FALSE(run_timed_out) << "the game did not get there within the time limit";
+}
+
+// The game boots through the patched start and idle thread; each frame's list is closed
+// by the patch and submitted in the patch's task records.
+TEST(PatchedGame, FramesAreClosedAndSubmittedByThePatches) {
+    tivra_test::ConfigFolder config;
+    run_patched_game();
+
+    std::lock_guard lock(seen().mutex);
+    ASSERT_GE(seen().tasks.size(), wanted_tasks);
+    for (const SeenTask& seen_task : seen().tasks) {
+        const sorvane::OSTask& task = seen_task.task;
+        EXPECT_EQ(task.type, sorvane::task_type_graphics);
+        EXPECT_EQ(task.dram_stack, 0x80367750u);
+        EXPECT_EQ(task.yield_data_ptr, 0x8036AFB0u);
+        EXPECT_EQ(task.yield_data_size, 0x900u);
+        EXPECT_EQ(task.ucode, tivra::cartridge::graphics_microcode_text().address);
+        const uint32_t offset = task.data_ptr - graphics_buffers - frame_list_offset;
+        EXPECT_TRUE(offset == 0 || offset == graphics_buffer_stride) << std::hex << task.data_ptr;
+        EXPECT_GT(task.data_size, 16u);
+        EXPECT_EQ(seen_task.closing_w0[0], 0xE9000000u);
+        EXPECT_EQ(seen_task.closing_w0[1], 0xB8000000u);
+    }
+}
+
+} // namespace
