@@ -54,7 +54,14 @@ void osStartThread(void* thread);
 void osSetThreadPriority(void* thread, s32 priority);
 void osSetStatusBits(u32 request);
 s32 osSendMesg(void* queue, OSMesg message, s32 flag);
+s32 osRecvMesg(void* queue, OSMesg* message, s32 flag);
+u32 osGetStatusBits(void);
+u64 osGetTime(void);
+void* osGetCurrentFramebuffer(void);
+void* osGetNextFramebuffer(void);
+void osSetNextFramebuffer(void* framebuffer);
 
+#define OS_MESG_NOBLOCK 0
 #define OS_MESG_BLOCK 1
 #define STATUS_CLEAR_FROZEN 4
 

@@ -8,6 +8,8 @@ INCLUDE patch_game.ld
 
 /* Zero-initialised patch memory at fixed places above the image. */
 extended_display_lists = 0x80811D60; /* two per-frame buffers of 0x3A980 bytes */
+rdp_done_deferred = 0x8088A3D0;      /* byte: a display processor's end waits for the release */
+audio_parity = 0x8088A3D4;           /* retraces seen, for the audio frame's message */
 
 SECTIONS {
     .new 0x80801000 : AT(0x0) {

@@ -93,6 +93,7 @@ TEST(PatchImage, ReplacementsTakeTheGameFunctionsPlaceAndKeepTheirSize) {
 TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
     patch_test::register_game_and_patches();
     std::set<uint32_t> slots;
+    std::set<uint32_t> game_targets;
     for (uint16_t i = 0; i < 3; i++) {
         const ov::SectionTableEntry& s = patch_section(i);
         for (uint64_t k = 0; k < s.relocation_count; k++) {
@@ -108,11 +109,13 @@ TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
             } else {
                 EXPECT_EQ(r.target_section, 0u);
                 EXPECT_NE(ov::get_func_by_section_offset(r.target_section, r.target_offset), nullptr);
+                game_targets.insert(0x8021ED00 + r.target_offset);
             }
         }
     }
-    EXPECT_EQ(patch_section(0).relocation_count, 1u); // the print callback's print native
-    EXPECT_GE(patch_section(1).relocation_count, 10u);
+    // The scheduler's body calls the game's dispatcher; nothing else of the game is called.
+    EXPECT_EQ(game_targets, std::set<uint32_t>{0x802712FC});
+    EXPECT_EQ(patch_section(2).relocation_count, 0u);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000000), tivra_print_native);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000024), osSendMesg_tivra);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F00022C), tivra_idle_step_native);
