@@ -44,7 +44,12 @@ struct SeenTask {
 struct Seen {
     std::mutex mutex;
     std::vector<SeenTask> tasks;
+    uint32_t audio_tasks = 0;
+    uint32_t retraces_at_last_audio_task = 0;
+    const uint8_t* rdram = nullptr;
 };
+
+constexpr uint32_t audio_parity_address = 0x8088A3D4;
 
 Seen& seen() {
     static Seen instance;
@@ -59,7 +64,10 @@ uint32_t word_at(const uint8_t* rdram, uint32_t address) {
 
 class TaskRecorder : public tivra_test::CountingRenderer {
 public:
-    explicit TaskRecorder(uint8_t* rdram) : rdram_(rdram) {}
+    explicit TaskRecorder(uint8_t* rdram) : rdram_(rdram) {
+        std::lock_guard lock(seen().mutex);
+        seen().rdram = rdram;
+    }
     void send_dl(const sorvane::SpTaskAction& action) override {
         SeenTask seen_task{action.task, {}};
         const uint32_t end = action.task.data_ptr + action.task.data_size;
@@ -79,6 +87,16 @@ private:
 std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t* rdram, sorvane::renderer::WindowHandle,
                                                                     bool) {
     return std::make_unique<TaskRecorder>(rdram);
+}
+
+// Counts the audio tasks the scheduler starts, with the retraces the scheduler had seen.
+tivra::rsp::MicrocodeFunction counting_microcode(const sorvane::OSTask* task) {
+    if (task->type == sorvane::task_type_audio) {
+        std::lock_guard lock(seen().mutex);
+        seen().audio_tasks++;
+        seen().retraces_at_last_audio_task = word_at(seen().rdram, audio_parity_address);
+    }
+    return tivra::cartridge::microcode_for(task);
 }
 
 std::chrono::steady_clock::time_point run_deadline;
@@ -120,7 +138,7 @@ void run_patched_game() {
 
     tivra::StartParameters parameters;
     tivra::Version::from_string("1.0.0", parameters.project_version);
-    parameters.microcode_lookup = tivra::cartridge::microcode_for;
+    parameters.microcode_lookup = counting_microcode;
     parameters.renderer_callbacks.create_render_context = create_renderer;
     parameters.window_callbacks.handle_window_events = handle_window_events;
     tivra::start(parameters);
@@ -148,6 +166,26 @@ TEST(PatchedGame, FramesAreClosedAndSubmittedByThePatches) {
         EXPECT_EQ(seen_task.closing_w0[0], 0xE9000000u);
         EXPECT_EQ(seen_task.closing_w0[1], 0xB8000000u);
     }
+    // Frames reach the renderer in the order they were built: the frame index alternates.
+    for (size_t i = 1; i < seen().tasks.size(); i++) {
+        EXPECT_NE(seen().tasks[i].task.data_ptr, seen().tasks[i - 1].task.data_ptr) << i;
+    }
+}
+
+// The audio thread builds one frame on the first, third, fifth, ... retrace: each audio
+// task started follows one more odd retrace.
+TEST(PatchedGame, AudioFramesFollowEverySecondRetrace) {
+    tivra_test::ConfigFolder config;
+    run_patched_game();
+
+    std::lock_guard lock(seen().mutex);
+    ASSERT_GE(seen().audio_tasks, 3u);
+    const uint32_t retraces = seen().retraces_at_last_audio_task;
+    // Retraces 1, 3, 5, ... each ask for one frame; a task starts at a retrace after the
+    // one that asked, and a few may still be in the making.
+    const uint32_t asked = (retraces + 1) / 2;
+    EXPECT_LE(seen().audio_tasks, asked);
+    EXPECT_GE(seen().audio_tasks + 3, asked);
 }
 
 } // namespace
