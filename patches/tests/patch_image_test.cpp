@@ -2,11 +2,15 @@
 // functions called directly on console memory.
 #include "patch_memory.hpp"
 
+#include "fake_services.h"
+
 #include "tivra/game_natives.hpp"
 #include "tivra/os_natives.hpp"
 #include "tivra/overlays.hpp"
 #include "tivra_cartridge/cartridge.hpp"
 #include "tivra_patches/patches.hpp"
+#include "tivrainput/input_state.h"
+#include "tivrainput/player_assignment.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +246,52 @@ TEST(PatchDisplayListFinish, DropsAnOverflowingListWithoutWritingPastItsBuffer) 
         for (uint32_t a = c.write_at; a < c.buffer_end + 32; a += 4) {
             ASSERT_EQ(memory.word(a), 0x5A5A5A5Au) << std::hex << a;
         }
+    }
+}
+
+constexpr uint32_t rumble_level_address = 0x802E8BE4;
+constexpr uint32_t game_mode_low_byte = 0x80364A97;
+constexpr uint32_t frame_timers = 0x80365360;
+
+// The motor's level after a frame's update and one step of the host's rumble ramp.
+float rumble_after_update(ConsoleMemory& memory, uint8_t level, uint8_t mode) {
+    memory.set_byte(rumble_level_address, level);
+    memory.set_byte(game_mode_low_byte, mode);
+    memory.call(patch_func_8025B2B8, {});
+    tivrainput::update_rumble();
+    return tivrainput::get_rumble_level(0);
+}
+
+// Rumble runs while the level is 6 or more and the mode bit is set, stops on the first
+// frame either fails, and stays off below the least rumble strength.
+TEST(PatchRumble, FollowsTheLevelAndTheModeEachFrame) {
+    ConsoleMemory memory;
+    tivrainput::set_single_player_mode(true);
+    fake::ui().rumble_strength = 50.0;
+    const float on = rumble_after_update(memory, 6, 4);
+    EXPECT_GT(on, 0.0f);
+    const float higher = rumble_after_update(memory, 9, 0xFF);
+    EXPECT_GT(higher, on);
+    EXPECT_LT(rumble_after_update(memory, 5, 4), higher);
+    float level = rumble_after_update(memory, 6, 0);
+    for (int frame = 0; frame < 40; frame++) {
+        level = rumble_after_update(memory, 6, 0);
+    }
+    EXPECT_EQ(level, 0.0f);
+    fake::ui().rumble_strength = 0.01;
+    EXPECT_EQ(rumble_after_update(memory, 6, 4), 0.0f);
+}
+
+// Each non-zero timer counts down by one per frame; timers at 0 stay there.
+TEST(PatchRumble, CountsTheFrameTimersDown) {
+    ConsoleMemory memory;
+    const uint8_t before[] = {0, 1, 2, 255};
+    for (uint32_t i = 0; i < 80; i++) {
+        memory.set_byte(frame_timers + i, before[i % 4]);
+    }
+    memory.call(patch_func_8025B2B8, {});
+    for (uint32_t i = 0; i < 80; i++) {
+        EXPECT_EQ(memory.byte(frame_timers + i), before[i % 4] == 0 ? 0 : before[i % 4] - 1) << i;
     }
 }
 
