@@ -30,6 +30,7 @@ SECTIONS {
         . = 0x802712FC - 0x8021ED00; KEEP(*(.text.at_802712FC))
         . = 0x80271358 - 0x8021ED00; KEEP(*(.text.at_80271358))
         . = 0x80284E54 - 0x8021ED00; KEEP(*(.text.at_80284E54))
+        . = 0x80285000 - 0x8021ED00; KEEP(*(.text.at_80285000))
         . = ALIGN(16);
         *(.rodata .rodata.*)
         . = ALIGN(16);

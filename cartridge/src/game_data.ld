@@ -14,3 +14,7 @@ audio_thread_queue = 0x80368238;   /* the audio thread's message queue */
 rumble_level = 0x802E8BE4;
 graphics_microcode_texts = 0x8036E660; /* per task slot: the graphics microcode's text */
 graphics_microcode_datas = 0x8036E678; /* and its data */
+player_records = 0x80364AF0;        /* 256 bytes per player */
+chosen_player = 0x80364AEA;         /* the player chosen at start */
+save_load_result = 0x80364AE0;      /* what loading the record at start answered */
+save_loaded_sum = 0x80364AE4;       /* the byte sum of the record loaded at start */

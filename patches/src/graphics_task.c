@@ -41,8 +41,29 @@ _Static_assert(__builtin_offsetof(GraphicsTask, done_message) == 0x58, "task lay
 
 extern u8 graphics_dram_stack[];
 extern u8 graphics_yield_buffer[];
+/* Patch memory: the queue that hears of finished graphics tasks. */
+extern u8 graphics_done_queue[];
+extern OSMesg graphics_done_messages[];
+extern u8 graphics_done_queue_ready;
 
-/* An empty list (one dropped on overflow) sends no task. */
+#define DONE_MESSAGES 8
+
+/* Waits until the scheduler is done with the record: a record still in its lists must not
+ * be filled and sent again. */
+static void wait_for_record(GraphicsTask* task) {
+    if (!graphics_done_queue_ready) {
+        osCreateMesgQueue(graphics_done_queue, graphics_done_messages, DONE_MESSAGES);
+        graphics_done_queue_ready = 1;
+    }
+    while (task->state != 0) {
+        OSMesg done;
+        osRecvMesg(graphics_done_queue, &done, OS_MESG_BLOCK);
+        ((GraphicsTask*)done)->state = 0;
+    }
+}
+
+/* An empty list (one dropped on overflow) sends no task. Each slot has a record per frame
+ * index; a record is sent again only once the scheduler reported it finished. */
 REPLACEMENT void patch_submit_graphics_task(u32* list, u32 count, u32 slot, u32 last, u32 tag) {
     const u32 f = frame_index;
     if (list[0] == DISPLAY_LIST_MARKER) {
@@ -54,6 +75,8 @@ REPLACEMENT void patch_submit_graphics_task(u32* list, u32 count, u32 slot, u32 
     }
     graphics_task_busy[slot] = 1;
     GraphicsTask* task = (GraphicsTask*)(graphics_tasks + slot * TASK_SLOT_BYTES + f * TASK_FRAME_BYTES);
+    wait_for_record(task);
+    task->state = 1;
     task->next = 0;
     task->flags = (last & 0xFF) != 0 ? TASK_FLAGS | TASK_FLAG_LAST : TASK_FLAGS;
     task->framebuffer = FRAMEBUFFER_BASE + f * FRAMEBUFFER_BYTES;
@@ -74,7 +97,7 @@ REPLACEMENT void patch_submit_graphics_task(u32* list, u32 count, u32 slot, u32 
     task->yield_buffer = (u32)graphics_yield_buffer;
     task->yield_buffer_size = 0x900;
     task->submitter_word = tag;
-    task->done_queue = 0;
-    task->done_message = slot << 16 | (tag & 0xFFFF);
+    task->done_queue = (u32)graphics_done_queue;
+    task->done_message = (u32)task;
     osSendMesg(scheduler, task, OS_MESG_BLOCK);
 }

@@ -32,3 +32,6 @@ last_retrace_time = 0x8036BF38;
 forward_queue = 0x8036BF90;
 forward_message = 0x8036BF94;
 snapshot_retraces = 0x8036BFB8;
+player_records = 0x80364AF0;        /* 256 bytes per player */
+chosen_player = 0x80364AEA;
+serial_queue = 0x80370BF8;

@@ -10,6 +10,9 @@ INCLUDE patch_game.ld
 extended_display_lists = 0x80811D60; /* two per-frame buffers of 0x3A980 bytes */
 rdp_done_deferred = 0x8088A3D0;      /* byte: a display processor's end waits for the release */
 audio_parity = 0x8088A3D4;           /* retraces seen, for the audio frame's message */
+graphics_done_queue_ready = 0x8088A3D8;
+graphics_done_queue = 0x8088A3E0;    /* finished graphics tasks */
+graphics_done_messages = 0x8088A400; /* its 8 messages */
 
 SECTIONS {
     .new 0x80801000 : AT(0x0) {

@@ -7,7 +7,9 @@
 #include "tivra/game.hpp"
 #include "tivra/game_entry.hpp"
 #include "tivra/game_image.hpp"
+#include "tivra/config_path.hpp"
 #include "tivra/game_status.hpp"
+#include "tivra/saves.hpp"
 #include "tivra/overlays.hpp"
 #include "tivra/start.hpp"
 #include "tivra_cartridge/cartridge.hpp"
@@ -19,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -101,6 +106,7 @@ tivra::rsp::MicrocodeFunction counting_microcode(const sorvane::OSTask* task) {
 
 std::chrono::steady_clock::time_point run_deadline;
 std::atomic<bool> run_timed_out{false};
+std::atomic<bool (*)()> run_finished{nullptr};
 
 bool enough_tasks() {
     std::lock_guard lock(seen().mutex);
@@ -116,7 +122,7 @@ void handle_window_events(void*) {
     if (start_game && !tivra::is_game_started()) {
         tivra::start_game(game_id, "");
     }
-    if (tivra::is_game_started() && enough_tasks()) {
+    if (tivra::is_game_started() && run_finished.load()()) {
         tivra::request_exit();
     } else if (std::chrono::steady_clock::now() > run_deadline) {
         run_timed_out = true;
@@ -124,8 +130,10 @@ void handle_window_events(void*) {
     }
 }
 
-// Registers what the program's entry registers, in its order, and runs the game.
-void run_patched_game() {
+// Registers what the program's entry registers, in its order, and runs the game until
+// `finished` answers true (asked on the main thread while the game runs).
+void run_patched_game(bool (*finished)() = enough_tasks) {
+    run_finished = finished;
     run_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     tivra::GameEntry entry = tivra::game_entries.front();
     entry.compressed_code = false;
@@ -186,6 +194,81 @@ TEST(PatchedGame, AudioFramesFollowEverySecondRetrace) {
     const uint32_t asked = (retraces + 1) / 2;
     EXPECT_LE(seen().audio_tasks, asked);
     EXPECT_GE(seen().audio_tasks + 3, asked);
+}
+
+constexpr uint32_t record_address = 0x80364AF0;
+constexpr uint32_t load_result_address = 0x80364AE0;
+constexpr uint32_t loaded_sum_address = 0x80364AE4;
+const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
+
+// What loading the record at start answered and the record's byte sum then, and whether
+// the game saved since, with the save file as it was then.
+struct SaveRun {
+    uint32_t load_result = 0;
+    uint32_t loaded_sum = 0;
+    std::vector<uint8_t> save;
+};
+
+SaveRun& save_run() {
+    static SaveRun run;
+    return run;
+}
+
+// Finished once the game saved its record (it starts "TSK1") and the stamp.
+bool game_saved() {
+    std::vector<uint8_t> save = tivra_test::file_bytes(tivra::get_save_file_path());
+    if (save.size() != 512 || std::string(save.begin(), save.begin() + 4) != "TSK1" ||
+        !std::equal(save_stamp.begin(), save_stamp.end(), save.begin() + 63 * 8)) {
+        return false;
+    }
+    std::lock_guard lock(seen().mutex);
+    save_run().load_result = word_at(seen().rdram, load_result_address);
+    save_run().loaded_sum = word_at(seen().rdram, loaded_sum_address);
+    save_run().save = std::move(save);
+    return true;
+}
+
+std::filesystem::path save_file_path() { return tivra::get_config_path() / "saves" / (std::string(game_id) + ".bin"); }
+
+void write_save_file(const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(save_file_path().parent_path());
+    std::ofstream(save_file_path(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+}
+
+// A stored save is loaded at start through the record patch, and the game's later save
+// reaches the save file through it.
+TEST(PatchedGame, SavedRecordIsLoadedFromTheSaveFileAndSavedBack) {
+    tivra_test::ConfigFolder config;
+    std::vector<uint8_t> stored(512, 0);
+    uint32_t stored_sum = 0;
+    for (uint32_t i = 0; i < 256; i++) {
+        stored[i] = static_cast<uint8_t>(i * 7 + 3);
+        stored_sum += stored[i];
+    }
+    std::copy(save_stamp.begin(), save_stamp.end(), stored.begin() + 63 * 8);
+    write_save_file(stored);
+    run_patched_game(game_saved);
+
+    EXPECT_EQ(save_run().load_result, 0u);
+    EXPECT_EQ(save_run().loaded_sum, stored_sum);
+    ASSERT_EQ(save_run().save.size(), 512u);
+    for (uint32_t i = 4; i < 252; i++) {
+        ASSERT_EQ(save_run().save[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+    }
+}
+
+// A save without the stamp answers the mismatch code and hands nothing over: the record
+// keeps what memory held.
+TEST(PatchedGame, SaveWithoutTheStampLeavesTheRecordUntouched) {
+    tivra_test::ConfigFolder config;
+    std::vector<uint8_t> unstamped(512, 0);
+    std::fill(unstamped.begin(), unstamped.begin() + 256, 0xAB);
+    write_save_file(unstamped);
+    run_patched_game(game_saved);
+
+    EXPECT_EQ(save_run().load_result, 0x6E382u);
+    EXPECT_EQ(save_run().loaded_sum, 0u);
 }
 
 } // namespace
