@@ -15,6 +15,7 @@
 #include "tivra_cartridge/cartridge.hpp"
 #include "tivra_patches/patches.hpp"
 #include "tivra_test/counting_renderer.hpp"
+#include "tivra_test/game_run.hpp"
 #include "tivra_test/runtime_fixture.hpp"
 
 #include "sorvane/events.hpp"
@@ -22,10 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -104,37 +103,15 @@ tivra::rsp::MicrocodeFunction counting_microcode(const sorvane::OSTask* task) {
     return tivra::cartridge::microcode_for(task);
 }
 
-std::chrono::steady_clock::time_point run_deadline;
-std::atomic<bool> run_timed_out{false};
-std::atomic<bool (*)()> run_finished{nullptr};
-
 bool enough_tasks() {
     std::lock_guard lock(seen().mutex);
     return seen().tasks.size() >= wanted_tasks;
 }
 
-void handle_window_events(void*) {
-    bool start_game = false;
-    {
-        std::lock_guard lock(renderer_calls().mutex);
-        start_game = !renderer_calls().dummy_framebuffers_before_game.empty();
-    }
-    if (start_game && !tivra::is_game_started()) {
-        tivra::start_game(game_id, "");
-    }
-    if (tivra::is_game_started() && run_finished.load()()) {
-        tivra::request_exit();
-    } else if (std::chrono::steady_clock::now() > run_deadline) {
-        run_timed_out = true;
-        tivra::request_exit();
-    }
-}
-
 // Registers what the program's entry registers, in its order, and runs the game until
 // `finished` answers true (asked on the main thread while the game runs).
 void run_patched_game(bool (*finished)() = enough_tasks) {
-    run_finished = finished;
-    run_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    tivra_test::begin_game_run(finished);
     tivra::GameEntry entry = tivra::game_entries.front();
     entry.compressed_code = false;
     entry.image_decompressor = nullptr;
@@ -148,9 +125,9 @@ void run_patched_game(bool (*finished)() = enough_tasks) {
     tivra::Version::from_string("1.0.0", parameters.project_version);
     parameters.microcode_lookup = counting_microcode;
     parameters.renderer_callbacks.create_render_context = create_renderer;
-    parameters.window_callbacks.handle_window_events = handle_window_events;
+    parameters.window_callbacks.handle_window_events = tivra_test::handle_game_run_events;
     tivra::start(parameters);
-    EXPECT_FALSE(run_timed_out) << "the game did not get there within the time limit";
+    EXPECT_FALSE(tivra_test::game_run().timed_out) << "the game did not get there within the time limit";
 }
 
 // The game boots through the patched start and idle thread; each frame's list is closed
