@@ -20,6 +20,7 @@ SECTIONS {
         . = 0x802447C0 - 0x8021ED00; KEEP(*(.text.at_802447C0))
         . = 0x80244870 - 0x8021ED00; KEEP(*(.text.at_80244870))
         . = 0x80244930 - 0x8021ED00; KEEP(*(.text.at_80244930))
+        . = 0x802559F8 - 0x8021ED00; KEEP(*(.text.at_802559F8))
         . = 0x8025B2B8 - 0x8021ED00; KEEP(*(.text.at_8025B2B8))
         . = 0x80267A9C - 0x8021ED00; KEEP(*(.text.at_80267A9C))
         . = 0x80267CDC - 0x8021ED00; KEEP(*(.text.at_80267CDC))
@@ -29,6 +30,7 @@ SECTIONS {
         . = 0x802712FC - 0x8021ED00; KEEP(*(.text.at_802712FC))
         . = 0x80271358 - 0x8021ED00; KEEP(*(.text.at_80271358))
         . = 0x80284E54 - 0x8021ED00; KEEP(*(.text.at_80284E54))
+        . = 0x80285000 - 0x8021ED00; KEEP(*(.text.at_80285000))
         . = ALIGN(16);
         *(.rodata .rodata.*)
         . = ALIGN(16);

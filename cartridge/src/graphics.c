@@ -3,6 +3,8 @@
 #include "gbi.h"
 #include "graphics.h"
 
+void finish_display_list(Gfx* g, u32* length);
+
 #define PI 3.14159265f
 
 /* The graphics buffer of one frame index: the frame's records, then its display list at
@@ -123,7 +125,15 @@ u32 build_frame(u8* buffer, u32 list_offset, void* framebuffer, const FrameState
     const u32 hud = state->buttons ? G_RGBA16(255, 200, 40, 1) : G_RGBA16(240, 240, 240, 1);
     gfx(&g, G_SETFILLCOLOR << 24, hud << 16 | hud);
     gfx(&g, G_FILLRECT << 24 | G_XY(20 + bar, 220), G_XY(20, 212));
+    u32 length;
+    finish_display_list(g, &length);
+    return length;
+}
+
+/* Closes the frame's list with a full sync and its end; `length` receives the list's
+ * command count, the closing commands included. */
+AT(802559F8) void finish_display_list(Gfx* g, u32* length) {
     gfx(&g, G_RDPFULLSYNC << 24, 0);
     gfx(&g, G_ENDDL << 24, 0);
-    return (u32)(g - list);
+    *length = (u32)(g - (Gfx*)(graphics_buffers + frame_index * GRAPHICS_BUFFER_STRIDE + FRAME_LIST_OFFSET));
 }

@@ -1,5 +1,6 @@
-/* The save handler: a thread of its own that writes the player record to EEPROM when the
- * game asks, then the stamp that marks the save as initialised. */
+/* The save handler: a thread of its own that loads the player record from EEPROM when it
+ * starts and writes it when the game asks, then the stamp that marks the save as
+ * initialised. */
 #include "game.h"
 
 #define SAVE_BLOCK_STAMP 63
@@ -10,11 +11,24 @@ static OSMesgQueue request_queue;
 static OSMesg request_messages[4];
 static OSMesgQueue eeprom_queue;
 static OSMesg eeprom_messages[1];
-static u8 player_record[256] __attribute__((aligned(8)));
+extern u8 player_records[];
+extern u8 chosen_player;
+extern s32 save_load_result;
+extern u32 save_loaded_sum;
 static const u32 save_stamp[2] __attribute__((aligned(8))) = {0x87569AB6, 0xCD076AEC};
+
+/* Saves (mode 1) or loads (mode 0) the record of `player`; answers 0 on success. */
+AT(80285000) s32 save_record(u32 player, u32 mode) {
+    u8* record = player_records + 256 * player;
+    if (mode == 1) {
+        return osEepromLongWrite(&eeprom_queue, SAVE_BLOCK_RECORD, record, 256);
+    }
+    return osEepromLongRead(&eeprom_queue, SAVE_BLOCK_RECORD, record, 256);
+}
 
 /* The record: a fixed signature and pattern, then the frame count of the save. */
 static void fill_record(u32 frame) {
+    u8* player_record = player_records + 256 * chosen_player;
     player_record[0] = 'T';
     player_record[1] = 'S';
     player_record[2] = 'K';
@@ -30,11 +44,17 @@ static void fill_record(u32 frame) {
 
 static void save_thread(void* arg) {
     (void)arg;
+    save_load_result = save_record(chosen_player, 0);
+    u32 sum = 0;
+    for (u32 i = 0; i < 256; i++) {
+        sum += player_records[256 * chosen_player + i];
+    }
+    save_loaded_sum = sum;
     for (;;) {
         OSMesg message;
         osRecvMesg(&request_queue, &message, OS_MESG_BLOCK);
         fill_record((u32)message);
-        osEepromLongWrite(&eeprom_queue, SAVE_BLOCK_RECORD, player_record, sizeof(player_record));
+        save_record(chosen_player, 1);
         osEepromLongWrite(&eeprom_queue, SAVE_BLOCK_STAMP, (u8*)save_stamp, sizeof(save_stamp));
     }
 }

@@ -8,6 +8,11 @@ extern u8 graphics_microcode_data[];
 #define GRAPHICS_MICROCODE_TEXT_SIZE 0x1390
 #define GRAPHICS_MICROCODE_DATA_SIZE 0x420
 
+/* The microcode of each graphics task slot, where the game keeps it. */
+#define GRAPHICS_SLOTS 6
+extern u8* graphics_microcode_texts[GRAPHICS_SLOTS];
+extern u8* graphics_microcode_datas[GRAPHICS_SLOTS];
+
 static u64 scheduler_stack[0x400];
 static u64 graphics_yield_buffer[0x180];
 static u64 graphics_dram_stack[0x80];
@@ -30,6 +35,10 @@ static void finish(SchedTask* task) {
 }
 
 AT(80270D20) void scheduler_create(Scheduler* sc, s32 priority) {
+    for (u32 slot = 0; slot < GRAPHICS_SLOTS; slot++) {
+        graphics_microcode_texts[slot] = graphics_microcode_text;
+        graphics_microcode_datas[slot] = graphics_microcode_data;
+    }
     osCreateMesgQueue(&sc->queue, sc->queue_messages, 16);
     osCreateMesgQueue(&sc->command_queue, sc->command_messages, 8);
     osCreateMesgQueue(&graphics_done_queue, graphics_done_messages, 4);

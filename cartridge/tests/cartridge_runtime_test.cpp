@@ -10,14 +10,13 @@
 #include "tivra/saves.hpp"
 #include "tivra/start.hpp"
 #include "tivra_test/counting_renderer.hpp"
+#include "tivra_test/game_run.hpp"
 #include "tivra_test/runtime_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -67,28 +66,6 @@ void set_rumble(int controller, bool on) {
 
 uint64_t connected_device(int controller) { return controller == 0 ? (uint64_t{1} << 32) | 1 : 0; }
 
-// What ends a run: the test's condition met, or the time limit reached.
-std::atomic<bool (*)()> run_finished{nullptr};
-std::chrono::steady_clock::time_point run_deadline;
-std::atomic<bool> run_timed_out{false};
-
-void handle_window_events(void*) {
-    bool start_game = false;
-    {
-        std::lock_guard lock(renderer_calls().mutex);
-        start_game = !renderer_calls().dummy_framebuffers_before_game.empty();
-    }
-    if (start_game && !tivra::is_game_started()) {
-        tivra::start_game(game_id, "");
-    }
-    if (tivra::is_game_started() && run_finished.load()()) {
-        tivra::request_exit();
-    } else if (std::chrono::steady_clock::now() > run_deadline) {
-        run_timed_out = true;
-        tivra::request_exit();
-    }
-}
-
 std::vector<std::string>& shown_errors() {
     static std::vector<std::string> errors;
     return errors;
@@ -110,8 +87,7 @@ tivra::GameEntry cartridge_entry(Mode mode) {
 // Runs the cartridge's image of `mode` until `finished` answers true (asked on the main
 // thread after each round of window events) or 30 seconds passed.
 void run_cartridge(Mode mode, bool (*finished)()) {
-    run_finished = finished;
-    run_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    tivra_test::begin_game_run(finished);
     tivra::register_game(cartridge_entry(mode));
     tivra::cartridge::register_sections();
     ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(mode), game_id), tivra::RomSelectResult::Accepted);
@@ -125,10 +101,10 @@ void run_cartridge(Mode mode, bool (*finished)()) {
     parameters.input_callbacks.get_input = get_input;
     parameters.input_callbacks.get_connected_device_info = connected_device;
     parameters.input_callbacks.set_rumble = set_rumble;
-    parameters.window_callbacks.handle_window_events = handle_window_events;
+    parameters.window_callbacks.handle_window_events = tivra_test::handle_game_run_events;
     parameters.error_callback = [](const char* message) { shown_errors().emplace_back(message); };
     tivra::start(parameters);
-    EXPECT_FALSE(run_timed_out) << "the cartridge did not get there within the time limit";
+    EXPECT_FALSE(tivra_test::game_run().timed_out) << "the cartridge did not get there within the time limit";
     EXPECT_TRUE(shown_errors().empty()) << shown_errors().front();
 }
 

@@ -21,7 +21,7 @@ bool in_section(const SymbolContext& context, uint16_t section_index, uint32_t t
 
 CallTargetResult resolve_call_target(const SymbolContext& context, uint16_t preferred_section, uint32_t target,
                                      size_t& func_index_out) {
-    if (context.use_lookup_for_all_function_calls) {
+    if (context.use_lookup_for_all_function_calls || context.lookup_call_targets.contains(target)) {
         return CallTargetResult::UseLookup;
     }
     bool in_preferred = in_section(context, preferred_section, target);
@@ -79,7 +79,7 @@ bool generate_call(const InstructionStep& step, uint32_t target, bool tail_call,
             }
             break;
         case CallTargetResult::UseLookup:
-            if (!t.context.use_lookup_for_all_function_calls) {
+            if (!t.context.use_lookup_for_all_function_calls && !t.context.lookup_call_targets.contains(target)) {
                 fmt::print(stderr, "[Info] Ambiguous jal target 0x{:08X} in function {}, falling back to function lookup\n",
                            target, t.func.name);
             }

@@ -2,6 +2,7 @@
 
 #include "sorvane/error.hpp"
 #include "sorvane/events.hpp"
+#include "sorvane/message_queue.hpp"
 #include "sorvane/renderer_context.hpp"
 #include "sorvane/timers.hpp"
 #include "tivra/cartridge.hpp"
@@ -125,6 +126,10 @@ TIVRA_FUNC void tivra_print_native(uint8_t* rdram, tivra_context* ctx) {
     for (uint32_t i = 0; i < length; i++) {
         std::putchar(MEM_BU(static_cast<int64_t>(i), start));
     }
+}
+
+TIVRA_FUNC void tivra_idle_step_native(uint8_t* rdram, tivra_context* ctx) {
+    sorvane::run_idle_step(rdram);
 }
 
 TIVRA_FUNC void tivra_request_exit_native(uint8_t* rdram, tivra_context* ctx) {

@@ -1,19 +1,9 @@
 #include "tivra/patch_symbols.hpp"
 
-#include "sorvane/message_queue.hpp"
 #include "tivra/cartridge.hpp"
 #include "tivra/game_natives.hpp"
 #include "tivra/os_natives.hpp"
 #include "tivra/saves.hpp"
-
-namespace {
-
-// The OS emulation's idle step in the form patch code calls.
-TIVRA_FUNC void idle_step_native(uint8_t* rdram, tivra_context* ctx) {
-    sorvane::run_idle_step(rdram);
-}
-
-} // namespace
 
 namespace tivra {
 
@@ -74,7 +64,7 @@ make_manual_patch_symbols(const PatchSymbolTargets& targets) {
         {0x8F000220, osSetThreadPriority_tivra},
         {0x8F000224, osGetAudioBufferLength_tivra},
         {0x8F000228, osQueueAudioBuffer_tivra},
-        {0x8F00022C, idle_step_native},
+        {0x8F00022C, tivra_idle_step_native},
         {0x8F000230, osGetNextFramebuffer_tivra},
         {0x8F000234, osGetCurrentFramebuffer_tivra},
         {0x8F000238, osSetNextFramebuffer_tivra},

@@ -33,14 +33,21 @@ public:
 
     BuiltProgram build() {
         out_.image.assign(desc_.image_size, 0);
+        out_.has_header = desc_.has_header;
         make_sections();
         place_contents();
         collect_functions();
         bind_natives();
         find_entry();
+        collect_replacements_and_exports();
         collect_relocations();
-        write_header(out_.image, {out_.entry_address, desc_.header_name, desc_.cartridge_id, desc_.country,
-                                  desc_.version});
+        for (uint32_t address : desc_.lookup_calls) {
+            ctx().lookup_call_targets.insert(address);
+        }
+        if (desc_.has_header) {
+            write_header(out_.image, {out_.entry_address, desc_.header_name, desc_.cartridge_id, desc_.country,
+                                      desc_.version});
+        }
         hash_ranges();
         out_.context.rom = out_.image;
         return std::move(out_);
@@ -55,7 +62,7 @@ private:
             section.name = s.name;
             section.ram_addr = s.vram;
             section.rom_addr = s.rom;
-            section.executable = true;
+            section.executable = s.code;
             section.fixed_address = true;
             ctx().sections.push_back(std::move(section));
         }
@@ -131,6 +138,9 @@ private:
                 throw std::runtime_error(fmt::format("function {} is not made of whole instructions", sym->name));
             }
             const N64Tivra::SectionInfo& section = ctx().sections[*index];
+            if (!desc_.sections[*index].code) {
+                throw std::runtime_error(fmt::format("function {} lies in the data section {}", sym->name, section.name));
+            }
             N64Tivra::FunctionInfo func;
             func.vram = address;
             func.rom = section.rom_addr + (address - section.ram_addr);
@@ -189,6 +199,9 @@ private:
     }
 
     void find_entry() {
+        if (desc_.entry.empty()) {
+            return;
+        }
         const ElfSymbol* sym = symbol_named(desc_.entry);
         if (sym == nullptr) {
             throw std::runtime_error(fmt::format("the entry symbol {} is not defined", desc_.entry));
@@ -199,6 +212,50 @@ private:
         }
         out_.entry_address = sym->value;
         out_.entry_function = found->second.front();
+    }
+
+    // The code function a program symbol names.
+    size_t function_named(const std::string& symbol, const char* what) const {
+        const ElfSymbol* sym = symbol_named(symbol);
+        const auto found = sym == nullptr ? out_.context.functions_by_vram.end()
+                                          : out_.context.functions_by_vram.find(sym->value);
+        if (found == out_.context.functions_by_vram.end() || out_.context.functions[found->second.front()].words.empty()) {
+            throw std::runtime_error(fmt::format("{} {} is not a function of the program", what, symbol));
+        }
+        return found->second.front();
+    }
+
+    // A function that takes a game function's place is named after the game's address.
+    void collect_replacements_and_exports() {
+        for (const auto& [symbol, game_address] : desc_.replaces) {
+            const size_t index = function_named(symbol, "the replacement");
+            N64Tivra::FunctionInfo& func = ctx().functions[index];
+            ctx().functions_by_name.erase(func.name);
+            func.name = fmt::format("{}_func_{:08X}", desc_.name, game_address);
+            ctx().functions_by_name[func.name] = index;
+            out_.replacements.emplace_back(game_address, index);
+        }
+        for (const auto& [name, symbol] : desc_.exports) {
+            out_.exports.emplace_back(name, ctx().functions[function_named(symbol, "the export")].vram);
+        }
+    }
+
+    std::optional<uint16_t> game_section_of(uint32_t address) const {
+        for (const ProgramDescription::GameSection& g : desc_.game_sections) {
+            if (address >= g.vram && uint64_t(address) < uint64_t(g.vram) + g.size) {
+                return g.index;
+            }
+        }
+        return std::nullopt;
+    }
+
+    uint32_t game_section_vram(uint16_t index) const {
+        for (const ProgramDescription::GameSection& g : desc_.game_sections) {
+            if (g.index == index) {
+                return g.vram;
+            }
+        }
+        return 0;
     }
 
     // The address a relocated field refers to, from the linked contents. A high half pairs
@@ -242,6 +299,9 @@ private:
                 continue;
             }
             const uint16_t index = *section_holding(s.addr, s.size);
+            if (!desc_.sections[index].code) {
+                continue;
+            }
             const uint32_t vram = ctx().sections[index].ram_addr;
             std::vector<ElfRelocation> relocs = elf_.relocations_for(e);
             for (size_t k = 0; k < relocs.size(); k++) {
@@ -257,7 +317,17 @@ private:
                 TableReloc entry;
                 entry.offset = r.offset - vram;
                 entry.kind = r.type;
-                if (native_addresses_.contains(target)) {
+                const std::optional<uint16_t> game_section = game_section_of(target);
+                if (game_section && r.type == r_mips_26) {
+                    // A call of the game: through the lookup, listed against the game section.
+                    ctx().lookup_call_targets.insert(target);
+                    entry.target_section = *game_section;
+                    entry.target_offset = target - game_section_vram(*game_section);
+                } else if (!desc_.game_sections.empty() && !native_addresses_.contains(target)) {
+                    // Beside a game only its calls and the natives' are listed: the
+                    // program's own addresses are fixed.
+                    continue;
+                } else if (native_addresses_.contains(target)) {
                     entry.target_section = absolute_target;
                     entry.target_offset = target;
                 } else if (std::optional<uint16_t> target_index = section_with_contents(target)) {

@@ -8,6 +8,7 @@
 #include <N64Tivra/symbol_context.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,12 @@ struct BuiltProgram {
     uint16_t natives_section = 0;
     std::vector<std::string> source_names; // the program's name of each function
     std::vector<uint8_t> image; // in the console's byte order, header and checksum written
+    bool has_header = true;
     std::vector<std::vector<TableReloc>> relocations; // per code section
     uint32_t entry_address = 0;
-    size_t entry_function = 0;
+    std::optional<size_t> entry_function;
+    std::vector<std::pair<uint32_t, size_t>> replacements; // game address, function index
+    std::vector<std::pair<std::string, uint32_t>> exports; // export name, function address
     std::vector<HashedRange> hashes;
 };
 

@@ -50,6 +50,22 @@ std::string identifier_member(const json& object, const char* key, const std::st
     return text;
 }
 
+// {"symbol": address, ...}, or nothing when the key is absent.
+std::map<std::string, uint32_t> address_map(const json& object, const char* key) {
+    std::map<std::string, uint32_t> out;
+    if (!object.contains(key)) {
+        return out;
+    }
+    const json& map = object.at(key);
+    if (!map.is_object()) {
+        throw std::runtime_error(fmt::format("\"{}\" must map program symbols to addresses", key));
+    }
+    for (const auto& [symbol, value] : map.items()) {
+        out[symbol] = number_value(value, fmt::format("{} {}", key, symbol));
+    }
+    return out;
+}
+
 } // namespace
 
 ProgramDescription parse_program_description(const std::string& json_text) {
@@ -64,10 +80,11 @@ ProgramDescription parse_program_description(const std::string& json_text) {
     }
     ProgramDescription d;
     d.name = identifier_member(root, "name", "the description");
-    d.entry = string_member(root, "entry", "the description");
+    d.entry = optional_string(root, "entry");
     d.image_size = modtool::address_member(root, "image_size", "the description");
 
-    const json& header = member(root, "header", "the description");
+    d.has_header = root.contains("header");
+    const json& header = d.has_header ? root.at("header") : json::object({{"name", ""}, {"cartridge_id", "--"}});
     d.header_name = string_member(header, "name", "\"header\"");
     if (d.header_name.size() > 20) {
         throw std::runtime_error("\"header\": \"name\" takes at most 20 characters");
@@ -104,6 +121,12 @@ ProgramDescription parse_program_description(const std::string& json_text) {
         s.vram = modtool::address_member(entry, "vram", where);
         s.rom = modtool::address_member(entry, "rom", where);
         s.max_size = modtool::address_member(entry, "max_size", where);
+        if (entry.contains("code")) {
+            if (!entry.at("code").is_boolean()) {
+                throw std::runtime_error(fmt::format("{}: \"code\" must be true or false", where));
+            }
+            s.code = entry.at("code").get<bool>();
+        }
         if (s.vram % 4 != 0 || s.rom % 4 != 0) {
             throw std::runtime_error(fmt::format("{} must start on a word", where));
         }
@@ -182,6 +205,37 @@ ProgramDescription parse_program_description(const std::string& json_text) {
         hash.symbol = string_member(entry, "symbol", fmt::format("hash {}", hash.name));
         hash.size = modtool::address_member(entry, "size", fmt::format("hash {}", hash.name));
         d.hashes.push_back(std::move(hash));
+    }
+
+    for (const auto& [symbol, address] : address_map(root, "replaces")) {
+        d.replaces[symbol] = address;
+    }
+    if (root.contains("exports")) {
+        const json& exports = root.at("exports");
+        if (!exports.is_object()) {
+            throw std::runtime_error("\"exports\" must map export names to program symbols");
+        }
+        for (const auto& [name, symbol] : exports.items()) {
+            d.exports[name] = string_value(symbol, fmt::format("export {}", name));
+        }
+    }
+    for (const json& entry : array_member(root, "game_sections")) {
+        ProgramDescription::GameSection g;
+        const std::string where = "a game section";
+        const uint32_t index = modtool::address_member(entry, "index", where);
+        if (index >= 0xFFFE) {
+            throw std::runtime_error("a game section's index must lie below 0xFFFE");
+        }
+        g.index = static_cast<uint16_t>(index);
+        g.vram = modtool::address_member(entry, "vram", where);
+        g.size = modtool::address_member(entry, "size", where);
+        d.game_sections.push_back(g);
+    }
+    for (const json& entry : array_member(root, "lookup_calls")) {
+        d.lookup_calls.push_back(number_value(entry, "a lookup call"));
+    }
+    if (d.entry.empty() && d.has_header) {
+        throw std::runtime_error("an image with a header needs an \"entry\"");
     }
     return d;
 }

@@ -16,6 +16,13 @@ struct ProgramDescription {
         uint32_t vram = 0;
         uint32_t rom = 0;
         uint32_t max_size = 0; // bytes of the image the section may take
+        bool code = true;      // false: data only, placed in the image but not in the tables
+    };
+    // A code section of the game that this program calls into at fixed addresses.
+    struct GameSection {
+        uint16_t index = 0; // the game's base-section index
+        uint32_t vram = 0;
+        uint32_t size = 0;
     };
     struct Native {
         std::string symbol; // the program's name for it
@@ -36,6 +43,7 @@ struct ProgramDescription {
 
     std::string name;           // C identifier: prefix of the generated files and names
     std::string entry;          // symbol of the entry routine
+    bool has_header = true;     // false: a raw image of the sections, no header or checksum
     std::string header_name;    // the image header's name field (up to 20 characters)
     std::string cartridge_id;   // two characters
     char country = 'E';
@@ -50,6 +58,16 @@ struct ProgramDescription {
     std::vector<Native> natives; // in name order, 4 bytes apart from native_base on unless fixed
     std::vector<Image> images;
     std::vector<Hash> hashes;
+    // Functions that take the place of game functions: program symbol -> game address.
+    std::map<std::string, uint32_t> replaces;
+    // Names under which mods import functions of the program: export name -> symbol.
+    std::map<std::string, std::string> exports;
+    // Calls into these sections go through the function lookup, with a relocation to the
+    // game section; only such calls and calls of natives are listed as relocations.
+    std::vector<GameSection> game_sections;
+    // Functions of this program whose calls go through the function lookup, so that
+    // another program's function registered for the same address can take their place.
+    std::vector<uint32_t> lookup_calls;
 };
 
 // Parses the description; throws std::runtime_error naming the offending entry.

@@ -241,6 +241,13 @@ TEST(ProgramFaults, DescriptionsAndProgramsTheToolRefuses) {
         {with("\"native_base\": \"0x8F200000\"", "\"native_base\": \"0x8F300000\""), "not at its native address"},
         {with("\"symbol\": \"weights\"", "\"symbol\": \"nothing\""), "nothing is not defined"},
         {with("{\"0x34\": 7}", "{\"0x300000\": 7}"), "outside the image"},
+        {with("\"natives\":", "\"replaces\": {\"nothing\": \"0x80300000\"}, \"natives\":"),
+         "the replacement nothing is not a function"},
+        {with("\"natives\":", "\"exports\": {\"print\": \"nothing\"}, \"natives\":"),
+         "the export nothing is not a function"},
+        {with("\"natives\":", "\"game_sections\": [{\"index\": 65534, \"vram\": 0, \"size\": 0}], \"natives\":"),
+         "below 0xFFFE"},
+        {with("\"entry\": \"fixture_entry\",", ""), "needs an \"entry\""},
     };
     for (const auto& c : cases) {
         EXPECT_THAT(build_error(c.description), HasSubstr(c.error)) << c.description;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace N64Tivra {
@@ -128,6 +129,9 @@ public:
     std::vector<uint8_t> rom;
     bool skip_validating_reloc_calls = true; // the jump-addend flag
     bool use_lookup_for_all_function_calls = false;
+    // Calls to these addresses go through the function lookup, so that a function
+    // registered later for the address (a patch) takes the place of the one here.
+    std::unordered_set<uint32_t> lookup_call_targets;
 
     std::unordered_map<std::string, size_t> functions_by_name;
     std::vector<std::string> dependencies;

@@ -17,6 +17,9 @@ TIVRA_FUNC void tivra_get_analog_inverted_axes(uint8_t* rdram, tivra_context* ct
 
 // For patch and game code.
 TIVRA_FUNC void tivra_print_native(uint8_t* rdram, tivra_context* ctx);
+// The OS emulation's idle step: blocks for one external message, delivers it and lets a
+// higher-priority ready thread run.
+TIVRA_FUNC void tivra_idle_step_native(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void tivra_request_exit_native(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void tivra_load_overlays_native(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void tivra_error(uint8_t* rdram, tivra_context* ctx);

@@ -30,6 +30,12 @@ struct ProgramSymbol {
     uint32_t address;
 };
 
+// A function of the program that takes the place of the game function at an address.
+struct ProgramReplacement {
+    uint32_t game_address;
+    tivra_func_t* native;
+};
+
 struct TranslatedProgram {
     overlays::SectionTableData sections; // for overlays::register_base_sections
     overlays::OverlayIdTable overlay_ids;
@@ -39,6 +45,12 @@ struct TranslatedProgram {
     std::span<const ProgramImage> images;
     std::span<const ProgramHash> hashes;
     std::span<const ProgramSymbol> functions; // by address
+    // A program without an image header (an image placed into memory beside the game):
+    // its image bytes in the console's byte order, the game functions its functions
+    // replace, and its exports (the list goes on to an entry with a null name).
+    std::span<const uint8_t> raw_image;
+    std::span<const ProgramReplacement> replacements;
+    std::span<const overlays::PatchExportEntry> exports;
 };
 
 } // namespace tivra

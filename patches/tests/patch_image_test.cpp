@@ -1,0 +1,298 @@
+// The patch image's tables as the runtime and the mod system read them, and the patch
+// functions called directly on console memory.
+#include "patch_memory.hpp"
+
+#include "fake_services.h"
+
+#include "tivra/game_natives.hpp"
+#include "tivra/os_natives.hpp"
+#include "tivra/overlays.hpp"
+#include "tivra_cartridge/cartridge.hpp"
+#include "tivra_patches/patches.hpp"
+#include "tivrainput/input_state.h"
+#include "tivrainput/player_assignment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+TIVRA_FUNC void patch_func_80801B14(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_802559F8(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_8025B2B8(uint8_t* rdram, tivra_context* ctx);
+
+namespace {
+
+namespace ov = tivra::overlays;
+using patch_test::ConsoleMemory;
+
+constexpr uint32_t j_opcode = 2;   // a tail call
+constexpr uint32_t jal_opcode = 3;
+
+uint32_t image_word(uint32_t offset) {
+    const auto image = tivra::patches::program().raw_image;
+    return uint32_t{image[offset]} << 24 | uint32_t{image[offset + 1]} << 16 | uint32_t{image[offset + 2]} << 8 |
+           image[offset + 3];
+}
+
+const ov::SectionTableEntry& patch_section(uint16_t index) {
+    return tivra::patches::program().sections.sections[index];
+}
+
+TEST(PatchImage, SectionsLieAtTheirPlacesInTheImage) {
+    const tivra::TranslatedProgram& patches = tivra::patches::program();
+    ASSERT_EQ(patches.raw_image.size(), 0xECA0u);
+    ASSERT_EQ(patches.sections.count, 3u);
+    struct Expected {
+        uint32_t rom, vram, max_size;
+    };
+    const Expected expected[] = {{0x0, 0x80801000, 0xE10}, {0xE10, 0x80801E10, 0xD748}, {0xE558, 0x8080F558, 0x40}};
+    for (uint16_t i = 0; i < 3; i++) {
+        const ov::SectionTableEntry& s = patch_section(i);
+        EXPECT_EQ(s.rom_offset, expected[i].rom) << i;
+        EXPECT_EQ(s.link_address, expected[i].vram) << i;
+        EXPECT_GT(s.code_size, 0u) << i;
+        EXPECT_LE(s.code_size, expected[i].max_size) << i;
+        EXPECT_EQ(s.section_index, i);
+        for (uint64_t f = 0; f < s.function_count; f++) {
+            EXPECT_LE(s.functions[f].offset + s.functions[f].code_size, s.code_size) << i << " " << f;
+        }
+    }
+    // The first word is the first instruction of the first new function.
+    EXPECT_EQ(patch_section(0).functions[0].offset, 0u);
+    EXPECT_NE(image_word(0), 0u);
+    // The print callback and the print lie where the game's indirect calls expect them.
+    bool found_print = false;
+    for (uint64_t f = 0; f < patch_section(0).function_count; f++) {
+        found_print |= patch_section(0).functions[f].offset == 0xB14 &&
+                       patch_section(0).functions[f].native == patch_func_80801B14;
+    }
+    EXPECT_TRUE(found_print);
+}
+
+TEST(PatchImage, ReplacementsTakeTheGameFunctionsPlaceAndKeepTheirSize) {
+    patch_test::register_game_and_patches();
+    const tivra::TranslatedProgram& patches = tivra::patches::program();
+    const ov::SectionTableEntry& replacements = patch_section(1);
+    ASSERT_EQ(patches.replacements.size(), replacements.function_count);
+    const ov::PatchedFunctionMap patched = ov::get_patched_functions();
+    for (const tivra::ProgramReplacement& r : patches.replacements) {
+        // The lookup answers the game address with the patch.
+        EXPECT_EQ(get_function(static_cast<int32_t>(r.game_address)), r.native) << std::hex << r.game_address;
+        const auto found = patched.find(r.native);
+        ASSERT_NE(found, patched.end()) << std::hex << r.game_address;
+        EXPECT_EQ(found->second.first, 1u);
+    }
+    // The game's record keeps its place and the game function's own code.
+    const ov::SectionTableData base = tivra::cartridge::section_table();
+    ov::FuncEntry rumble{};
+    ASSERT_TRUE(ov::find_section_function(0, 0x8025B2B8 - base.sections[0].link_address, rumble));
+    EXPECT_EQ(rumble.native, patch_func_8025B2B8);
+    EXPECT_GT(rumble.code_size, 0u);
+}
+
+// Relocations list only calls (jumps with and without link): of the game, against its section, and of natives, by the
+// import slot's address, which the stored jump holds and which resolves to the slot's native.
+TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
+    patch_test::register_game_and_patches();
+    std::set<uint32_t> slots;
+    std::set<uint32_t> game_targets;
+    for (uint16_t i = 0; i < 3; i++) {
+        const ov::SectionTableEntry& s = patch_section(i);
+        for (uint64_t k = 0; k < s.relocation_count; k++) {
+            const ov::RelocEntry& r = s.relocations[k];
+            EXPECT_EQ(r.kind, 4u);
+            const uint32_t word = image_word(s.rom_offset + r.offset);
+            EXPECT_TRUE(word >> 26 == jal_opcode || word >> 26 == j_opcode) << std::hex << word;
+            if (r.target_section == ov::SectionAbsolute) {
+                EXPECT_EQ(r.target_offset >> 24, 0x8Fu);
+                EXPECT_EQ((word & 0x03FFFFFF) << 2, r.target_offset & 0x0FFFFFFF);
+                EXPECT_NE(ov::get_func_by_section_offset(r.target_section, r.target_offset), nullptr);
+                slots.insert(r.target_offset);
+            } else {
+                EXPECT_EQ(r.target_section, 0u);
+                EXPECT_NE(ov::get_func_by_section_offset(r.target_section, r.target_offset), nullptr);
+                game_targets.insert(0x8021ED00 + r.target_offset);
+            }
+        }
+    }
+    // The scheduler's body calls the game's dispatcher; nothing else of the game is called.
+    EXPECT_EQ(game_targets, std::set<uint32_t>{0x802712FC});
+    EXPECT_EQ(patch_section(2).relocation_count, 0u);
+    EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000000), tivra_print_native);
+    EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000024), osSendMesg_tivra);
+    EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F00022C), tivra_idle_step_native);
+    EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000258), tivra_rumble_start_native);
+    EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F00025C), tivra_rumble_stop_native);
+    EXPECT_TRUE(slots.contains(0x8F000000));
+    EXPECT_TRUE(slots.contains(0x8F00022C));
+}
+
+TEST(PatchImage, PrintIsExportedAsTivraPrintf) {
+    patch_test::register_game_and_patches();
+    const ov::SectionTableEntry& exports = patch_section(2);
+    ASSERT_EQ(exports.function_count, 1u);
+    EXPECT_EQ(exports.functions[0].offset, 0u);
+    EXPECT_EQ(ov::get_base_export("tivra_printf"), reinterpret_cast<void*>(exports.functions[0].native));
+}
+
+std::string printed(ConsoleMemory& memory, tivra_func_t* print, const std::string& format,
+                    std::initializer_list<uint32_t> args) {
+    constexpr uint32_t format_address = 0x80200000;
+    memory.set_string(format_address, format);
+    std::vector<uint32_t> all{format_address};
+    all.insert(all.end(), args);
+    testing::internal::CaptureStdout();
+    tivra_context ctx;
+    switch (all.size()) {
+    case 1: ctx = memory.call(print, {all[0]}); break;
+    case 2: ctx = memory.call(print, {all[0], all[1]}); break;
+    case 3: ctx = memory.call(print, {all[0], all[1], all[2]}); break;
+    default: ctx = memory.call(print, {all[0], all[1], all[2], all[3]}); break;
+    }
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<int32_t>(ctx.r2), static_cast<int32_t>(out.size()));
+    return out;
+}
+
+// Debug output reaches standard output through the native print, in runs of the engine.
+TEST(PatchPrint, FormatsToStandardOutput) {
+    ConsoleMemory memory;
+    constexpr uint32_t text = 0x80210000;
+    memory.set_string(text, "HUD");
+    struct Case {
+        std::string format;
+        std::initializer_list<uint32_t> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no conversions here\n", {}, "no conversions here\n"},
+        {"%d %u %x", {static_cast<uint32_t>(-42), 7, 0xBEEF}, "-42 7 beef"},
+        {"%X|%08x", {0xBEEF, 0xBEEF}, "BEEF|0000beef"},
+        {"[%5d|%05d|%s]", {42, static_cast<uint32_t>(-42), text}, "[   42|-0042|HUD]"},
+        {"100%% %c", {'Z'}, "100% Z"},
+        {"a run longer than the engine's buffer of thirty-two characters, %s twice", {text},
+         "a run longer than the engine's buffer of thirty-two characters, HUD twice"},
+    };
+    for (const Case& c : cases) {
+        for (tivra_func_t* print : {patch_func_80801B14, patch_section(2).functions[0].native}) {
+            EXPECT_EQ(printed(memory, print, c.format, c.args), c.expected) << c.format;
+        }
+    }
+    // The game's indirect print address reaches the same function once the boot hook ran.
+    ov::add_loaded_function(0x8029A7E4, patch_func_80801B14);
+    EXPECT_EQ(get_function(static_cast<int32_t>(0x8029A7E4u)), patch_func_80801B14);
+}
+
+constexpr uint32_t frame_index_address = 0x8035805C;
+constexpr uint32_t game_list_start = 0x803156F8 + 0x48B0;
+constexpr uint32_t game_buffer_stride = 0x21498;
+constexpr uint32_t extended_start = 0x80811D60;
+constexpr uint32_t extended_size = 0x3A980;
+constexpr uint32_t length_address = 0x80200000;
+
+// The closing commands are written and the length counts them, in either buffer.
+TEST(PatchDisplayListFinish, ClosesTheListInTheBufferThatHoldsIt) {
+    ConsoleMemory memory;
+    struct Case {
+        uint8_t frame;
+        uint32_t list_start;
+    };
+    const Case cases[] = {
+        {1, extended_start + extended_size},
+        {0, game_list_start},
+        {1, game_list_start + game_buffer_stride},
+        {0, extended_start},
+    };
+    for (const Case& c : cases) {
+        memory.set_byte(frame_index_address, c.frame);
+        const uint32_t end = c.list_start + 100 * 8;
+        memory.call(patch_func_802559F8, {end, length_address});
+        EXPECT_EQ(memory.word(length_address), 102u) << std::hex << c.list_start;
+        EXPECT_EQ(memory.word(end), 0xE9000000u);
+        EXPECT_EQ(memory.word(end + 8), 0xB8000000u);
+    }
+}
+
+// A list whose closing commands would pass its buffer's end is dropped with a message;
+// nothing past the buffer is written.
+TEST(PatchDisplayListFinish, DropsAnOverflowingListWithoutWritingPastItsBuffer) {
+    ConsoleMemory memory;
+    struct Case {
+        uint8_t frame;
+        uint32_t buffer_end;
+        uint32_t write_at;
+    };
+    const Case cases[] = {
+        {0, extended_start + extended_size, extended_start + extended_size - 8},
+        {1, extended_start + 2 * extended_size, extended_start + 2 * extended_size},
+        {0, 0x803156F8 + game_buffer_stride, 0x803156F8 + game_buffer_stride - 8},
+    };
+    for (const Case& c : cases) {
+        memory.set_byte(frame_index_address, c.frame);
+        for (uint32_t a = c.write_at; a < c.buffer_end + 32; a += 4) {
+            memory.set_word(a, 0x5A5A5A5A);
+        }
+        memory.set_word(length_address, 77);
+        testing::internal::CaptureStdout();
+        memory.call(patch_func_802559F8, {c.write_at, length_address});
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("display list dropped"), std::string::npos) << out;
+        EXPECT_NE(out.find("\n\a --- ASSERTION FAULT - "), std::string::npos) << out;
+        EXPECT_EQ(memory.word(length_address), 0u);
+        for (uint32_t a = c.write_at; a < c.buffer_end + 32; a += 4) {
+            ASSERT_EQ(memory.word(a), 0x5A5A5A5Au) << std::hex << a;
+        }
+    }
+}
+
+constexpr uint32_t rumble_level_address = 0x802E8BE4;
+constexpr uint32_t game_mode_low_byte = 0x80364A97;
+constexpr uint32_t frame_timers = 0x80365360;
+
+// The motor's level after a frame's update and one step of the host's rumble ramp.
+float rumble_after_update(ConsoleMemory& memory, uint8_t level, uint8_t mode) {
+    memory.set_byte(rumble_level_address, level);
+    memory.set_byte(game_mode_low_byte, mode);
+    memory.call(patch_func_8025B2B8, {});
+    tivrainput::update_rumble();
+    return tivrainput::get_rumble_level(0);
+}
+
+// Rumble runs while the level is 6 or more and the mode bit is set, stops on the first
+// frame either fails, and stays off below the least rumble strength.
+TEST(PatchRumble, FollowsTheLevelAndTheModeEachFrame) {
+    ConsoleMemory memory;
+    tivrainput::set_single_player_mode(true);
+    fake::ui().rumble_strength = 50.0;
+    const float on = rumble_after_update(memory, 6, 4);
+    EXPECT_GT(on, 0.0f);
+    const float higher = rumble_after_update(memory, 9, 0xFF);
+    EXPECT_GT(higher, on);
+    EXPECT_LT(rumble_after_update(memory, 5, 4), higher);
+    float level = rumble_after_update(memory, 6, 0);
+    for (int frame = 0; frame < 40; frame++) {
+        level = rumble_after_update(memory, 6, 0);
+    }
+    EXPECT_EQ(level, 0.0f);
+    fake::ui().rumble_strength = 0.01;
+    EXPECT_EQ(rumble_after_update(memory, 6, 4), 0.0f);
+}
+
+// Each non-zero timer counts down by one per frame; timers at 0 stay there.
+TEST(PatchRumble, CountsTheFrameTimersDown) {
+    ConsoleMemory memory;
+    const uint8_t before[] = {0, 1, 2, 255};
+    for (uint32_t i = 0; i < 80; i++) {
+        memory.set_byte(frame_timers + i, before[i % 4]);
+    }
+    memory.call(patch_func_8025B2B8, {});
+    for (uint32_t i = 0; i < 80; i++) {
+        EXPECT_EQ(memory.byte(frame_timers + i), before[i % 4] == 0 ? 0 : before[i % 4] - 1) << i;
+    }
+}
+
+} // namespace

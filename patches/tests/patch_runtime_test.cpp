@@ -1,0 +1,251 @@
+// The stand-in game run headless through the runtime with the patches registered as the
+// program registers them: boot, idle thread, display-list finish and graphics-task
+// submission are the patches', seen in the tasks that reach the renderer. Each test runs in
+// a process of its own.
+#include "patch_memory.hpp"
+
+#include "tivra/game.hpp"
+#include "tivra/game_entry.hpp"
+#include "tivra/game_image.hpp"
+#include "tivra/config_path.hpp"
+#include "tivra/game_status.hpp"
+#include "tivra/saves.hpp"
+#include "tivra/overlays.hpp"
+#include "tivra/start.hpp"
+#include "tivra_cartridge/cartridge.hpp"
+#include "tivra_patches/patches.hpp"
+#include "tivra_test/counting_renderer.hpp"
+#include "tivra_test/game_run.hpp"
+#include "tivra_test/runtime_fixture.hpp"
+
+#include "sorvane/events.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr const char* game_id = "tk.n64.us";
+constexpr uint32_t graphics_buffers = 0x803156F8;
+constexpr uint32_t graphics_buffer_stride = 0x21498;
+constexpr uint32_t frame_list_offset = 0x48B0;
+constexpr size_t wanted_tasks = 12;
+
+using tivra_test::renderer_calls;
+
+// A graphics task as the renderer received it, with the last two commands of its list.
+struct SeenTask {
+    sorvane::OSTask task;
+    uint32_t closing_w0[2];
+};
+
+struct Seen {
+    std::mutex mutex;
+    std::vector<SeenTask> tasks;
+    uint32_t audio_tasks = 0;
+    uint32_t retraces_at_last_audio_task = 0;
+    const uint8_t* rdram = nullptr;
+};
+
+constexpr uint32_t audio_parity_address = 0x8088A3D4;
+
+Seen& seen() {
+    static Seen instance;
+    return instance;
+}
+
+uint32_t word_at(const uint8_t* rdram, uint32_t address) {
+    uint32_t value;
+    std::memcpy(&value, rdram + (address - 0x80000000u), 4);
+    return value;
+}
+
+class TaskRecorder : public tivra_test::CountingRenderer {
+public:
+    explicit TaskRecorder(uint8_t* rdram) : rdram_(rdram) {
+        std::lock_guard lock(seen().mutex);
+        seen().rdram = rdram;
+    }
+    void send_dl(const sorvane::SpTaskAction& action) override {
+        SeenTask seen_task{action.task, {}};
+        const uint32_t end = action.task.data_ptr + action.task.data_size;
+        seen_task.closing_w0[0] = word_at(rdram_, end - 16);
+        seen_task.closing_w0[1] = word_at(rdram_, end - 8);
+        {
+            std::lock_guard lock(seen().mutex);
+            seen().tasks.push_back(seen_task);
+        }
+        CountingRenderer::send_dl(action);
+    }
+
+private:
+    const uint8_t* rdram_;
+};
+
+std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t* rdram, sorvane::renderer::WindowHandle,
+                                                                    bool) {
+    return std::make_unique<TaskRecorder>(rdram);
+}
+
+// Counts the audio tasks the scheduler starts, with the retraces the scheduler had seen.
+tivra::rsp::MicrocodeFunction counting_microcode(const sorvane::OSTask* task) {
+    if (task->type == sorvane::task_type_audio) {
+        std::lock_guard lock(seen().mutex);
+        seen().audio_tasks++;
+        seen().retraces_at_last_audio_task = word_at(seen().rdram, audio_parity_address);
+    }
+    return tivra::cartridge::microcode_for(task);
+}
+
+bool enough_tasks() {
+    std::lock_guard lock(seen().mutex);
+    return seen().tasks.size() >= wanted_tasks;
+}
+
+// Registers what the program's entry registers, in its order, and runs the game until
+// `finished` answers true (asked on the main thread while the game runs).
+void run_patched_game(bool (*finished)() = enough_tasks) {
+    tivra_test::begin_game_run(finished);
+    tivra::GameEntry entry = tivra::game_entries.front();
+    entry.compressed_code = false;
+    entry.image_decompressor = nullptr;
+    tivra::register_game(entry);
+    tivra::cartridge::register_sections();
+    tivra::patches::register_patch_sections();
+    patch_test::register_import_slots();
+    ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(), game_id), tivra::RomSelectResult::Accepted);
+
+    tivra::StartParameters parameters;
+    tivra::Version::from_string("1.0.0", parameters.project_version);
+    parameters.microcode_lookup = counting_microcode;
+    parameters.renderer_callbacks.create_render_context = create_renderer;
+    parameters.window_callbacks.handle_window_events = tivra_test::handle_game_run_events;
+    tivra::start(parameters);
+    EXPECT_FALSE(tivra_test::game_run().timed_out) << "the game did not get there within the time limit";
+}
+
+// The game boots through the patched start and idle thread; each frame's list is closed
+// by the patch and submitted in the patch's task records.
+TEST(PatchedGame, FramesAreClosedAndSubmittedByThePatches) {
+    tivra_test::ConfigFolder config;
+    run_patched_game();
+
+    std::lock_guard lock(seen().mutex);
+    ASSERT_GE(seen().tasks.size(), wanted_tasks);
+    for (const SeenTask& seen_task : seen().tasks) {
+        const sorvane::OSTask& task = seen_task.task;
+        EXPECT_EQ(task.type, sorvane::task_type_graphics);
+        EXPECT_EQ(task.dram_stack, 0x80367750u);
+        EXPECT_EQ(task.yield_data_ptr, 0x8036AFB0u);
+        EXPECT_EQ(task.yield_data_size, 0x900u);
+        EXPECT_EQ(task.ucode, tivra::cartridge::graphics_microcode_text().address);
+        const uint32_t offset = task.data_ptr - graphics_buffers - frame_list_offset;
+        EXPECT_TRUE(offset == 0 || offset == graphics_buffer_stride) << std::hex << task.data_ptr;
+        EXPECT_GT(task.data_size, 16u);
+        EXPECT_EQ(seen_task.closing_w0[0], 0xE9000000u);
+        EXPECT_EQ(seen_task.closing_w0[1], 0xB8000000u);
+    }
+    // Frames reach the renderer in the order they were built: the frame index alternates.
+    for (size_t i = 1; i < seen().tasks.size(); i++) {
+        EXPECT_NE(seen().tasks[i].task.data_ptr, seen().tasks[i - 1].task.data_ptr) << i;
+    }
+}
+
+// The audio thread builds one frame on the first, third, fifth, ... retrace: each audio
+// task started follows one more odd retrace.
+TEST(PatchedGame, AudioFramesFollowEverySecondRetrace) {
+    tivra_test::ConfigFolder config;
+    run_patched_game();
+
+    std::lock_guard lock(seen().mutex);
+    ASSERT_GE(seen().audio_tasks, 3u);
+    const uint32_t retraces = seen().retraces_at_last_audio_task;
+    // Retraces 1, 3, 5, ... each ask for one frame; a task starts at a retrace after the
+    // one that asked, and a few may still be in the making.
+    const uint32_t asked = (retraces + 1) / 2;
+    EXPECT_LE(seen().audio_tasks, asked);
+    EXPECT_GE(seen().audio_tasks + 3, asked);
+}
+
+constexpr uint32_t record_address = 0x80364AF0;
+constexpr uint32_t load_result_address = 0x80364AE0;
+constexpr uint32_t loaded_sum_address = 0x80364AE4;
+const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
+
+// What loading the record at start answered and the record's byte sum then, and whether
+// the game saved since, with the save file as it was then.
+struct SaveRun {
+    uint32_t load_result = 0;
+    uint32_t loaded_sum = 0;
+    std::vector<uint8_t> save;
+};
+
+SaveRun& save_run() {
+    static SaveRun run;
+    return run;
+}
+
+// Finished once the game saved its record (it starts "TSK1") and the stamp.
+bool game_saved() {
+    std::vector<uint8_t> save = tivra_test::file_bytes(tivra::get_save_file_path());
+    if (save.size() != 512 || std::string(save.begin(), save.begin() + 4) != "TSK1" ||
+        !std::equal(save_stamp.begin(), save_stamp.end(), save.begin() + 63 * 8)) {
+        return false;
+    }
+    std::lock_guard lock(seen().mutex);
+    save_run().load_result = word_at(seen().rdram, load_result_address);
+    save_run().loaded_sum = word_at(seen().rdram, loaded_sum_address);
+    save_run().save = std::move(save);
+    return true;
+}
+
+std::filesystem::path save_file_path() { return tivra::get_config_path() / "saves" / (std::string(game_id) + ".bin"); }
+
+void write_save_file(const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(save_file_path().parent_path());
+    std::ofstream(save_file_path(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+}
+
+// A stored save is loaded at start through the record patch, and the game's later save
+// reaches the save file through it.
+TEST(PatchedGame, SavedRecordIsLoadedFromTheSaveFileAndSavedBack) {
+    tivra_test::ConfigFolder config;
+    std::vector<uint8_t> stored(512, 0);
+    uint32_t stored_sum = 0;
+    for (uint32_t i = 0; i < 256; i++) {
+        stored[i] = static_cast<uint8_t>(i * 7 + 3);
+        stored_sum += stored[i];
+    }
+    std::copy(save_stamp.begin(), save_stamp.end(), stored.begin() + 63 * 8);
+    write_save_file(stored);
+    run_patched_game(game_saved);
+
+    EXPECT_EQ(save_run().load_result, 0u);
+    EXPECT_EQ(save_run().loaded_sum, stored_sum);
+    ASSERT_EQ(save_run().save.size(), 512u);
+    for (uint32_t i = 4; i < 252; i++) {
+        ASSERT_EQ(save_run().save[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+    }
+}
+
+// A save without the stamp answers the mismatch code and hands nothing over: the record
+// keeps what memory held.
+TEST(PatchedGame, SaveWithoutTheStampLeavesTheRecordUntouched) {
+    tivra_test::ConfigFolder config;
+    std::vector<uint8_t> unstamped(512, 0);
+    std::fill(unstamped.begin(), unstamped.begin() + 256, 0xAB);
+    write_save_file(unstamped);
+    run_patched_game(game_saved);
+
+    EXPECT_EQ(save_run().load_result, 0x6E382u);
+    EXPECT_EQ(save_run().loaded_sum, 0u);
+}
+
+} // namespace
