@@ -21,8 +21,8 @@ float4 rgba5551ToFloat4(uint16_t color) {
     return rgb5551(color, (color & 1) ? 1.0f : 0.0f);
 }
 
-float4 rgba5551ToFloat4Coverage(uint16_t color, bool sixteenBitCoverage) {
-    const float coverage = sixteenBitCoverage ? 7.0f / 65535.0f : 7.0f / 255.0f;
+float4 rgba5551ToFloat4Coverage(uint16_t color, bool fineCoverage) {
+    const float coverage = fineCoverage ? 7.0f / 65535.0f : 7.0f / 255.0f;
     return rgb5551(color, (color & 1) ? coverage : 0.0f);
 }
 

@@ -1,5 +1,6 @@
 // The JSON forms of the four preset records: read defaults, the older draw-call form,
 // exact float round trips and the errors a wrong value type raises.
+#include <initializer_list>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -227,8 +228,16 @@ TEST(PresetJson, NumbersAcceptIntegersFloatsAndBooleans) {
     EXPECT_EQ(drawCall.key.tmemHashes[1], 1u);
 }
 
+template <typename Preset>
+void expectReadThrows(std::initializer_list<const char *> texts) {
+    for (const char *text : texts) {
+        Preset preset;
+        EXPECT_THROW(preset.readJson(json::parse(text)), json::exception) << text;
+    }
+}
+
 TEST(PresetJson, WrongTypesRaiseTheLibraryError) {
-    const char *drawCalls[] = {
+    expectReadThrows<PresetDrawCall>({
         R"([])",
         R"({"enabled": 1})",
         R"({"key": {"tmemHashes": 5}})",
@@ -236,34 +245,21 @@ TEST(PresetJson, WrongTypesRaiseTheLibraryError) {
         R"({"key": 3})",
         R"({"mask": []})",
         R"({"materialPresetName": 4})",
-    };
-    for (const char *text : drawCalls) {
-        PresetDrawCall preset;
-        EXPECT_THROW(preset.readJson(json::parse(text)), json::exception) << text;
-    }
-    const char *scenes[] = {
+    });
+    expectReadThrows<PresetScene>({
         R"({"ambientBaseColor": [1, 2]})",
         R"({"ambientBaseColor": 1})",
         R"({"tonemapWhite": null})",
         R"({"estimateAmbientLight": 0})",
-    };
-    for (const char *text : scenes) {
-        PresetScene preset;
-        EXPECT_THROW(preset.readJson(json::parse(text)), json::exception) << text;
-    }
-    const char *lights[] = {
+    });
+    expectReadThrows<PresetLights>({
         R"({"lights": {}})",
         R"({"lights": [{"name": 1, "description": {}, "enabled": true}]})",
         R"({"lights": [{"description": {}, "enabled": true}]})",
         R"({"lights": [{"name": "a", "enabled": true}]})",
         R"({"lights": [{"name": "a", "description": {}, "enabled": "yes"}]})",
-    };
-    for (const char *text : lights) {
-        PresetLights preset;
-        EXPECT_THROW(preset.readJson(json::parse(text)), json::exception) << text;
-    }
-    PresetMaterial material;
-    EXPECT_THROW(material.readJson(json::parse(R"({"description": []})")), json::exception);
+    });
+    expectReadThrows<PresetMaterial>({R"({"description": []})"});
 }
 
 } // namespace

@@ -10,8 +10,9 @@
 namespace Lumira {
 
 float4 rgba5551ToFloat4(uint16_t color);
-// Bit 0 is a coverage bit: alpha 7/255, or 7/65535 for a 16-bit target.
-float4 rgba5551ToFloat4Coverage(uint16_t color, bool sixteenBitCoverage);
+// Bit 0 is a coverage bit: alpha 7/255, or 7/65535 with the framebuffer operation's
+// fine-coverage flag.
+float4 rgba5551ToFloat4Coverage(uint16_t color, bool fineCoverage);
 float4 rgba8ToFloat4(uint32_t color);
 
 // A channel as a byte: times 255, clamped to [0, 255], rounded half up. NaN packs as 0.
