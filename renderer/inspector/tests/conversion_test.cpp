@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,12 @@ TEST(CombinerText, FieldsAreNamedWithTheirRawValues) {
     EXPECT_STREQ(colorCombinerInputName(21), "");
 }
 
+// Field by field: the record has padding that a byte comparison would read.
+auto tileFields(const RDP::TileDescriptor &t) {
+    return std::tuple(t.fmt, t.siz, t.line, t.tmem, t.palette, t.cms, t.cmt, t.masks, t.maskt, t.shifts, t.shiftt,
+                      t.uls, t.ult, t.lrs, t.lrt);
+}
+
 TEST(TextureStateJson, WritesUnsignedKeysInSortedOrder) {
     RDP::TileDescriptor tile;
     tile.fmt = 2;
@@ -165,7 +172,7 @@ TEST(TextureStateJson, WritesUnsignedKeysInSortedOrder) {
                               R"("palette":15,"shifts":10,"shiftt":11,"siz":1,"tmem":256,"uls":65535,"ult":4})");
     RDP::TileDescriptor read;
     fromJson(written, read);
-    EXPECT_EQ(std::memcmp(&read, &tile, sizeof(tile)), 0);
+    EXPECT_EQ(tileFields(read), tileFields(tile));
 
     RDP::TextureImage image{0x80000000, 4, 2, 320};
     json imageJson = {{"extra", 1}};
@@ -189,8 +196,7 @@ TEST(TextureStateJson, ReadingNarrowsToTheFieldWidth) {
     EXPECT_EQ(tile.siz, 0);
 
     fromJson(json::object(), tile);
-    const RDP::TileDescriptor zero{};
-    EXPECT_EQ(std::memcmp(&tile, &zero, sizeof(tile)), 0);
+    EXPECT_EQ(tileFields(tile), tileFields(RDP::TileDescriptor{}));
 
     EXPECT_THROW(fromJson(json::array(), tile), json::type_error);
     EXPECT_THROW(fromJson(json{{"fmt", "2"}}, tile), json::type_error);
