@@ -1,0 +1,44 @@
+// Copies of console-memory byte runs a workload takes while its display lists are
+// processed, so the workload thread later sees the bytes as they were at that point of the
+// frame. Runs are recorded under a kind (the framebuffer-pair index) and a value (the
+// run's console address). The storage is kept across resets and grows by half.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Lumira {
+
+class ByteStreamWriter {
+public:
+    struct Entry {
+        uint32_t kind = 0;
+        uint32_t value = 0;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
+
+    ByteStreamWriter();
+    // Forgets every run; the storage keeps its length.
+    void reset();
+    void append(uint32_t kind, uint32_t value, const void *data, uint32_t count);
+    // The newest run of the value recorded under a kind at most `kind`; null when none.
+    const Entry *find(uint32_t kind, uint32_t value) const;
+    const uint8_t *getData(const Entry &entry) const;
+
+    uint32_t size = 0;
+    std::vector<uint8_t> bytes;
+    std::vector<Entry> entries;
+};
+
+// One draw call of a workload, ordered by pair, then projection, then call.
+struct CallIndices {
+    uint32_t framebufferPairIndex = 0;
+    uint32_t projectionIndex = 0;
+    uint32_t callIndex = 0;
+
+    bool operator<(const CallIndices &other) const;
+    bool operator==(const CallIndices &) const = default;
+};
+
+} // namespace Lumira
