@@ -28,6 +28,25 @@ void putU32(std::vector<uint8_t>& bytes, uint32_t value) {
     }
 }
 
+void appendLowMipEntry(std::vector<uint8_t>& file, const std::string& path, uint32_t width, uint32_t height,
+                       uint32_t dxgiFormat, const std::vector<LowMipFixtureMip>& mips, const char* magic) {
+    file.insert(file.end(), magic, magic + 4);
+    for (uint32_t value : {3u, width, height, dxgiFormat, uint32_t(mips.size()), uint32_t(path.size())}) {
+        putU32(file, value);
+    }
+    for (const LowMipFixtureMip& mip : mips) {
+        putU32(file, uint32_t(mip.data.size()));
+    }
+    for (const LowMipFixtureMip& mip : mips) {
+        putU32(file, mip.rowPitch);
+    }
+    file.insert(file.end(), path.begin(), path.end());
+    for (const LowMipFixtureMip& mip : mips) {
+        file.resize((file.size() + 511) / 512 * 512, 0);
+        file.insert(file.end(), mip.data.begin(), mip.data.end());
+    }
+}
+
 std::vector<uint8_t> makePng(uint32_t width, uint32_t height, uint8_t colourType, const std::vector<uint8_t>& texels,
                              const std::vector<uint8_t>& palette, const std::vector<uint8_t>& transparency) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -16,6 +16,15 @@ std::vector<uint8_t> makePng(uint32_t width, uint32_t height, uint8_t colourType
 std::vector<uint8_t> makeDds(uint32_t width, uint32_t height, uint32_t mipCount, const std::string& fourCC,
                              const std::vector<uint8_t>& data, uint32_t dxgiFormat = 0);
 
+struct LowMipFixtureMip {
+    uint32_t rowPitch;
+    std::vector<uint8_t> data;
+};
+
+// One low-mip cache entry appended to `file`, each mip placed at the next 512-byte boundary.
+void appendLowMipEntry(std::vector<uint8_t>& file, const std::string& path, uint32_t width, uint32_t height,
+                       uint32_t dxgiFormat, const std::vector<LowMipFixtureMip>& mips, const char* magic = "LOMC");
+
 void putU32(std::vector<uint8_t>& bytes, uint32_t value);
 
 } // namespace Lumira::test
