@@ -15,6 +15,7 @@
 #include "lumira/textures/file_system.h"
 #include "lumira/textures/low_mip_cache.h"
 #include "lumira/textures/replacement_database.h"
+#include "lumira/textures/replacement_image.h"
 
 namespace Lumira {
 
@@ -81,6 +82,24 @@ public:
     // The single folder's database (the default one when it has none usable).
     ReplacementDatabase& database() { return database_; }
     const ReplacementDatabase& database() const { return database_; }
+
+    // Editing the single folder pack's database: every operation does nothing, or returns
+    // false, unless singleDirectory(). Changes stay in memory until saveDatabase().
+
+    // Makes the pack file at relativePath the replacement of hash; false when the file is
+    // missing, outside the pack or neither DDS nor PNG. The decoded image goes to `decoded`.
+    bool addReplacement(uint64_t hash, const std::string& relativePath, ReplacementShift shift,
+                        ReplacementImage* decoded = nullptr);
+    void setDefaultShift(ReplacementShift shift);
+    void setDefaultOperation(ReplacementOperation operation);
+    // True when the hash has a resolved file whose operation or shift may have changed.
+    bool setReplacementShift(uint64_t hash, ReplacementShift shift);
+    bool setReplacementOperation(uint64_t hash, ReplacementOperation operation);
+    bool updateReplacement(uint64_t hash, const ReplacementTexture& entry);
+    // Drops entries without a path that no file of the pack backs.
+    void removeUnusedEntries();
+    // Writes "lumira.json" through "lumira.json.new", keeping the previous one as "lumira.json.old".
+    bool saveDatabase();
 
 private:
     std::unique_ptr<FileSystem> openFileSystem(const ReplacementDirectory& directory, size_t directoryCount);
