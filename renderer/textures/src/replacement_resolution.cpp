@@ -2,6 +2,7 @@
 // carried in a file name as the pack's autoPath prescribes.
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "lumira/textures/file_system.h"
 #include "lumira/textures/replacement_database.h"
@@ -26,6 +27,20 @@ std::string lowerExtension(std::string_view name) {
     return toLower(std::string(name.substr(dot)));
 }
 
+// Already in the form a walk gives: names joined by single '/', none of them "." or "..".
+bool isPlainPackPath(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view name = path.substr(start, slash - start);
+        if (name.empty() || name == "." || name == "..") {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
 // The hash text a file name carries, or empty when it carries none.
 std::string nameKey(std::string_view name, ReplacementAutoPath autoPath) {
     if (autoPath == ReplacementAutoPath::Lumira) {
@@ -44,9 +59,12 @@ std::string nameKey(std::string_view name, ReplacementAutoPath autoPath) {
 void ReplacementDatabase::resolvePaths(const FileSystem& fileSystem, uint32_t fileSystemIndex,
                                        ResolvedPathMap& resolvedMap, StreamedPathSet& streamedPaths) const {
     std::unordered_map<std::string, std::string> nameKeys;
+    // Every file of the walk: a named file is looked up here before asking the file system.
+    std::unordered_set<std::string> files;
     const FileSystemIterator end = fileSystem.end();
     for (FileSystemIterator it = fileSystem.begin(); !(it == end); ++it) {
         const std::string& relative = *it;
+        files.insert(slashes(relative));
         const size_t slash = relative.find_last_of("/\\");
         const std::string_view name =
             slash == std::string::npos ? std::string_view(relative) : std::string_view(relative).substr(slash + 1);
@@ -64,7 +82,18 @@ void ReplacementDatabase::resolvePaths(const FileSystem& fileSystem, uint32_t fi
         if (!texture.path.empty()) {
             const std::string base = removeKnownExtension(slashes(texture.path));
             for (std::string_view extension : KnownExtensions) {
-                const std::string canonical = fileSystem.makeCanonical(base + std::string(extension));
+                const std::string candidate = base + std::string(extension);
+                if (files.contains(candidate)) {
+                    addResolvedPath(fileSystemIndex, hash, candidate, texture.operation, texture.shift, resolvedMap,
+                                    streamedPaths);
+                    break;
+                }
+                // A plain path the walk did not meet is absent; other forms ("./a", "a/../b")
+                // are the file system's to judge.
+                if (isPlainPackPath(candidate)) {
+                    continue;
+                }
+                const std::string canonical = fileSystem.makeCanonical(candidate);
                 if (!canonical.empty() && fileSystem.exists(canonical)) {
                     addResolvedPath(fileSystemIndex, hash, slashes(canonical), texture.operation, texture.shift,
                                     resolvedMap, streamedPaths);
