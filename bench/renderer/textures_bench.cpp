@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
+#include "image_fixture.h"
 #include "lumira/textures/replacement_image.h"
 #include "lumira/textures/replacement_packs.h"
 #include "zip_writer.hpp"
@@ -25,42 +24,15 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void putU32BigEndian(std::vector<uint8_t>& bytes, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes.push_back(uint8_t(value >> shift));
-    }
-}
-
-void putChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-    putU32BigEndian(png, uint32_t(data.size()));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    putU32BigEndian(png, uint32_t(crc32(0, body.data(), uInt(body.size()))));
-}
-
-// An RGBA PNG of a smooth gradient, rows unfiltered.
+// An RGBA gradient PNG.
 std::vector<uint8_t> gradientPng(uint32_t size) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    putU32BigEndian(header, size);
-    putU32BigEndian(header, size);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    putChunk(png, "IHDR", header);
-    std::vector<uint8_t> raw;
+    std::vector<uint8_t> texels;
     for (uint32_t y = 0; y < size; y++) {
-        raw.push_back(0);
         for (uint32_t x = 0; x < size; x++) {
-            raw.insert(raw.end(), {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255});
+            texels.insert(texels.end(), {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255});
         }
     }
-    uLongf length = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> compressed(length);
-    compress(compressed.data(), &length, raw.data(), uLong(raw.size()));
-    compressed.resize(length);
-    putChunk(png, "IDAT", compressed);
-    putChunk(png, "IEND", {});
-    return png;
+    return test::makePng(size, size, 6, texels);
 }
 
 struct BenchPack {
@@ -124,26 +96,12 @@ void BM_DecodePng(benchmark::State& state) {
 
 void BM_DecodeDdsBc1WithMips(benchmark::State& state) {
     const auto size = uint32_t(state.range(0));
-    std::vector<uint8_t> dds = {'D', 'D', 'S', ' '};
-    auto put = [&](uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            dds.push_back(uint8_t(value >> shift));
-        }
-    };
     const uint32_t mips = fullMipCount(size, size);
-    for (uint32_t value : {124u, 0x21007u, size, size, 0u, 0u, mips}) {
-        put(value);
-    }
-    dds.resize(dds.size() + 44, 0);
-    put(32);
-    put(4);
-    dds.insert(dds.end(), {'D', 'X', 'T', '1'});
-    dds.resize(4 + 124, 0);
     uint64_t total = 0;
     for (uint32_t i = 0; i < mips; i++) {
         total += mipByteSize(uint32_t(DxgiFormat::BC1Unorm), std::max(1u, size >> i), std::max(1u, size >> i));
     }
-    dds.resize(dds.size() + total, 0x5A);
+    const std::vector<uint8_t> dds = test::makeDds(size, size, mips, "DXT1", std::vector<uint8_t>(total, 0x5A));
     for (auto _ : state) {
         benchmark::DoNotOptimize(decodeDds(dds));
     }

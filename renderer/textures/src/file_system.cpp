@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lumira/textures/replacement_database.h"
 #include "platform/regular_file.h"
 #include "zip/archive.hpp"
 
@@ -13,8 +14,7 @@ namespace Lumira {
 namespace fs = std::filesystem;
 
 std::filesystem::path packRelativePath(const std::string& path) {
-    std::string text = path;
-    std::replace(text.begin(), text.end(), '\\', '/');
+    const std::string text = forwardSlashes(path);
     const fs::path relative = fs::path(text).lexically_normal();
     if (text.empty() || relative.has_root_name() || relative.has_root_directory() || relative.empty()) {
         return {};
@@ -139,8 +139,7 @@ std::unique_ptr<FileSystemZip> FileSystemZip::create(const fs::path& archivePath
         if (entry.is_directory() || !entry.is_supported()) {
             continue;
         }
-        std::string name = entry.name;
-        std::replace(name.begin(), name.end(), '\\', '/');
+        std::string name = forwardSlashes(entry.name);
         if (!prefix.empty()) {
             if (!name.starts_with(prefix)) {
                 continue;

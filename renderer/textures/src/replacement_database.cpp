@@ -48,11 +48,6 @@ uint32_t readVersion(const nlohmann::json& j, const char* key, uint32_t fallback
     return it->get<uint32_t>();
 }
 
-std::string slashes(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 } // namespace
 
 uint64_t hashFromString(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 16); }
@@ -67,6 +62,11 @@ std::string toLower(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    return text;
+}
+
+std::string forwardSlashes(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
     return text;
 }
 
@@ -263,7 +263,7 @@ void to_json(nlohmann::json& j, const ReplacementOperationFilter& value) {
 }
 
 void from_json(const nlohmann::json& j, ReplacementOperationFilter& value) {
-    value.wildcard = slashes(j.value("wildcard", std::string()));
+    value.wildcard = forwardSlashes(j.value("wildcard", std::string()));
     value.operation = j.value("operation", nlohmann::json("stream")).get<ReplacementOperation>();
 }
 
@@ -272,7 +272,7 @@ void to_json(nlohmann::json& j, const ReplacementShiftFilter& value) {
 }
 
 void from_json(const nlohmann::json& j, ReplacementShiftFilter& value) {
-    value.wildcard = slashes(j.value("wildcard", std::string()));
+    value.wildcard = forwardSlashes(j.value("wildcard", std::string()));
     value.shift = j.value("shift", nlohmann::json("half")).get<ReplacementShift>();
 }
 

@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::array<std::string_view, 2> KnownExtensions = {".dds", ".png"};
 
-std::string slashes(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 // The last component's extension, lower-cased; a name whose only '.' leads it has none.
 std::string lowerExtension(std::string_view name) {
     const size_t dot = name.rfind('.');
@@ -64,7 +59,7 @@ void ReplacementDatabase::resolvePaths(const FileSystem& fileSystem, uint32_t fi
     const FileSystemIterator end = fileSystem.end();
     for (FileSystemIterator it = fileSystem.begin(); !(it == end); ++it) {
         const std::string& relative = *it;
-        files.insert(slashes(relative));
+        files.insert(forwardSlashes(relative));
         const size_t slash = relative.find_last_of("/\\");
         const std::string_view name =
             slash == std::string::npos ? std::string_view(relative) : std::string_view(relative).substr(slash + 1);
@@ -73,14 +68,14 @@ void ReplacementDatabase::resolvePaths(const FileSystem& fileSystem, uint32_t fi
         }
         std::string key = nameKey(name, configuration.autoPath);
         if (!key.empty()) {
-            nameKeys[std::move(key)] = slashes(relative);
+            nameKeys[std::move(key)] = forwardSlashes(relative);
         }
     }
 
     for (const ReplacementTexture& texture : textures) {
         const uint64_t hash = hashFromString(texture.hashes.lumira);
         if (!texture.path.empty()) {
-            const std::string base = removeKnownExtension(slashes(texture.path));
+            const std::string base = removeKnownExtension(forwardSlashes(texture.path));
             for (std::string_view extension : KnownExtensions) {
                 const std::string candidate = base + std::string(extension);
                 if (files.contains(candidate)) {
@@ -95,7 +90,7 @@ void ReplacementDatabase::resolvePaths(const FileSystem& fileSystem, uint32_t fi
                 }
                 const std::string canonical = fileSystem.makeCanonical(candidate);
                 if (!canonical.empty() && fileSystem.exists(canonical)) {
-                    addResolvedPath(fileSystemIndex, hash, slashes(canonical), texture.operation, texture.shift,
+                    addResolvedPath(fileSystemIndex, hash, forwardSlashes(canonical), texture.operation, texture.shift,
                                     resolvedMap, streamedPaths);
                     break;
                 }

@@ -106,6 +106,8 @@ struct ReplacementDatabase {
 uint64_t hashFromString(const std::string& text);
 std::string stringFromHash(uint64_t hash);
 std::string toLower(std::string text);
+// Every '\\' turned into '/'.
+std::string forwardSlashes(std::string text);
 bool isKnownExtension(std::string_view extension);
 std::string removeKnownExtension(const std::string& path);
 bool endsWith(std::string_view text, std::string_view end);
