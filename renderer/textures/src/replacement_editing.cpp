@@ -1,8 +1,6 @@
 // Editing the database of a single loaded folder pack.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 

@@ -63,7 +63,7 @@ std::unique_ptr<FileSystem> ReplacementPacks::openFileSystem(const ReplacementDi
         std::string reason;
         auto archive = FileSystemZip::create(directory.directoryPath, directory.innerFolder, &reason);
         if (!archive) {
-            std::fprintf(stderr, "Failed to load file system as a pack for replacements.\n");
+            std::fprintf(stderr, "Failed to load file system as a pack for replacements.\n%s\n", reason.c_str());
             return nullptr;
         }
         return archive;
@@ -99,7 +99,7 @@ bool ReplacementPacks::load(const std::vector<ReplacementDirectory>& directories
     // From the last pack to the first, so a later pack's low-mip textures win.
     std::vector<uint32_t> versions;
     for (uint32_t i = packCount; i-- > 0;) {
-        readDatabase(i, versions, [&](const PackLoadProgress& p) { report(p.stage, i); });
+        readDatabase(i, versions, [&](PackLoadStage stage) { report(stage, i); });
         report(PackLoadStage::ReadingLowMipCache, i);
         readLowMipCache(i);
     }
@@ -111,9 +111,9 @@ bool ReplacementPacks::load(const std::vector<ReplacementDirectory>& directories
 }
 
 void ReplacementPacks::readDatabase(uint32_t packIndex, std::vector<uint32_t>& versions,
-                                    const PackProgressCallback& progress) {
+                                    const std::function<void(PackLoadStage)>& report) {
     ReplacementPack& pack = packs_[packIndex];
-    progress({PackLoadStage::ReadingDatabase, packIndex, 0, nullptr});
+    report(PackLoadStage::ReadingDatabase);
     const std::vector<uint8_t> bytes = readPackFile(*pack.fileSystem, DatabaseFileName, MaxDatabaseFileSize);
     if (bytes.empty()) {
         return;
@@ -124,7 +124,7 @@ void ReplacementPacks::readDatabase(uint32_t packIndex, std::vector<uint32_t>& v
         if (database.configuration.hashVersion > ReplacementDatabase::MaxHashVersion) {
             return;
         }
-        progress({PackLoadStage::Resolving, packIndex, 0, nullptr});
+        report(PackLoadStage::Resolving);
         database.resolvePaths(*pack.fileSystem, packIndex, pack.resolvedPaths, pack.streamedPaths);
         pack.hashVersion = database.configuration.hashVersion;
         versions.push_back(pack.hashVersion);

@@ -158,6 +158,12 @@ TEST(ReplacementPacks, ReportsProgressForEveryPack) {
         {PackLoadStage::ReadingLowMipCache, 0}, {PackLoadStage::Done, 2},
     };
     EXPECT_EQ(seen, expected);
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(packs.load({{folder.path() / "a", ""}}, printPackProgress));
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_NE(terminal.find("\rTexture pack 1/1 a: resolving files..."), std::string::npos) << terminal;
+    EXPECT_TRUE(terminal.ends_with("Loaded 1 texture pack.\x1b[K\n")) << terminal;
 }
 
 std::vector<uint8_t> filled(size_t size, uint8_t value) { return std::vector<uint8_t>(size, value); }

@@ -103,7 +103,8 @@ public:
 
 private:
     std::unique_ptr<FileSystem> openFileSystem(const ReplacementDirectory& directory, size_t directoryCount);
-    void readDatabase(uint32_t packIndex, std::vector<uint32_t>& versions, const PackProgressCallback& progress);
+    void readDatabase(uint32_t packIndex, std::vector<uint32_t>& versions,
+                      const std::function<void(PackLoadStage)>& report);
     void readLowMipCache(uint32_t packIndex);
 
     std::vector<ReplacementDirectory> directories_;
