@@ -23,6 +23,12 @@ if(TIVRA_TSAN)
     file(WRITE ${CMAKE_BINARY_DIR}/tsan_labels.txt "^(${tsan_label_alternatives})$\n")
 endif()
 
+# LLVM's linker links the test executables several times faster than the default one.
+find_program(TIVRA_LLD ld.lld)
+if(TIVRA_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Full debug info at -O2 costs GCC's variable tracking about a quarter of the compile
 # time; line tables, types and frames stay, optimised-out locals are not followed.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
