@@ -65,11 +65,13 @@ function(tivra_add_library name)
     endif()
 endfunction()
 
-# tivra_add_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV VAR=value...] [TIMEOUT s])
+# tivra_add_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV VAR=value...] [TIMEOUT s]
+#                [ALSO_LABEL <label> <gtest filter>])
 # One GoogleTest executable; each of its cases becomes a CTest test carrying the label.
+# ALSO_LABEL gives the cases matching the filter (e.g. "Hostile*") a second label.
 include(GoogleTest)
 function(tivra_add_test name)
-    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;ALSO_LABEL" ${ARGN})
     if(NOT A_LABEL)
         message(FATAL_ERROR "tivra_add_test(${name}) needs a LABEL")
     endif()
@@ -79,12 +81,39 @@ function(tivra_add_test name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     tivra_target_defaults(${name})
-    if(TIVRA_TSAN AND A_LABEL IN_LIST TIVRA_TSAN_LABELS)
-        add_dependencies(tsan_tests ${name})
+    # A ThreadSanitizer tree builds the executable when one of its labels runs there.
+    set(labels ${A_LABEL})
+    if(A_ALSO_LABEL)
+        list(GET A_ALSO_LABEL 0 second_label)
+        list(APPEND labels ${second_label})
     endif()
-    gtest_discover_tests(${name}
-        PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
-        DISCOVERY_TIMEOUT 60)
+    foreach(label IN LISTS labels)
+        if(TIVRA_TSAN AND label IN_LIST TIVRA_TSAN_LABELS)
+            add_dependencies(tsan_tests ${name})
+            break()
+        endif()
+    endforeach()
+    if(A_ALSO_LABEL)
+        list(GET A_ALSO_LABEL 1 filter)
+        gtest_discover_tests(${name} TEST_FILTER "-${filter}"
+            PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
+            DISCOVERY_TIMEOUT 60)
+        gtest_discover_tests(${name} TEST_FILTER "${filter}" TEST_LIST ${name}_also_labelled
+            PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
+            DISCOVERY_TIMEOUT 60)
+        # Discovery passes properties on as a flat list, which cannot hold a list of labels:
+        # CTest sets both labels once it has read the discovered names.
+        set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_also_label.cmake")
+        file(WRITE ${script}
+            "foreach(test IN LISTS ${name}_also_labelled)\n"
+            "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${A_LABEL};${second_label}\")\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    else()
+        gtest_discover_tests(${name}
+            PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
+            DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()
 
 # libFuzzer targets are built only with -DTIVRA_FUZZ=ON and clang; `scripts/test` runs each

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "lumira/slot_ring.h"
-#include "lumira/timing.h"
+#include "lumira/frame/slot_ring.h"
+#include "lumira/frame/timing.h"
 
 namespace {
 

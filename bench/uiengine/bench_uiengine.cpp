@@ -134,6 +134,46 @@ void LoadDocument(benchmark::State& state)
     }
 }
 
+// Loading, laying out and drawing nested divs (by depth) or sibling paragraphs, one per line
+// (by count): time per element should stay flat as the document grows.
+std::string nested(int depth)
+{
+    std::string rml = "<rml><body>";
+    for (int i = 0; i < depth; ++i)
+        rml += "<div>\n";
+    rml += "x";
+    for (int i = 0; i < depth; ++i)
+        rml += "</div>\n";
+    return rml + "</body></rml>";
+}
+
+std::string siblings(int count)
+{
+    std::string rml = "<rml><body>\n";
+    for (int i = 0; i < count; ++i)
+        rml += "<p>line</p>\n";
+    return rml + "</body></rml>";
+}
+
+void LoadGenerated(benchmark::State& state, const std::string& rml)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        Rml::ElementDocument* document = f.context->LoadDocumentFromMemory(rml);
+        document->Show();
+        f.context->Update();
+        f.context->Render();
+        document->Close();
+        f.context->Update();
+    }
+    // Seconds per element, shown with an SI prefix ("u" for microseconds).
+    state.counters["per_element"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void LoadNested(benchmark::State& state) { LoadGenerated(state, nested(int(state.range(0)))); }
+void LoadSiblings(benchmark::State& state) { LoadGenerated(state, siblings(int(state.range(0)))); }
+
 // Finding the element under the cursor, alone and as a full frame of mouse input (hover chain, events, restyle).
 void HitTest(benchmark::State& state)
 {
@@ -158,6 +198,8 @@ void MouseMoveFrame(benchmark::State& state)
 }
 
 BENCHMARK(LoadDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadNested)->Arg(32)->Arg(64)->Arg(128)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadSiblings)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(HitTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MouseMoveFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullUpdate)->Unit(benchmark::kMillisecond);

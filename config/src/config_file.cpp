@@ -199,8 +199,10 @@ void Config::store_loaded_values(const nlohmann::json& storage) {
         }
         std::optional<ConfigValue> converted = converted_member(*member, option);
         if (!converted && !member->is_null()) {
-            const std::string shown = member->dump().substr(0, 80);
-            std::fprintf(stderr, "Settings file \"%s\": option \"%s\" cannot hold %s %s; using its default.\n",
+            // A scalar is shown (shortened); an array or object only by its type, as it may be
+            // nested arbitrarily deep.
+            const std::string shown = member->is_primitive() ? " " + member->dump().substr(0, 80) : "";
+            std::fprintf(stderr, "Settings file \"%s\": option \"%s\" cannot hold %s%s; using its default.\n",
                          file_name_.c_str(), option.id.c_str(), member->type_name(), shown.c_str());
         }
         const ConfigValue value = converted ? *converted : default_value_of(option);

@@ -22,7 +22,40 @@ std::string dump_json(const nlohmann::json& document) {
     return document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+bool json_depth_within(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); at++) {
+        const char c = text[at];
+        if (in_string) {
+            if (c == '\\') {
+                at++;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            if (depth <= 1) {
+                return true; // the first value ends here (or the text is malformed)
+            }
+            depth--;
+        }
+    }
+    return true;
+}
+
 bool parse_json(std::string_view text, nlohmann::json& document, std::string* error) {
+    if (!json_depth_within(text)) {
+        if (error != nullptr) {
+            *error = "arrays or objects nested deeper than " + std::to_string(max_json_depth) + " levels";
+        }
+        return false;
+    }
     // Stream extraction parses one value and stops there, so trailing text is ignored.
     std::istringstream stream{std::string(text)};
     try {

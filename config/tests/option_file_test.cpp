@@ -319,5 +319,78 @@ TEST_F(OptionFile, UnwritableFolderIsReported) {
     EXPECT_THAT(reported_errors[0], HasSubstr("general.json.temp"));
 }
 
+// Files made to hurt the reader: they must load defaults or the backup, with a message.
+using HostileOptionFile = OptionFile;
+
+std::string nested_arrays(std::size_t depth, const std::string& inner = "") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST_F(HostileOptionFile, DeepNestingIsRefusedAndTheBackupIsUsed) {
+    const std::string deep = nested_arrays(100000);
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string backup;
+        DocumentValidator validator;
+    };
+    const Case cases[] = {
+        {"graphics.json", "{\"gamma\": " + deep + "}", R"({"gamma": 2.5})", {}},
+        {"graphics.json", "{\"gamma\": 2.5, \"label\": \"[[[[\", \"x\": " + nested_arrays(63) + "}", "", {}},
+        {"mod_config/my_mod.json", R"({"mod_id": "my_mod", "storage": {"speed": )" + deep + "}}",
+         R"({"mod_id": "my_mod", "storage": {"speed": 2.5}})", accept_mod("my_mod")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 60));
+        TestFolder each;
+        each.write(c.name, c.content);
+        if (!c.backup.empty()) {
+            each.write(c.name + ".bak", c.backup);
+        }
+        const bool mod = c.validator != nullptr;
+        Config config = mod ? make_mod_config("my_mod") : make_graphics();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(config.load(c.validator));
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(config.get_option_value(mod ? "speed" : "gamma"), ConfigValue(2.5));
+        EXPECT_LT(printed.size(), 1000u);
+        if (!c.backup.empty()) {
+            EXPECT_THAT(printed, HasSubstr("nested deeper than 64 levels"));
+        }
+    }
+}
+
+TEST_F(HostileOptionFile, WrongTypedContainersAreNamedNotPrinted) {
+    folder.write("graphics.json", R"({"gamma": [[["secret value"]]], "vsync": {"a": 1}})");
+    Config config = make_graphics();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(config.load({}));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(printed, HasSubstr("option \"gamma\" cannot hold array;"));
+    EXPECT_THAT(printed, HasSubstr("option \"vsync\" cannot hold object;"));
+    EXPECT_THAT(printed, ::testing::Not(HasSubstr("secret")));
+}
+
+TEST(HostileJson, DepthScanFollowsStringsAndStopsAtTheFirstValue) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        bool within;
+    };
+    const Case cases[] = {
+        {"[[1]]", 2, true},
+        {"[[[1]]]", 2, false},
+        {R"({"a": "[[[[", "b": [1]})", 2, true},
+        {R"({"a": "\"[[[[", "b": [1]})", 2, true},
+        {"[[1]] [[[[[[", 2, true},
+        {"", 0, true},
+        {"[", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json_depth_within(c.text, c.limit), c.within);
+    }
+}
+
 } // namespace
 } // namespace tivra::config

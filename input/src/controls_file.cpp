@@ -3,9 +3,10 @@
 #include "platform/safe_file.h"
 #include "tivrainput/default_mappings.h"
 
+#include <tivra/config/json_file.hpp>
+
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <set>
@@ -18,19 +19,8 @@ using json = nlohmann::json;
 constexpr int controls_version = 3;
 
 bool parse_file(const std::filesystem::path& path, json& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    try {
-        // The stream operator stops after the first value, so trailing text is ignored.
-        json parsed;
-        in >> parsed;
-        out = std::move(parsed);
-        return true;
-    } catch (const json::exception&) {
-        return false;
-    }
+    const std::optional<std::string> content = platform::read_whole_file(path);
+    return content && tivra::config::parse_json(*content, out);
 }
 
 std::optional<uint32_t> read_input_type(const json& value) {

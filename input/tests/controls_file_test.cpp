@@ -210,6 +210,15 @@ TEST_F(ControlsFile, MalformedFilesNeverThrowAndNeverLoseTheDefaults) {
     EXPECT_EQ(saved["profiles"][1]["mappings"]["A"][0]["input_type"], digital);
 }
 
+using HostileControlsFile = ControlsFile;
+
+TEST_F(HostileControlsFile, DeepNestingFallsBackToTheBackup) {
+    write(path, R"({"keyboard": {"A": )" + std::string(100000, '[') + std::string(100000, ']') + "}}");
+    write(folder / "controls.json.bak", R"({"keyboard": {"A": [{"input_type": 1, "input_id": 7}]}})");
+    EXPECT_TRUE(load_controls(path));
+    EXPECT_EQ(binding("keyboard_sp", GameInput::A), (InputField{keyboard, 7}));
+}
+
 TEST_F(ControlsFile, ControllerSavedOnOneRunIsFoundOnTheNext) {
     ControllerGuid guid{controller_guid_hash(0x45E, 0x28E, 0x110, 0xBEEF), "", 0x45E, 0x28E, 0x110, 0xBEEF};
     register_default_profiles();

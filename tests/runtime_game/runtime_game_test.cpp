@@ -9,6 +9,7 @@
 #include "tivra/game_status.hpp"
 #include "tivra/mod_registry.hpp"
 #include "tivra/start.hpp"
+#include "tivra_test/counting_renderer.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -35,47 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RendererCalls {
-    std::mutex mutex;
-    std::vector<uint32_t> dummy_framebuffers_before_game;
-    uint32_t display_lists = 0;
-    uint32_t screen_updates = 0;
-    bool shut_down = false;
-};
-
-RendererCalls& renderer_calls() {
-    static RendererCalls calls;
-    return calls;
-}
-
-class CountingRenderer : public sorvane::renderer::RendererContext {
-public:
-    bool valid() override { return true; }
-    bool update_config(const sorvane::renderer::GraphicsConfig&, const sorvane::renderer::GraphicsConfig&) override {
-        return false;
-    }
-    void update_presentation_mode() override {}
-    void send_dl(const sorvane::SpTaskAction&) override {
-        std::lock_guard lock(renderer_calls().mutex);
-        renderer_calls().display_lists++;
-    }
-    void send_dummy_workload(uint32_t framebuffer) override {
-        std::lock_guard lock(renderer_calls().mutex);
-        if (renderer_calls().display_lists == 0) {
-            renderer_calls().dummy_framebuffers_before_game.push_back(framebuffer);
-        }
-    }
-    void update_screen() override {
-        std::lock_guard lock(renderer_calls().mutex);
-        renderer_calls().screen_updates++;
-    }
-    void shutdown() override {
-        std::lock_guard lock(renderer_calls().mutex);
-        renderer_calls().shut_down = true;
-    }
-    uint32_t get_display_framerate() override { return 60; }
-    float get_resolution_scale() override { return 1.0f; }
-};
+using tivra_test::CountingRenderer;
+using tivra_test::renderer_calls;
 
 sorvane::renderer::WindowHandle renderer_window;
 

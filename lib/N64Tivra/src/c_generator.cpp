@@ -16,6 +16,8 @@ const std::vector<std::pair<std::string, std::string>> c_op_texts = {
     {"", "=="},    {"", "<"},      {"", "<="},     {"", "=="},      {"", "<"},       {"", "<="},    {"LD", ""},
     {"MEM_W", ""}, {"MEM_WU", ""}, {"MEM_H", ""},  {"MEM_HU", ""},  {"MEM_B", ""},   {"MEM_BU", ""}, {"do_ldl", ""},
     {"do_ldr", ""}, {"do_lwl", ""}, {"do_lwr", ""}, {"", ""},       {"", ""},
+    {"isunordered", ""}, {"!islessgreater", ""}, {"!isgreaterequal", ""}, {"!isgreater", ""},
+    {"isunordered", ""}, {"!islessgreater", ""}, {"!isgreaterequal", ""}, {"!isgreater", ""},
 };
 
 namespace {
@@ -106,12 +108,12 @@ void append_operand(std::string& out, OperandKind kind, const InstrFields& f) {
 std::pair<const char*, const char*> conversion_wrap(UnaryOpKind kind) {
     using U = UnaryOpKind;
     switch (kind) {
-    case U::None:
-    case U::Unsigned64: return {"", ""};
+    case U::None: return {"", ""};
+    case U::Unsigned64: return {"U64(", ")"};
     case U::S32: return {"S32(", ")"};
     case U::U32: return {"U32(", ")"};
     case U::Signed: return {"SIGNED(", ")"};
-    case U::ShiftLeft16: return {"S32(", " << 16)"};
+    case U::ShiftLeft16: return {"S32(U32(", ") << 16)"};
     case U::Mask31: return {"(", " & 31)"};
     case U::Mask63: return {"(", " & 63)"};
     case U::Int32Cast: return {"(int32_t)", ""};
@@ -135,18 +137,18 @@ std::pair<const char*, const char*> conversion_wrap(UnaryOpKind kind) {
     case U::TruncWD: return {"TRUNC_W_D(", ")"};
     case U::TruncLS: return {"TRUNC_L_S(", ")"};
     case U::TruncLD: return {"TRUNC_L_D(", ")"};
-    case U::RoundWS: return {"lroundf(", ")"};
-    case U::RoundWD: return {"lround(", ")"};
-    case U::RoundLS: return {"llroundf(", ")"};
-    case U::RoundLD: return {"llround(", ")"};
-    case U::CeilWS: return {"S32(ceilf(", "))"};
-    case U::CeilWD: return {"S32(ceil(", "))"};
-    case U::CeilLS: return {"S64(ceilf(", "))"};
-    case U::CeilLD: return {"S64(ceil(", "))"};
-    case U::FloorWS: return {"S32(floorf(", "))"};
-    case U::FloorWD: return {"S32(floor(", "))"};
-    case U::FloorLS: return {"S64(floorf(", "))"};
-    case U::FloorLD: return {"S64(floor(", "))"};
+    case U::RoundWS: return {"ROUND_W_S(", ")"};
+    case U::RoundWD: return {"ROUND_W_D(", ")"};
+    case U::RoundLS: return {"ROUND_L_S(", ")"};
+    case U::RoundLD: return {"ROUND_L_D(", ")"};
+    case U::CeilWS: return {"CEIL_W_S(", ")"};
+    case U::CeilWD: return {"CEIL_W_D(", ")"};
+    case U::CeilLS: return {"CEIL_L_S(", ")"};
+    case U::CeilLD: return {"CEIL_L_D(", ")"};
+    case U::FloorWS: return {"FLOOR_W_S(", ")"};
+    case U::FloorWD: return {"FLOOR_W_D(", ")"};
+    case U::FloorLS: return {"FLOOR_L_S(", ")"};
+    case U::FloorLD: return {"FLOOR_L_D(", ")"};
     }
     return {"", ""};
 }
@@ -326,6 +328,10 @@ void CGenerator::gen_cop0_status_read(uint32_t reg) const {
     fmt::print(output_file, "{} = cop0_status_read(ctx);\n", gpr_text(reg));
 }
 
+void CGenerator::gen_cop0_read(uint32_t reg, uint32_t cop0_reg) const {
+    fmt::print(output_file, "{} = cop0_register_read({});\n", gpr_text(reg), cop0_reg);
+}
+
 void CGenerator::gen_cop0_status_write(uint32_t reg) const {
     fmt::print(output_file, "cop0_status_write(ctx, {});", gpr_text(reg));
 }
@@ -347,11 +353,8 @@ void CGenerator::gen_muldiv(mips::InstrId id, uint32_t rs, uint32_t rt) const {
         fmt::print(output_file, "result = U64(U32({})) * U64(U32({})); lo = S32(result >> 0); hi = S32(result >> 32);\n",
                    r, t);
         return;
-    case div:
-        fmt::print(output_file, "lo = S32(S64(S32({0})) / S64(S32({1}))); hi = S32(S64(S32({0})) % S64(S32({1})));\n", r,
-                   t);
-        return;
-    case divu: fmt::print(output_file, "lo = S32(U32({0}) / U32({1})); hi = S32(U32({0}) % U32({1}));\n", r, t); return;
+    case div: fmt::print(output_file, "DIV({}, {}, &lo, &hi);\n", r, t); return;
+    case divu: fmt::print(output_file, "DIVU({}, {}, &lo, &hi);\n", r, t); return;
     case dmult: fmt::print(output_file, "DMULT(S64({}), S64({}), &lo, &hi);\n", r, t); return;
     case dmultu: fmt::print(output_file, "DMULTU(U64({}), U64({}), &lo, &hi);\n", r, t); return;
     case ddiv: fmt::print(output_file, "DDIV(S64({}), S64({}), &lo, &hi);\n", r, t); return;

@@ -40,6 +40,14 @@ constexpr BranchOpEntry branch(B comparison, U conv1, O op1, O op2, bool link, b
     return {comparison, {{conv1, U::None}, {op1, op2}}, link, likely};
 }
 
+// Both operands compared as signed, or as unsigned, 64-bit values.
+constexpr BranchOpEntry signed_pair(B comparison, O second) {
+    return {comparison, {{U::Signed, U::Signed}, {O::Rs, second}}, false, false};
+}
+constexpr BranchOpEntry unsigned_pair(B comparison, O second) {
+    return {comparison, {{U::Unsigned64, U::Unsigned64}, {O::Rs, second}}, false, false};
+}
+
 } // namespace
 
 const std::unordered_map<mips::InstrId, BinaryOpEntry> binary_op_table = {
@@ -81,7 +89,7 @@ const std::unordered_map<mips::InstrId, BinaryOpEntry> binary_op_table = {
     {slt, bin(B::Less, O::Rd, U::Signed, U::Signed, O::Rs, O::Rt, false, false)},
     {sltu, bin(B::Less, O::Rd, U::Unsigned64, U::Unsigned64, O::Rs, O::Rt, false, false)},
     {slti, bin(B::Less, O::Rt, U::Signed, U::None, O::Rs, O::ImmSigned16, false, false)},
-    {sltiu, bin(B::Less, O::Rt, U::Unsigned64, U::None, O::Rs, O::ImmSigned16, false, false)},
+    {sltiu, bin(B::Less, O::Rt, U::Unsigned64, U::Unsigned64, O::Rs, O::ImmSigned16, false, false)},
     {add_s, fpu_s(B::AddFloat)},
     {add_d, fpu_d(B::AddDouble)},
     {sub_s, fpu_s(B::SubFloat)},
@@ -90,39 +98,40 @@ const std::unordered_map<mips::InstrId, BinaryOpEntry> binary_op_table = {
     {mul_d, fpu_d(B::MulDouble)},
     {div_s, fpu_s(B::DivFloat)},
     {div_d, fpu_d(B::DivDouble)},
-    // The unordered predicates compare like their ordered twins; f, sf, un and ngle give 0.
+    // The signalling predicates (sf, seq, lt, le, ngle, ngl, nge, ngt) compare like their
+    // quiet twins: nothing here traps on NaN.
     {c_f_s, cmp_s(B::False)},
     {c_sf_s, cmp_s(B::False)},
-    {c_un_s, cmp_s(B::False)},
-    {c_ngle_s, cmp_s(B::False)},
+    {c_un_s, cmp_s(B::UnorderedFloat)},
+    {c_ngle_s, cmp_s(B::UnorderedFloat)},
     {c_eq_s, cmp_s(B::EqualFloat)},
     {c_seq_s, cmp_s(B::EqualFloat)},
-    {c_ueq_s, cmp_s(B::EqualFloat)},
-    {c_ngl_s, cmp_s(B::EqualFloat)},
+    {c_ueq_s, cmp_s(B::UnorderedEqualFloat)},
+    {c_ngl_s, cmp_s(B::UnorderedEqualFloat)},
     {c_olt_s, cmp_s(B::LessFloat)},
     {c_lt_s, cmp_s(B::LessFloat)},
-    {c_ult_s, cmp_s(B::LessFloat)},
-    {c_nge_s, cmp_s(B::LessFloat)},
+    {c_ult_s, cmp_s(B::UnorderedLessFloat)},
+    {c_nge_s, cmp_s(B::UnorderedLessFloat)},
     {c_ole_s, cmp_s(B::LessEqualFloat)},
     {c_le_s, cmp_s(B::LessEqualFloat)},
-    {c_ule_s, cmp_s(B::LessEqualFloat)},
-    {c_ngt_s, cmp_s(B::LessEqualFloat)},
+    {c_ule_s, cmp_s(B::UnorderedLessEqualFloat)},
+    {c_ngt_s, cmp_s(B::UnorderedLessEqualFloat)},
     {c_f_d, cmp_d(B::False)},
     {c_sf_d, cmp_d(B::False)},
-    {c_un_d, cmp_d(B::False)},
-    {c_ngle_d, cmp_d(B::False)},
+    {c_un_d, cmp_d(B::UnorderedDouble)},
+    {c_ngle_d, cmp_d(B::UnorderedDouble)},
     {c_eq_d, cmp_d(B::EqualDouble)},
     {c_seq_d, cmp_d(B::EqualDouble)},
-    {c_ueq_d, cmp_d(B::EqualDouble)},
-    {c_ngl_d, cmp_d(B::EqualDouble)},
+    {c_ueq_d, cmp_d(B::UnorderedEqualDouble)},
+    {c_ngl_d, cmp_d(B::UnorderedEqualDouble)},
     {c_olt_d, cmp_d(B::LessDouble)},
     {c_lt_d, cmp_d(B::LessDouble)},
-    {c_ult_d, cmp_d(B::LessDouble)},
-    {c_nge_d, cmp_d(B::LessDouble)},
+    {c_ult_d, cmp_d(B::UnorderedLessDouble)},
+    {c_nge_d, cmp_d(B::UnorderedLessDouble)},
     {c_ole_d, cmp_d(B::LessEqualDouble)},
     {c_le_d, cmp_d(B::LessEqualDouble)},
-    {c_ule_d, cmp_d(B::LessEqualDouble)},
-    {c_ngt_d, cmp_d(B::LessEqualDouble)},
+    {c_ule_d, cmp_d(B::UnorderedLessEqualDouble)},
+    {c_ngt_d, cmp_d(B::UnorderedLessEqualDouble)},
     {ld, load(B::LoadDoubleword)},
     {lw, load(B::LoadWord)},
     {lwu, load(B::LoadWordUnsigned)},
@@ -174,6 +183,14 @@ const std::unordered_map<mips::InstrId, UnaryOpEntry> unary_op_table = {
     {ceil_w_d, fpu_unary(U::CeilWD, O::FdWord, O::FsDouble, false)},
     {floor_w_s, fpu_unary(U::FloorWS, O::FdWord, O::FsFloat, false)},
     {floor_w_d, fpu_unary(U::FloorWD, O::FdWord, O::FsDouble, false)},
+    {trunc_l_s, fpu_unary(U::TruncLS, O::FdDoubleword, O::FsFloat, false)},
+    {trunc_l_d, fpu_unary(U::TruncLD, O::FdDoubleword, O::FsDouble, false)},
+    {round_l_s, fpu_unary(U::RoundLS, O::FdDoubleword, O::FsFloat, false)},
+    {round_l_d, fpu_unary(U::RoundLD, O::FdDoubleword, O::FsDouble, false)},
+    {ceil_l_s, fpu_unary(U::CeilLS, O::FdDoubleword, O::FsFloat, false)},
+    {ceil_l_d, fpu_unary(U::CeilLD, O::FdDoubleword, O::FsDouble, false)},
+    {floor_l_s, fpu_unary(U::FloorLS, O::FdDoubleword, O::FsFloat, false)},
+    {floor_l_d, fpu_unary(U::FloorLD, O::FdDoubleword, O::FsDouble, false)},
 };
 
 const std::unordered_map<mips::InstrId, BranchOpEntry> branch_op_table = {
@@ -197,6 +214,23 @@ const std::unordered_map<mips::InstrId, BranchOpEntry> branch_op_table = {
     {bc1fl, branch(B::Equal, U::None, O::Cop1Condition, O::Zero, false, true)},
     {bc1t, branch(B::NotEqual, U::None, O::Cop1Condition, O::Zero, false, false)},
     {bc1tl, branch(B::NotEqual, U::None, O::Cop1Condition, O::Zero, false, true)},
+};
+
+// A trap is a branch over nothing: when the comparison holds, the trap report ends the run.
+const std::unordered_map<mips::InstrId, BranchOpEntry> trap_op_table = {
+    {teq, branch(B::Equal, U::None, O::Rs, O::Rt, false, false)},
+    {tne, branch(B::NotEqual, U::None, O::Rs, O::Rt, false, false)},
+    {tge, signed_pair(B::GreaterEqual, O::Rt)},
+    {tgeu, unsigned_pair(B::GreaterEqual, O::Rt)},
+    {tlt, signed_pair(B::Less, O::Rt)},
+    {tltu, unsigned_pair(B::Less, O::Rt)},
+    {teqi, signed_pair(B::Equal, O::ImmSigned16)},
+    {tnei, signed_pair(B::NotEqual, O::ImmSigned16)},
+    {tgei, signed_pair(B::GreaterEqual, O::ImmSigned16)},
+    // The unsigned forms compare with the sign-extended immediate as an unsigned value.
+    {tgeiu, unsigned_pair(B::GreaterEqual, O::ImmSigned16)},
+    {tlti, signed_pair(B::Less, O::ImmSigned16)},
+    {tltiu, unsigned_pair(B::Less, O::ImmSigned16)},
 };
 
 const std::unordered_map<mips::InstrId, StoreOpEntry> store_op_table = {

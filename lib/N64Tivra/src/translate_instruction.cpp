@@ -1,6 +1,8 @@
 #include <N64Tivra/operation_tables.hpp>
 #include <N64Tivra/translate.hpp>
 
+#include <tivra.h>
+
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
@@ -140,6 +142,12 @@ bool branch_step(const InstructionStep& step, uint32_t target) {
     return true;
 }
 
+// rt = a 16-bit constant, as ori rt, $zero, value.
+void set_constant(const Generator& g, uint32_t rt, uint16_t value) {
+    g.gen_binary_op(binary_op_table.at(ori),
+                    InstrFields{.rs = 0, .rt = rt, .imm16 = static_cast<int16_t>(value)});
+}
+
 // The instruction's own treatment; sets handled when it covered the instruction.
 bool treat(const InstructionStep& step, const mips::Instruction& instr, InstrId id, bool& handled) {
     const FunctionTranslation& t = step.t;
@@ -236,17 +244,34 @@ bool treat(const InstructionStep& step, const mips::Instruction& instr, InstrId 
         out << "    ";
         g.gen_break(address);
         return true;
-    case nop: out << "\n"; return true;
+    // No caches or other processors here: cache maintenance and ordering do nothing.
+    case nop:
+    case sync:
+    case cache: out << "\n"; return true;
     case mfc0:
+    case dmfc0:
+        out << "    ";
+        if (instr.cop0_register() == 12) {
+            g.gen_cop0_status_read(instr.rt());
+        } else if (instr.rt() != 0) {
+            g.gen_cop0_read(instr.rt(), instr.cop0_register());
+        }
+        return true;
     case mtc0:
         if (instr.cop0_register() != 12) {
-            fmt::print(stderr, "Unhandled cop0 register in {}: {}\n", id == mfc0 ? "mfc0" : "mtc0", instr.cop0_register());
+            fmt::print(stderr, "Unhandled cop0 register in mtc0: {}\n", instr.cop0_register());
             return false;
         }
         out << "    ";
-        id == mfc0 ? g.gen_cop0_status_read(instr.rt()) : g.gen_cop0_status_write(instr.rt());
+        g.gen_cop0_status_write(instr.rt());
         return true;
     case cfc1:
+        if (instr.cop1_control_register() == 0) {
+            out << "    ";
+            set_constant(g, instr.rt(), TIVRA_COP1_IMPLEMENTATION);
+            return true;
+        }
+        [[fallthrough]];
     case ctc1:
         if (instr.cop1_control_register() != 31) {
             fmt::print(stderr, "Invalid FP control register for {}: {}\n", id == cfc1 ? "cfc1" : "ctc1",
@@ -315,7 +340,9 @@ bool emit_table_row(const InstructionStep& step, const mips::Instruction& instr,
         is_branch_likely = row.likely;
         return true;
     }
-    if (auto found = store_op_table.find(id); found != store_op_table.end()) {
+    // A store conditional always succeeds: one processor, nothing else writes between.
+    const bool conditional_store = id == sc || id == scd;
+    if (auto found = store_op_table.find(id == sc ? sw : id == scd ? sd : id); found != store_op_table.end()) {
         const StoreOpEntry& row = found->second;
         handled = true;
         out << "    ";
@@ -323,6 +350,20 @@ bool emit_table_row(const InstructionStep& step, const mips::Instruction& instr,
             check_fr(g, f, {row.value});
         }
         g.gen_store(row, f);
+        if (conditional_store && f.rt != 0) {
+            out << "    ";
+            set_constant(g, f.rt, 1);
+        }
+        return true;
+    }
+    if (auto found = trap_op_table.find(id); found != trap_op_table.end()) {
+        handled = true;
+        out << "    ";
+        g.gen_branch_open(found->second, f);
+        out << "    " << "    ";
+        g.gen_break(instr.address());
+        out << "    ";
+        g.gen_branch_close();
         return true;
     }
     return true;
@@ -377,8 +418,9 @@ bool translate_instruction(const FunctionTranslation& t, size_t instr_index, boo
     }
     t.generator.gen_comment(fmt::format("0x{:08X}: {}", address, text));
 
-    // A jump table's load computes the entry's address instead of reading it.
-    InstrId id = t.skipped_loads.contains(address) ? addiu : instr.id();
+    // A jump table's load computes the entry's address instead of reading it. A linked
+    // load is a plain load: nothing can break the link between it and its store.
+    InstrId id = t.skipped_loads.contains(address) ? addiu : instr.id() == ll ? lw : instr.id() == lld ? ld : instr.id();
 
     InstructionStep step{t, instr_index, link_index, reloc_index, resolve_reloc(t.context, t.func, reloc_index, address),
                          needs_link_branch};

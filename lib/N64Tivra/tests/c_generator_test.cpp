@@ -32,8 +32,8 @@ TEST(CGenerator, GoldenTextPerOperation) {
         {addiu(4, 29, -16), "    ctx->r4 = ADD32(ctx->r29, -0X10);\n"},
         {r_type(0, 0, 4, 2, 3), "    ctx->r2 = S32(ctx->r4 << 3);\n"},                        // sll
         {r_type(42, 5, 6, 1), "    ctx->r1 = SIGNED(ctx->r5) < SIGNED(ctx->r6) ? 1 : 0;\n"},  // slt
-        {r_type(43, 5, 6, 1), "    ctx->r1 = ctx->r5 < ctx->r6 ? 1 : 0;\n"},                  // sltu
-        {i_type(11, 5, 1, 0xFFFF), "    ctx->r1 = ctx->r5 < -0X1 ? 1 : 0;\n"},               // sltiu
+        {r_type(43, 5, 6, 1), "    ctx->r1 = U64(ctx->r5) < U64(ctx->r6) ? 1 : 0;\n"},                  // sltu
+        {i_type(11, 5, 1, 0xFFFF), "    ctx->r1 = U64(ctx->r5) < U64(-0X1) ? 1 : 0;\n"},               // sltiu
         {sw(4, 16, 29), "    MEM_W(0X10, ctx->r29) = ctx->r4;\n"},
         {lw(4, 16, 29), "    ctx->r4 = MEM_W(ctx->r29, 0X10);\n"},
         {i_type(37, 29, 4, 2), "    ctx->r4 = MEM_HU(ctx->r29, 0X2);\n"},                    // lhu
@@ -52,15 +52,15 @@ TEST(CGenerator, GoldenTextPerOperation) {
         {r_type(35, 0, 5, 2), "    ctx->r2 = SUB32(0, ctx->r5);\n"},                          // negu
         {r_type(45, 4, 5, 2), "    ctx->r2 = ctx->r4 + ctx->r5;\n"},                          // daddu
         {i_type(13, 4, 2, 0x8001), "    ctx->r2 = ctx->r4 | 0X8001;\n"},                      // ori
-        {lui(1, 0x8010), "    ctx->r1 = S32(0X8010 << 16);\n"},
+        {lui(1, 0x8010), "    ctx->r1 = S32(U32(0X8010) << 16);\n"},
         {r_type(16, 0, 0, 2), "    ctx->r2 = hi;\n"},                                         // mfhi
         {r_type(19, 4, 0, 0), "    lo = ctx->r4;\n"},                                         // mtlo
         {i_type(17, 4, 4, 3 << 11), "    ctx->f_odd[(3 - 1) * 2] = ctx->r4;\n"},              // mtc1 f3
         {i_type(17, 0, 2, 2 << 11), "    ctx->r2 = (int32_t)ctx->f2.u32l;\n"},                // mfc1 f2
         {i_type(17, 5, 2, 2 << 11), "    ctx->f2.u64 = ctx->r2;\n"},                          // dmtc1
         {r_type(24, 4, 5, 0), "    result = S64(S32(ctx->r4)) * S64(S32(ctx->r5)); lo = S32(result >> 0); hi = S32(result >> 32);\n"},
-        {r_type(27, 4, 5, 0), "    lo = S32(U32(ctx->r4) / U32(ctx->r5)); hi = S32(U32(ctx->r4) % U32(ctx->r5));\n"},
-        {r_type(26, 4, 5, 0), "    lo = S32(S64(S32(ctx->r4)) / S64(S32(ctx->r5))); hi = S32(S64(S32(ctx->r4)) % S64(S32(ctx->r5)));\n"},
+        {r_type(27, 4, 5, 0), "    DIVU(ctx->r4, ctx->r5, &lo, &hi);\n"},
+        {r_type(26, 4, 5, 0), "    DIV(ctx->r4, ctx->r5, &lo, &hi);\n"},
         {r_type(28, 4, 5, 0), "    DMULT(S64(ctx->r4), S64(ctx->r5), &lo, &hi);\n"},
         {r_type(31, 4, 0, 0), "    DDIVU(U64(ctx->r4), U64(0), &lo, &hi);\n"},
         {i_type(16, 0, 2, 12 << 11), "    ctx->r2 = cop0_status_read(ctx);\n"},               // mfc0 Status
@@ -74,13 +74,13 @@ TEST(CGenerator, GoldenTextPerOperation) {
          "NAN_CHECK(ctx->f4.fl); \n    ctx->f0.fl = ctx->f2.fl + ctx->f4.fl;\n"},                 // add.s
         {fpu(17, 4, 2, 0, 2), "ctx->f0.d = MUL_D(ctx->f2.d, ctx->f4.d);\n"},                    // mul.d
         {fpu(16, 4, 2, 0, 3), "ctx->f0.fl = DIV_S(ctx->f2.fl, ctx->f4.fl);\n"},                 // div.s
-        {fpu(16, 4, 2, 0, 49), "    CHECK_FR(ctx, 2);\n    CHECK_FR(ctx, 4);\n    c1cs = 0;\n"},  // c.un.s
+        {fpu(16, 4, 2, 0, 49), "    CHECK_FR(ctx, 2);\n    CHECK_FR(ctx, 4);\n    c1cs = isunordered(ctx->f2.fl, ctx->f4.fl);\n"},  // c.un.s
         {fpu(17, 4, 2, 0, 60), "c1cs = ctx->f2.d < ctx->f4.d;\n"},                              // c.lt.d
         {fpu(20, 0, 2, 0, 32), "    CHECK_FR(ctx, 0);\n    CHECK_FR(ctx, 2);\n    ctx->f0.fl = CVT_S_W(ctx->f2.u32l);\n"},
         {fpu(16, 0, 2, 4, 13), "ctx->f4.u32l = TRUNC_W_S(ctx->f2.fl);\n"},                      // trunc.w.s
-        {fpu(17, 0, 2, 4, 15), "ctx->f4.u32l = S32(floor(ctx->f2.d));\n"},                      // floor.w.d
-        {fpu(16, 0, 2, 4, 12), "ctx->f4.u32l = lroundf(ctx->f2.fl);\n"},                        // round.w.s
-        {fpu(17, 0, 2, 4, 14), "ctx->f4.u32l = S32(ceil(ctx->f2.d));\n"},                       // ceil.w.d
+        {fpu(17, 0, 2, 4, 15), "ctx->f4.u32l = FLOOR_W_D(ctx->f2.d);\n"},                      // floor.w.d
+        {fpu(16, 0, 2, 4, 12), "ctx->f4.u32l = ROUND_W_S(ctx->f2.fl);\n"},                        // round.w.s
+        {fpu(17, 0, 2, 4, 14), "ctx->f4.u32l = CEIL_W_D(ctx->f2.d);\n"},                       // ceil.w.d
         {fpu(16, 0, 2, 4, 7), "NAN_CHECK(ctx->f2.fl); \n    ctx->f4.fl = -ctx->f2.fl;\n"},      // neg.s
         {fpu(17, 0, 2, 4, 4), "ctx->f4.d = sqrt(ctx->f2.d);\n"},                                // sqrt.d
         {fpu(16, 0, 2, 4, 37), "ctx->f4.u64 = CVT_L_S(ctx->f2.fl);\n"},                         // cvt.l.s
@@ -89,6 +89,24 @@ TEST(CGenerator, GoldenTextPerOperation) {
         {i_type(61, 4, 2, 8), "    CHECK_FR(ctx, 2);\n    SD(ctx->f2.u64, 0X8, ctx->r4);\n"},   // sdc1
         {i_type(57, 4, 2, 8), "    MEM_W(0X8, ctx->r4) = ctx->f2.u32l;\n"},                     // swc1
         {nop, "    // 0x80000400: nop\n\n"},
+        {fpu(17, 4, 2, 0, 51), "c1cs = !islessgreater(ctx->f2.d, ctx->f4.d);\n"},             // c.ueq.d
+        {fpu(16, 4, 2, 0, 61), "c1cs = !isgreaterequal(ctx->f2.fl, ctx->f4.fl);\n"},          // c.nge.s
+        {fpu(16, 4, 2, 0, 55), "c1cs = !isgreater(ctx->f2.fl, ctx->f4.fl);\n"},               // c.ule.s
+        {fpu(17, 0, 2, 4, 9), "ctx->f4.u64 = TRUNC_L_D(ctx->f2.d);\n"},                       // trunc.l.d
+        {fpu(16, 0, 2, 4, 8), "ctx->f4.u64 = ROUND_L_S(ctx->f2.fl);\n"},                      // round.l.s
+        {i_type(48, 4, 2, 8), "    ctx->r2 = MEM_W(ctx->r4, 0X8);\n"},                         // ll
+        {i_type(56, 4, 2, 8), "    MEM_W(0X8, ctx->r4) = ctx->r2;\n    ctx->r2 = 0 | 0X1;\n"}, // sc
+        {i_type(60, 4, 2, 8), "    SD(ctx->r2, 0X8, ctx->r4);\n    ctx->r2 = 0 | 0X1;\n"},     // scd
+        {r_type(15, 0, 0, 0), "    // 0x80000400: sync\n\n"},
+        {i_type(47, 4, 1, 0), "    // 0x80000400: cache      0x1, 0x0($a0)\n\n"},
+        {i_type(16, 0, 2, 9 << 11), "    ctx->r2 = cop0_register_read(9);\n"},                 // mfc0 Count
+        {i_type(16, 1, 2, 15 << 11), "    ctx->r2 = cop0_register_read(15);\n"},               // dmfc0 PRId
+        {i_type(17, 2, 2, 0), "    ctx->r2 = 0 | 0XA00;\n"},                                   // cfc1 implementation
+        {r_type(52, 4, 5, 0, 7 << 4), "    if (ctx->r4 == ctx->r5) {\n        do_break(2147484672);\n    }\n"},
+        {r_type(48, 4, 5, 0), "    if (SIGNED(ctx->r4) >= SIGNED(ctx->r5)) {\n"},             // tge
+        {r_type(51, 4, 5, 0), "    if (U64(ctx->r4) < U64(ctx->r5) ? 1 : 0) {\n"},             // tltu
+        {i_type(1, 4, 9, 0xFFFB), "    if (U64(ctx->r4) >= U64(-0X5)) {\n"},                   // tgeiu
+        {i_type(1, 4, 10, 0xFFFB), "    if (SIGNED(ctx->r4) < SIGNED(-0X5) ? 1 : 0) {\n"},     // tlti
     };
     for (const Case& c : cases) {
         std::string text = body_of(c.word);
@@ -132,7 +150,7 @@ TEST(CGenerator, RelocatedImmediatesAndErrors) {
     fields.reloc_type = 5;
     fields.reloc_tag_as_reference = false;
     gen.gen_unary_op(N64Tivra::unary_op_table.at(N64Tivra::mips::InstrId::lui), fields);
-    EXPECT_EQ(out.str(), "ctx->r4 = S32(RELOC_HI16(3, 0X10) << 16);\n");
+    EXPECT_EQ(out.str(), "ctx->r4 = S32(U32(RELOC_HI16(3, 0X10)) << 16);\n");
 
     fields.reloc_type = 2;
     EXPECT_THROW(gen.gen_unary_op(N64Tivra::unary_op_table.at(N64Tivra::mips::InstrId::lui), fields),
@@ -147,14 +165,19 @@ TEST(CGenerator, RelocatedImmediatesAndErrors) {
 
 TEST(OperationTables, SizesAndDisjointKeys) {
     EXPECT_EQ(N64Tivra::binary_op_table.size(), 92u);
-    EXPECT_EQ(N64Tivra::unary_op_table.size(), 35u);
+    EXPECT_EQ(N64Tivra::unary_op_table.size(), 43u);
     EXPECT_EQ(N64Tivra::branch_op_table.size(), 20u);
     EXPECT_EQ(N64Tivra::store_op_table.size(), 10u);
+    EXPECT_EQ(N64Tivra::trap_op_table.size(), 12u);
     for (const auto& [id, row] : N64Tivra::binary_op_table) {
         EXPECT_FALSE(N64Tivra::unary_op_table.contains(id) || N64Tivra::branch_op_table.contains(id) ||
-                     N64Tivra::store_op_table.contains(id));
+                     N64Tivra::store_op_table.contains(id) || N64Tivra::trap_op_table.contains(id));
     }
     for (const auto& [id, row] : N64Tivra::unary_op_table) {
+        EXPECT_FALSE(N64Tivra::branch_op_table.contains(id) || N64Tivra::store_op_table.contains(id) ||
+                     N64Tivra::trap_op_table.contains(id));
+    }
+    for (const auto& [id, row] : N64Tivra::trap_op_table) {
         EXPECT_FALSE(N64Tivra::branch_op_table.contains(id) || N64Tivra::store_op_table.contains(id));
     }
     using N64Tivra::mips::InstrId;

@@ -519,7 +519,7 @@ TEST(LiveGeneratorFailures, UnsupportedConstructsFailTheRun) {
     const std::pair<const char*, Body> cases[] = {
         {"goto without its label", [](LiveGenerator& g) { g.gen_goto("nowhere"); }},
         {"named call", [](LiveGenerator& g) { g.gen_call_named("printf"); }},
-        {"second open branch", [&](LiveGenerator& g) { g.gen_branch_open(beq, {}); g.gen_branch_open(beq, {}); }},
+        {"branch never closed", [&](LiveGenerator& g) { g.gen_branch_open(beq, {}); }},
         {"close without open", [](LiveGenerator& g) { g.gen_branch_close(); }},
         {"direct call to a function without prologue", [&](LiveGenerator& g) { g.gen_call_direct(ctx, 1); }},
         {"high relocation on an addition", [&](LiveGenerator& g) { g.gen_binary_op(addiu, {.rt = 2, .reloc_type = 5}); }},

@@ -115,10 +115,10 @@ TEST(TranslateFunction, FailuresPrintOneMessageAndStop) {
         std::string message;
     };
     const Case cases[] = {
-        {"trap", {r_type(52, 4, 5, 0), jr_ra, nop}, "Unhandled instruction: teq\n"},
-        {"trap in delay slot", {jr_ra, r_type(52, 4, 5, 0)}, "Unhandled instruction: teq\n"},
-        {"64-bit rounding", {fpu(16, 0, 2, 4, 9), jr_ra, nop}, "Unhandled instruction: trunc.l.s\n"},
-        {"cop0", {i_type(16, 0, 2, 13 << 11), jr_ra, nop}, "Unhandled cop0 register in mfc0: 13\n"},
+        {"exception return", {0x42000018, jr_ra, nop}, "Unhandled instruction: eret\n"},
+        {"TLB probe in delay slot", {jr_ra, 0x42000008}, "Unhandled instruction: tlbp\n"},
+        {"cop0", {i_type(16, 4, 2, 13 << 11), jr_ra, nop}, "Unhandled cop0 register in mtc0: 13\n"},
+        {"cop1 implementation write", {i_type(17, 6, 2, 0), jr_ra, nop}, "Invalid FP control register for ctc1: 0\n"},
         {"cop1 control", {i_type(17, 6, 2, 30 << 11), jr_ra, nop}, "Invalid FP control register for ctc1: 30\n"},
         {"jalr", {r_type(9, 25, 0, 5), nop, jr_ra, nop}, "Invalid return address reg for jalr: f5\n"},
         {"branch out", {j(0x80001000), nop}, "Unhandled branch in func_0 at 0x80000400 to 0x80001000\n"},

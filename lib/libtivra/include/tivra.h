@@ -9,6 +9,7 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <time.h>
 
 #ifdef __cplusplus
 #define TIVRA_EXTERN_C extern "C"
@@ -264,11 +265,18 @@ static inline int64_t tivra_to_s64(double integral) {
 #define CVT_W_D(val) tivra_to_s32(rint(val))
 #define CVT_L_S(val) tivra_to_s64(rintf(val))
 #define CVT_L_D(val) tivra_to_s64(rint(val))
-// round.*: to nearest with halves away from zero, whatever the mode (the lround rule).
-#define ROUND_W_S(val) tivra_to_s32(roundf(val))
-#define ROUND_W_D(val) tivra_to_s32(round(val))
-#define ROUND_L_S(val) tivra_to_s64(roundf(val))
-#define ROUND_L_D(val) tivra_to_s64(round(val))
+// round.*: to nearest with halves to even, whatever the mode, as the processor rounds.
+// A single widens to double exactly, so one form serves both.
+static inline double tivra_round_even(double value) {
+    if (fabs(value - trunc(value)) == 0.5) {
+        return 2.0 * round(value * 0.5);
+    }
+    return round(value);
+}
+#define ROUND_W_S(val) tivra_to_s32(tivra_round_even((double)(val)))
+#define ROUND_W_D(val) tivra_to_s32(tivra_round_even(val))
+#define ROUND_L_S(val) tivra_to_s64(tivra_round_even((double)(val)))
+#define ROUND_L_D(val) tivra_to_s64(tivra_round_even(val))
 // ceil.* and floor.*.
 #define CEIL_W_S(val) tivra_to_s32(ceilf(val))
 #define CEIL_W_D(val) tivra_to_s32(ceil(val))
@@ -285,6 +293,30 @@ static inline int64_t tivra_to_s64(double integral) {
 #define CVT_D_L(val) ((double)(int64_t)(val))
 #define CVT_D_S(val) ((double)(val))
 #define CVT_S_D(val) ((float)(val))
+
+// The floating-point implementation register (control register 0): the VR4300's
+// implementation number 0x0A, revision 0.
+#define TIVRA_COP1_IMPLEMENTATION 0x00000A00u
+
+// Coprocessor-0 registers other than Status. Nothing here takes exceptions or maps pages,
+// so those registers read 0; Count runs at half the processor clock (46.875 MHz) from the
+// host's monotonic clock; PRId and Config read the VR4300's values.
+static inline gpr cop0_register_read(uint32_t reg) {
+    switch (reg) {
+    case 9: {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const uint64_t ns = (uint64_t)now.tv_sec * UINT64_C(1000000000) + (uint64_t)now.tv_nsec;
+        return (gpr)(int64_t)(int32_t)(uint32_t)(ns * 3 / 64);
+    }
+    case 15:
+        return 0x00000B22u;
+    case 16:
+        return (gpr)(int64_t)(int32_t)UINT32_C(0x7006E463);
+    default:
+        return 0;
+    }
+}
 
 // Floating-point control word: only its rounding-mode field (bits 0-1) exists. The mode is
 // the host thread's own. Cause and flag bits always read 0.

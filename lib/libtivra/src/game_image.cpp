@@ -1,5 +1,6 @@
 #include "tivra/game_image.hpp"
 
+#include "platform/regular_file.h"
 #include "platform/safe_file.h"
 #include "sorvane/error.hpp"
 #include "tivra/cartridge.hpp"
@@ -31,6 +32,30 @@ bool header_name_matches(std::span<const uint8_t> image, const std::string& name
     }
     return std::equal(name.begin(), name.end(), image.begin() + header_name_offset,
                       [](char expected, uint8_t actual) { return static_cast<uint8_t>(expected) == actual; });
+}
+
+// The largest console cartridge holds 64 MiB.
+constexpr std::size_t max_image_size = std::size_t{64} << 20;
+
+// The whole image file; nothing (with a message) when it is not a regular file or is larger
+// than any cartridge, which is decided before anything is read.
+std::vector<uint8_t> read_image_file(const fs::path& path) {
+    std::vector<uint8_t> bytes;
+    switch (platform::read_regular_file(path, max_image_size, bytes)) {
+    case platform::FileReadStatus::Read:
+        return bytes;
+    case platform::FileReadStatus::NotRegularFile:
+        std::fprintf(stderr, "\"%s\" is not a regular file; it cannot be a game image.\n", path.string().c_str());
+        break;
+    case platform::FileReadStatus::TooLarge:
+        std::fprintf(stderr, "\"%s\" is larger than 64 MiB, the largest cartridge; it cannot be a game image.\n",
+                     path.string().c_str());
+        break;
+    case platform::FileReadStatus::CannotOpen:
+    case platform::FileReadStatus::ReadFailed:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -76,7 +101,7 @@ RomSelectResult select_rom(const fs::path& path, const std::string& game_id) {
     if (game == nullptr) {
         return RomSelectResult::UnknownGame;
     }
-    std::vector<uint8_t> image = read_file(path);
+    std::vector<uint8_t> image = read_image_file(path);
     if (image.empty()) {
         return RomSelectResult::FailedToOpen;
     }
@@ -106,7 +131,7 @@ RomSelectResult select_rom(const fs::path& path, const std::string& game_id) {
 }
 
 bool check_stored_rom(const GameEntry& game) {
-    if (check_rom_hash(read_file(stored_image_path(game)), game.image_digest)) {
+    if (check_rom_hash(read_image_file(stored_image_path(game)), game.image_digest)) {
         return true;
     }
     delete_stored_copy(game);
@@ -130,7 +155,7 @@ bool load_stored_rom(const std::string& game_id) {
     if (game == nullptr) {
         return false;
     }
-    std::vector<uint8_t> image = read_file(stored_image_path(*game));
+    std::vector<uint8_t> image = read_image_file(stored_image_path(*game));
     if (!check_rom_hash(image, game->image_digest)) {
         delete_stored_copy(*game);
         return false;

@@ -38,10 +38,10 @@ TEST_F(ContractFloat, ConversionsFollowTheCurrentModeOrTheirOwnRule) {
         int mode;
         int32_t cvt, cvt_negative_half, round_negative_half;
     } cases[] = {
-        {0, 3, -2, -3}, // to nearest, halves to even
-        {1, 2, -2, -3}, // toward zero
-        {2, 3, -2, -3}, // upward
-        {3, 2, -3, -3}, // downward
+        {0, 3, -2, -2}, // to nearest, halves to even
+        {1, 2, -2, -2}, // toward zero
+        {2, 3, -2, -2}, // upward
+        {3, 2, -3, -2}, // downward
     };
     for (const auto& c : cases) {
         set_cop1_cs(static_cast<gpr>(c.mode));
@@ -49,9 +49,10 @@ TEST_F(ContractFloat, ConversionsFollowTheCurrentModeOrTheirOwnRule) {
         EXPECT_EQ(CVT_L_S(input), c.cvt) << "mode " << c.mode;
         EXPECT_EQ(CVT_W_D(negative_half), c.cvt_negative_half) << "mode " << c.mode;
         EXPECT_EQ(CVT_L_D(negative_half), c.cvt_negative_half) << "mode " << c.mode;
-        // round.*: halves away from zero whatever the mode; trunc, ceil, floor likewise fixed.
+        // round.*: halves to even whatever the mode; trunc, ceil, floor likewise fixed.
         EXPECT_EQ(ROUND_W_D(negative_half), c.round_negative_half);
-        EXPECT_EQ(ROUND_L_S(2.5f), 3);
+        EXPECT_EQ(ROUND_L_S(2.5f), 2);
+        EXPECT_EQ(ROUND_L_S(3.5f), 4);
         EXPECT_EQ(TRUNC_W_S(input), 2);
         EXPECT_EQ(TRUNC_L_D(negative_half), -2);
         EXPECT_EQ(CEIL_W_D(negative_half), -2);

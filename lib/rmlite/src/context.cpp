@@ -117,13 +117,15 @@ ElementDocument* Context::LoadDocument(const String& document_path)
 
 ElementDocument* Context::LoadDocumentFromMemory(const String& document_rml, const String& source_url)
 {
-    const XmlNode root = parse_xml(document_rml, source_url);
+    const std::optional<XmlNode> root = parse_xml(document_rml, source_url);
+    if (!root)
+        return nullptr;
     ElementDocument* document = AddDocument(Factory::InstanceElement(nullptr, "body", "body", {}), source_url);
     if (!document)
         return nullptr;
     // Documents start hidden until shown.
     document->SetProperty(PropertyId::Visibility, Property(Style::Visibility::Hidden));
-    build_document(document, root, source_url);
+    build_document(document, *root, source_url);
     for_each_plugin(Plugin::EVT_DOCUMENT, [document](Plugin* p) { p->OnDocumentLoad(document); });
     document->UpdateDocument();
     document->DispatchEvent(EventId::Load, {});

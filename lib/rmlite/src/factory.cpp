@@ -92,8 +92,10 @@ bool Factory::InstanceElementText(Element* parent, const String& text)
         return false;
     const ElementDocument* document = parent->GetOwnerDocument();
     const String source = document ? document->GetSourceURL() : String("[inner rml]");
-    const XmlNode root = parse_xml(text, source);
-    build_children(parent, root, source);
+    const std::optional<XmlNode> root = parse_xml(text, source);
+    if (!root)
+        return false;
+    build_children(parent, *root, source);
     return true;
 }
 

@@ -144,8 +144,6 @@ void LayoutEngine::LayoutElement(Element* e, BoxSpec sizing, float cb_h)
     sizing.box.SetContent(content);
     e->inline_fragments_.clear();
     LayoutScrolledChildren(e, sizing);
-    if (pending_absolute_.count(e))
-        LayoutAbsolute(e);
     e->OnLayout();
 }
 
@@ -157,6 +155,7 @@ void LayoutEngine::LayoutScrolledChildren(Element* e, BoxSpec& sizing)
 {
     const ComputedValues& cv = e->GetComputedValues();
     const bool flex = cv.display == Display::Flex || cv.display == Display::InlineFlex;
+    Vector<Element*> placed;
     auto layout_children = [&](float reserved_width) {
         BoxSpec s = sizing;
         const Vector2f content = s.box.GetSize();
@@ -164,7 +163,9 @@ void LayoutEngine::LayoutScrolledChildren(Element* e, BoxSpec& sizing)
         flex ? LayoutFlex(e, s) : LayoutBlockChildren(e, s);
         // The vertical bar narrows the children, not the element.
         e->box_.SetContent({content.x, e->box_.GetSize().y});
-        ComputeOverflow(e);
+        // Absolutely positioned boxes are placed before the overflow is measured: they extend it.
+        placed = pending_absolute_.count(e) ? LayoutAbsolute(e) : Vector<Element*>();
+        ComputeOverflow(e, placed);
     };
     if (!scrolls(cv.overflow_x) && !scrolls(cv.overflow_y)) {
         if (e->scroll_) {
@@ -191,7 +192,7 @@ void LayoutEngine::LayoutScrolledChildren(Element* e, BoxSpec& sizing)
     if (cv.overflow_x == Overflow::Auto && !bars.IsEnabled(ElementScroll::Horizontal) &&
         e->scrollable_size_.x > e->GetClientWidth() + 0.5f) {
         bars.Enable(ElementScroll::Horizontal, true);
-        ComputeOverflow(e);
+        ComputeOverflow(e, placed);
     }
     bars.FormatBars();
 }
@@ -277,23 +278,33 @@ void LayoutEngine::ApplyRelative(Element* e, float cb_w, float cb_h)
     e->relative_offset_.y += t != kInfinity ? t : b != kInfinity ? -b : 0.f;
 }
 
-void LayoutEngine::ComputeOverflow(Element* e)
+void LayoutEngine::ComputeOverflow(Element* e, const Vector<Element*>& absolute)
 {
-    // Scrollable size: the padding box extended by every laid-out child's margin box.
+    // Scrollable size: the padding box, extended by the in-flow children's margin boxes and line boxes plus the
+    // end padding, and by the border boxes of the absolutely positioned boxes this element contains.
     const Vector2f padding_origin = e->box_.GetPosition(BoxArea::Padding);
+    const Vector2f end_padding{e->box_.GetEdge(BoxArea::Padding, BoxEdge::Right), e->box_.GetEdge(BoxArea::Padding, BoxEdge::Bottom)};
     Vector2f extent{e->GetClientWidth(), e->GetClientHeight()};
-    for (int i = 0; i < e->GetNumChildren(); ++i) {
-        Element* c = e->GetChild(i);
-        if (!c->laid_out_)
-            continue;
-        const Vector2f far = c->relative_offset_ - padding_origin + c->box_.GetSize(BoxArea::Border) +
-                             Vector2f{c->box_.GetEdge(BoxArea::Margin, BoxEdge::Right), c->box_.GetEdge(BoxArea::Margin, BoxEdge::Bottom)};
+    auto extend = [&extent](Vector2f far) {
         extent.x = std::max(extent.x, far.x);
         extent.y = std::max(extent.y, far.y);
-        for (const Rectanglef& r : c->inline_fragments_) {
-            extent.x = std::max(extent.x, c->relative_offset_.x - padding_origin.x + r.Right());
-            extent.y = std::max(extent.y, c->relative_offset_.y - padding_origin.y + r.Bottom());
-        }
+    };
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+        Element* c = e->GetChild(i);
+        if (!c->laid_out_ || is_positioned_out_of_flow(c->GetComputedValues()))
+            continue;
+        const Vector2f margin_end{c->box_.GetEdge(BoxArea::Margin, BoxEdge::Right), c->box_.GetEdge(BoxArea::Margin, BoxEdge::Bottom)};
+        extend(c->relative_offset_ - padding_origin + c->box_.GetSize(BoxArea::Border) + margin_end + end_padding);
+        for (const Rectanglef& r : c->inline_fragments_)
+            extend(c->relative_offset_ - padding_origin + Vector2f{r.Right(), r.Bottom()} + end_padding);
+    }
+    for (Element* a : absolute) {
+        if (a->GetComputedValues().position != Position::Absolute)
+            continue;
+        Vector2f offset = a->relative_offset_;
+        for (Element* p = a->GetParentNode(); p && p != e; p = p->GetParentNode())
+            offset += p->relative_offset_;
+        extend(offset - padding_origin + a->box_.GetSize(BoxArea::Border));
     }
     e->scrollable_size_ = extent;
     e->ClampScroll();
@@ -305,12 +316,13 @@ float LayoutEngine::ShrinkToFit(Element* e, const BoxSpec& sizing, float availab
     return clamp_size(std::min(preferred, std::max(0.f, available - sizing.Frame().x - sizing.Margins().x)), sizing.min_w, sizing.max_w);
 }
 
-void LayoutEngine::LayoutAbsolute(Element* cb)
+Vector<Element*> LayoutEngine::LayoutAbsolute(Element* cb)
 {
     Vector<Element*> list = std::move(pending_absolute_[cb]);
     pending_absolute_.erase(cb);
     for (Element* e : list)
         PlaceAbsolute(e, cb);
+    return list;
 }
 
 void LayoutEngine::PlaceAbsolute(Element* e, Element* cb)
@@ -322,8 +334,11 @@ void LayoutEngine::PlaceAbsolute(Element* e, Element* cb)
     const Vector2f frame = s.Frame();
     float l = resolve(cv.left, pad.x, kInfinity), r = resolve(cv.right, pad.x, kInfinity);
     float t = resolve(cv.top, pad.y, kInfinity), b = resolve(cv.bottom, pad.y, kInfinity);
-    const float ml = s.box.GetEdge(BoxArea::Margin, BoxEdge::Left), mr = s.box.GetEdge(BoxArea::Margin, BoxEdge::Right);
-    const float mt = s.box.GetEdge(BoxArea::Margin, BoxEdge::Top), mb = s.box.GetEdge(BoxArea::Margin, BoxEdge::Bottom);
+    float ml = s.box.GetEdge(BoxArea::Margin, BoxEdge::Left), mr = s.box.GetEdge(BoxArea::Margin, BoxEdge::Right);
+    float mt = s.box.GetEdge(BoxArea::Margin, BoxEdge::Top), mb = s.box.GetEdge(BoxArea::Margin, BoxEdge::Bottom);
+    // Auto margins share the room left between two insets only when the size along that axis is given.
+    const bool centre_x = l != kInfinity && r != kInfinity && !s.width_auto && (s.margin_auto[3] || s.margin_auto[1]);
+    const bool centre_y = t != kInfinity && b != kInfinity && !s.height_auto && (s.margin_auto[0] || s.margin_auto[2]);
     Vector2f content = s.box.GetSize();
     if (s.width_auto) {
         if (l != kInfinity && r != kInfinity)
@@ -338,6 +353,30 @@ void LayoutEngine::PlaceAbsolute(Element* e, Element* cb)
     s.box.SetContent(content);
     LayoutElement(e, s, pad.y);
     const Vector2f border = e->box_.GetSize(BoxArea::Border);
+    if (centre_x) {
+        const float free = pad.x - l - r - border.x - (s.margin_auto[3] ? 0.f : ml) - (s.margin_auto[1] ? 0.f : mr);
+        if (s.margin_auto[3] && s.margin_auto[1]) {
+            ml = std::max(0.f, free / 2);
+            mr = free - ml;
+        }
+        else if (s.margin_auto[3])
+            ml = free;
+        else
+            mr = free;
+    }
+    if (centre_y) {
+        const float free = pad.y - t - b - border.y - (s.margin_auto[0] ? 0.f : mt) - (s.margin_auto[2] ? 0.f : mb);
+        if (s.margin_auto[0] && s.margin_auto[2])
+            mt = mb = free / 2;
+        else if (s.margin_auto[0])
+            mt = free;
+        else
+            mb = free;
+    }
+    e->box_.SetEdge(BoxArea::Margin, BoxEdge::Left, ml);
+    e->box_.SetEdge(BoxArea::Margin, BoxEdge::Right, mr);
+    e->box_.SetEdge(BoxArea::Margin, BoxEdge::Top, mt);
+    e->box_.SetEdge(BoxArea::Margin, BoxEdge::Bottom, mb);
 
     // Where the parent's border origin lies in the containing block's border coordinates.
     Vector2f parent_in_cb;

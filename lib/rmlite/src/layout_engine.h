@@ -33,13 +33,14 @@ private:
     void LayoutBlockChildren(Element* e, BoxSpec& sizing);
     void LayoutFlex(Element* e, BoxSpec& sizing);
     float LayoutInline(Element* container, const Vector<Element*>& run, float y, float width, Vector2f origin);
-    void LayoutAbsolute(Element* containing_block);
+    // Places the absolutely positioned boxes waiting for this containing block and returns them.
+    Vector<Element*> LayoutAbsolute(Element* containing_block);
     void PlaceAbsolute(Element* e, Element* containing_block);
     float MaxContentWidth(Element* e);
     float ShrinkToFit(Element* e, const BoxSpec& sizing, float available);
     Element* ContainingBlock(Element* e);
     void FinishBox(Element* e, BoxSpec& sizing, float content_height);
-    void ComputeOverflow(Element* e);
+    void ComputeOverflow(Element* e, const Vector<Element*>& absolute);
     void ApplyRelative(Element* e, float cb_w, float cb_h);
     void Hide(Element* e);
 

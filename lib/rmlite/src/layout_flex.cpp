@@ -263,12 +263,13 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& sizing)
                 main_pos = main_size - main_pos - border_main;
             pos += m_lead + border_main + m_trail + main_gap + between;
 
-            // Cross axis.
-            const BoxEdge c_lead = row ? BoxEdge::Top : BoxEdge::Left;
-            const float mc_lead = box.GetEdge(BoxArea::Margin, c_lead);
+            // Cross axis. Auto margins there take the line's free space before any alignment, and stop stretching.
+            const BoxEdge c_lead = row ? BoxEdge::Top : BoxEdge::Left, c_trail = row ? BoxEdge::Bottom : BoxEdge::Right;
+            const bool auto_lead = it.sizing.margin_auto[int(c_lead)], auto_trail = it.sizing.margin_auto[int(c_trail)];
+            float mc_lead = box.GetEdge(BoxArea::Margin, c_lead);
             const bool cross_auto = row ? it.sizing.height_auto : c->GetComputedValues().width.type == LengthPercentageAuto::Auto;
             float cross_size = it.cross;
-            if (it.align == AlignSelf::Stretch && cross_auto) {
+            if (it.align == AlignSelf::Stretch && cross_auto && !auto_lead && !auto_trail) {
                 const float stretched = std::max(0.f, line_cross[li] - it.cross_margins);
                 Vector2f csize = box.GetSize();
                 const Vector2f frame = it.sizing.Frame();
@@ -281,10 +282,19 @@ void LayoutEngine::LayoutFlex(Element* e, BoxSpec& sizing)
             }
             const float space = line_cross[li] - cross_size - it.cross_margins;
             float cross_off = 0;
-            if (it.align == AlignSelf::FlexEnd)
-                cross_off = space;
-            else if (it.align == AlignSelf::Center)
+            if (auto_lead || auto_trail) {
+                const float share = std::max(0.f, space) / float(int(auto_lead) + int(auto_trail));
+                if (auto_lead)
+                    mc_lead = share;
+                box.SetEdge(BoxArea::Margin, c_lead, auto_lead ? share : mc_lead);
+                if (auto_trail)
+                    box.SetEdge(BoxArea::Margin, c_trail, auto_lead ? share : space);
+            } else if (it.align == AlignSelf::Center) {
                 cross_off = space / 2;
+            } else if ((it.align == AlignSelf::FlexEnd) != (cv.flex_wrap == FlexWrap::WrapReverse)) {
+                // Under wrap-reverse the cross start is the far edge of the line, so the ends swap.
+                cross_off = space;
+            }
             const float cpos = line_start[li] + cross_off + mc_lead;
             c->relative_offset_ = origin + (row ? Vector2f{main_pos, cpos} : Vector2f{cpos, main_pos});
             ApplyRelative(c, W, H);

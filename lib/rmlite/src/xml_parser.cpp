@@ -1,5 +1,6 @@
 #include "xml_parser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,8 +11,6 @@ namespace Rml {
 
 namespace {
 
-constexpr size_t kMaxDepth = 256;
-
 bool is_name_char(char c)
 {
     return std::isalnum((unsigned char)c) || c == '-' || c == '_' || c == ':' || c == '.' || (unsigned char)c >= 0x80;
@@ -21,7 +20,8 @@ class XmlReader {
 public:
     XmlReader(const String& text, const String& source) : s_(text), source_(source) {}
 
-    XmlNode run()
+    // Nothing when elements nest deeper than the engine builds; reading stops there.
+    std::optional<XmlNode> run()
     {
         XmlNode root;
         Vector<XmlNode*> stack{&root};
@@ -47,6 +47,8 @@ public:
                 open(stack);
             }
         }
+        if (too_deep_)
+            return std::nullopt;
         if (stack.size() > 1)
             error("Unclosed tag '%s' at end of document.", stack.back()->tag.c_str());
         return root;
@@ -57,13 +59,15 @@ private:
     {
         Log::ParseError(source_, line(), format, args...);
     }
+    void error(const char* message) { Log::ParseError(source_, line(), "%s", message); }
 
-    int line() const
+    // Counts on from the last position asked about (reading only moves forward), so numbering
+    // every tag stays linear.
+    int line()
     {
-        int n = 1;
-        for (size_t i = 0; i < pos_ && i < s_.size(); ++i)
-            n += s_[i] == '\n';
-        return n;
+        for (const size_t end = std::min(pos_, s_.size()); line_pos_ < end; ++line_pos_)
+            line_ += s_[line_pos_] == '\n';
+        return line_;
     }
 
     bool starts(const char* p) const { return s_.compare(pos_, std::strlen(p), p) == 0; }
@@ -236,9 +240,12 @@ private:
                 skip_past(">");
             return;
         }
-        if (added->tag == "br" || stack.size() >= kMaxDepth) {
-            if (stack.size() >= kMaxDepth)
-                error("Elements nested too deeply; '%s' is closed at once.", added->tag.c_str());
+        if (added->tag == "br")
+            return;
+        if (stack.size() >= kMaxXmlDepth) {
+            error("Elements nested deeper than %zu levels; the document is refused.", kMaxXmlDepth);
+            too_deep_ = true;
+            pos_ = s_.size();
             return;
         }
         stack.push_back(added);
@@ -261,11 +268,14 @@ private:
     const String& s_;
     const String& source_;
     size_t pos_ = 0;
+    size_t line_pos_ = 0;
+    int line_ = 1;
+    bool too_deep_ = false;
 };
 
 } // namespace
 
-XmlNode parse_xml(const String& text, const String& source)
+std::optional<XmlNode> parse_xml(const String& text, const String& source)
 {
     XmlReader reader(text, source);
     return reader.run();

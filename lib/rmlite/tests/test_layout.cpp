@@ -163,6 +163,40 @@ TEST_F(LayoutTest, FlexCrossAxisAndFlexibleLengths)
     });
 }
 
+// Cases where the engine once departed from a browser's layout; the expected boxes follow the CSS rules by hand.
+TEST_F(LayoutTest, AgreesWithBrowserLayout)
+{
+    const char* flex = "#f { display: flex; width: 300px; height: 100px; } ";
+    const std::string auto_margins = std::string(flex) + "#a { width: 10px; height: 20px; margin: auto 0; } #b { width: 10px; margin-top: auto; }"
+                                                         "#c { width: 10px; height: 20px; margin-bottom: auto; align-self: flex-end; }";
+    const std::string column = "#f { display: flex; flex-direction: column; width: 300px; } #a { width: 100px; height: 10px; margin: 0 auto; }"
+                               "#b { width: 100px; height: 10px; margin-left: auto; }";
+    const char* wrap = "#f { display: flex; flex-wrap: wrap-reverse; width: 250px; height: 100px; align-content: flex-start; }"
+                       "#a, #b, #c { width: 100px; } #a { height: 20px; } #b { height: 10px; } #c { height: 30px; }";
+    const std::string wrap_end = std::string(wrap) + " #f { align-items: flex-end; }";
+    const std::string wrap_stretch = "#f { display: flex; flex-wrap: wrap-reverse; width: 250px; height: 100px; align-items: flex-start; }"
+                                     "#a, #b, #c { width: 100px; } #a { height: 20px; } #b { height: 10px; } #c { height: 30px; }";
+    const char* centred = "#p { position: relative; width: 200px; height: 100px; padding: 10px; }"
+                          "#c { position: absolute; top: 0; right: 0; bottom: 0; left: 0; width: 50px; height: 20px; margin: auto; }"
+                          "#l { position: absolute; top: 10px; right: 0; bottom: 30px; left: 0; width: 50px; height: 20px; margin: auto 0 auto auto; }"
+                          "#o { position: absolute; top: 0; right: 0; bottom: 0; left: 0; width: 300px; height: 160px; margin: auto; }";
+    const char* three = "<div id='f'><div id='a'/><div id='b'/><div id='c'/></div>";
+    Check({
+        {"cross-axis auto margins centre, push and stop stretching", auto_margins.c_str(), three,
+            {{"a", 0, 40, 10, 20}, {"b", 10, 100, 10, 0}, {"c", 20, 0, 10, 20}}},
+        {"column items centre with auto side margins", column.c_str(), "<div id='f'><div id='a'/><div id='b'/></div>",
+            {{"a", 100, 0, 100, 10}, {"b", 200, 10, 100, 10}}},
+        {"wrap-reverse stacks lines upwards and aligns to their bottom", wrap, three,
+            {{"a", 0, 80, 100, 20}, {"b", 100, 90, 100, 10}, {"c", 0, 50, 100, 30}}},
+        {"wrap-reverse flex-end aligns to the top of the line", wrap_end.c_str(), three,
+            {{"a", 0, 80, 100, 20}, {"b", 100, 80, 100, 10}, {"c", 0, 50, 100, 30}}},
+        {"wrap-reverse stretched lines", wrap_stretch.c_str(), three,
+            {{"a", 0, 80, 100, 20}, {"b", 100, 90, 100, 10}, {"c", 0, 25, 100, 30}}},
+        {"absolute box between four insets with auto margins", centred, "<div id='p'><div id='c'/><div id='l'/><div id='o'/></div>",
+            {{"c", 85, 50, 50, 20}, {"l", 170, 40, 50, 20}, {"o", 0, -20, 300, 160}}},
+    });
+}
+
 TEST_F(LayoutTest, DensityIndependentPixels)
 {
     context->SetDensityIndependentPixelRatio(2.f);
@@ -182,17 +216,36 @@ TEST_F(LayoutTest, OverflowScrollRanges)
     Element* c = doc->GetElementById("c");
     EXPECT_FLOAT_EQ(s->GetClientWidth(), 110.f);
     EXPECT_FLOAT_EQ(s->GetClientHeight(), 60.f);
-    EXPECT_FLOAT_EQ(s->GetScrollWidth(), 305.f);
-    EXPECT_FLOAT_EQ(s->GetScrollHeight(), 205.f);
+    // The end padding follows the content.
+    EXPECT_FLOAT_EQ(s->GetScrollWidth(), 310.f);
+    EXPECT_FLOAT_EQ(s->GetScrollHeight(), 210.f);
     s->SetScrollTop(500.f);
-    EXPECT_FLOAT_EQ(s->GetScrollTop(), 145.f);
+    EXPECT_FLOAT_EQ(s->GetScrollTop(), 150.f);
     s->SetScrollLeft(-10.f);
     EXPECT_FLOAT_EQ(s->GetScrollLeft(), 0.f);
-    EXPECT_FLOAT_EQ(c->GetAbsoluteOffset(BoxArea::Border).y, 5.f - 145.f);
-    EXPECT_FLOAT_EQ(c->GetOffsetTop(), 5.f - 145.f);
+    EXPECT_FLOAT_EQ(c->GetAbsoluteOffset(BoxArea::Border).y, 5.f - 150.f);
+    EXPECT_FLOAT_EQ(c->GetOffsetTop(), 5.f - 150.f);
     c->SetProperty("height", "10px");
     context->Update();
     EXPECT_FLOAT_EQ(s->GetScrollTop(), 0.f) << "scroll offsets clamp when content shrinks";
+}
+
+TEST_F(LayoutTest, AbsoluteBoxesExtendScrollableOverflow)
+{
+    // Border boxes of absolute boxes count, without end padding; ones with an outer containing block do not.
+    ElementDocument* doc = Load(String(kBase) +
+            "#s { position: relative; width: 100px; height: 50px; padding: 5px; overflow: auto; }"
+            "#a { position: absolute; top: 100px; left: 20px; width: 10px; height: 30px; }"
+            "#g { position: absolute; top: 10px; left: 150px; width: 40px; height: 10px; }",
+        "<div style='position: relative'><div id='s'><div id='a'/><div><div id='g'/></div></div></div>");
+    Element* s = doc->GetElementById("s");
+    EXPECT_FLOAT_EQ(s->GetScrollHeight(), 130.f);
+    EXPECT_FLOAT_EQ(s->GetScrollWidth(), 190.f);
+    s->SetScrollTop(1000.f);
+    EXPECT_FLOAT_EQ(s->GetScrollTop(), 70.f);
+    s->SetProperty("position", "static");
+    context->Update();
+    EXPECT_FLOAT_EQ(s->GetScrollHeight(), 60.f) << "boxes placed against an outer block leave the overflow alone";
 }
 
 TEST_F(LayoutTest, InlineTextWrapsAtTheContainerWidth)

@@ -302,6 +302,66 @@ TEST_F(EngineTest, MalformedRmlGivesAUsableDocument)
     EXPECT_EQ(context->GetNumDocuments(), 0);
 }
 
+using HostileRml = EngineTest;
+
+std::string nested_divs(size_t depth)
+{
+    std::string rml = "<rml><body>";
+    for (size_t i = 0; i < depth; ++i)
+        rml += "<div id='d" + std::to_string(i) + "'>";
+    for (size_t i = 0; i < depth; ++i)
+        rml += "</div>";
+    return rml + "</body></rml>";
+}
+
+// Counts the elements the factory builds.
+struct CreationCounter : Rml::Plugin {
+    int GetEventClasses() override { return EVT_ELEMENT; }
+    void OnElementCreate(Element*) override { ++created; }
+    int created = 0;
+};
+
+// Nesting beyond what the engine builds is refused by the reader before any element exists;
+// up to that depth the document loads, lays out and draws.
+TEST_F(HostileRml, NestingBeyondTheLimitIsRefusedBeforeBuilding)
+{
+    CreationCounter counter;
+    Rml::RegisterPlugin(&counter);
+    EXPECT_EQ(context->LoadDocumentFromMemory(nested_divs(20000)), nullptr);
+    EXPECT_EQ(counter.created, 0);
+    EXPECT_EQ(context->GetNumDocuments(), 0);
+    EXPECT_EQ(system.Count(Log::LT_ERROR), 1);
+    EXPECT_TRUE(system.Contains("nested deeper than 256 levels"));
+
+    ElementDocument* doc = context->LoadDocumentFromMemory(nested_divs(250));
+    ASSERT_NE(doc, nullptr);
+    doc->Show();
+    context->Update();
+    context->Render();
+    ASSERT_NE(doc->GetElementById("d249"), nullptr);
+    EXPECT_EQ(doc->GetElementById("d249")->GetParentNode(), doc->GetElementById("d248"));
+
+    Element* inner = doc->GetElementById("d0");
+    system.messages.clear();
+    counter.created = 0;
+    inner->SetInnerRML(nested_divs(300));
+    EXPECT_EQ(system.Count(Log::LT_ERROR), 1);
+    EXPECT_EQ(counter.created, 0);
+    EXPECT_EQ(inner->GetNumChildren(), 0) << "the old content is replaced by nothing";
+    Rml::UnregisterPlugin(&counter);
+}
+
+// Line numbers are counted once over the text, and still right after many tags.
+TEST_F(HostileRml, ErrorsNameTheirLine)
+{
+    std::string rml = "<rml><body>\n";
+    for (int i = 0; i < 2000; ++i)
+        rml += "<p>x</p>\n";
+    rml += "<p>&bogus;</p>\n</body></rml>";
+    ASSERT_NE(context->LoadDocumentFromMemory(rml, "page.rml"), nullptr);
+    EXPECT_TRUE(system.Contains("page.rml:2002: Unknown entity"));
+}
+
 TEST_F(EngineTest, DocumentFromFileResolvesLinksAgainstItsFolder)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("rmlite_doc_" + std::to_string(::getpid()));

@@ -119,6 +119,13 @@ void feed(z_stream& stream, std::span<const uint8_t>& input) {
     }
 }
 
+// What a first buffer may hold for compressed data of this size: deflate expands at most
+// 1032 times; zstd may expand far more, so its buffer starts at the same bound and grows.
+uint64_t largest_yield(Method method, size_t compressed_size) {
+    constexpr uint64_t deflate_ratio = 1032;
+    return method == Method::Stored ? compressed_size : uint64_t(compressed_size) * deflate_ratio + 64;
+}
+
 } // namespace
 
 bool Entry::is_supported() const {
@@ -294,16 +301,23 @@ bool Archive::extract(const Entry& entry, std::span<uint8_t> destination) const 
 }
 
 std::optional<std::vector<uint8_t>> Archive::read(const Entry& entry, uint64_t max_size) const {
-    if (entry.uncompressed_size > max_size || !entry_data(entry)) {
+    std::optional<std::span<const uint8_t>> data = entry_data(entry);
+    if (entry.uncompressed_size > max_size || !data) {
         return std::nullopt;
     }
+    // The declared size is only trusted as far as the compressed data could honestly yield
+    // it; beyond that the buffer grows as bytes arrive, so a forged size costs nothing.
     std::vector<uint8_t> out;
     try {
-        out.resize(size_t(entry.uncompressed_size));
+        out.reserve(size_t(std::min(entry.uncompressed_size, largest_yield(Method(entry.method), data->size()))));
     } catch (const std::exception&) {
-        return std::nullopt; // a declared size the host cannot hold
+        // More than the host can hold at once: the data decides how far it grows.
     }
-    if (!extract(entry, out)) {
+    bool ok = extract_to(entry, [&out](std::span<const uint8_t> chunk) {
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        return true;
+    });
+    if (!ok) {
         return std::nullopt;
     }
     return out;

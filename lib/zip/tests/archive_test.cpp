@@ -1,6 +1,8 @@
 #include "zip/archive.hpp"
 #include "zip_writer.hpp"
 
+#include <tivra_test/allocation_probe.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -190,6 +192,26 @@ TEST(ZipArchive, StreamingStopsWhenTheSinkSaysSo) {
     int calls = 0;
     EXPECT_FALSE(archive->extract_to(archive->entries()[0], [&](std::span<const uint8_t>) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
+}
+
+// A forged uncompressed size must cost no more memory than the compressed data can yield;
+// an honest entry that expands far beyond the first buffer still reads back whole.
+TEST(HostileZipArchive, DeclaredSizesAreNotAllocatedUpFront) {
+    for (uint16_t method : {8, 93}) {
+        const std::vector<uint8_t> zeros(8 << 20, 0);
+        auto bytes = write_zip({{"small", bytes_of("tiny"), method}, {"zeros", zeros, method}});
+        auto archive = Archive::open_memory(bytes);
+        ASSERT_NE(archive, nullptr);
+        zip::Entry forged = archive->entries()[0];
+        forged.uncompressed_size = Archive::default_max_size;
+        tivra::testing::reset_largest_allocation();
+        EXPECT_FALSE(archive->read(forged).has_value()) << method;
+        EXPECT_LT(tivra::testing::largest_allocation(), size_t(1) << 20) << method;
+
+        std::optional<std::vector<uint8_t>> expanded = archive->read("zeros");
+        ASSERT_TRUE(expanded.has_value()) << method;
+        EXPECT_TRUE(*expanded == zeros) << method;
+    }
 }
 
 TEST(ZipEntryPath, NamesNeverLeaveTheRoot) {

@@ -2,6 +2,7 @@
 
 #include "tivra/generated_code.hpp"
 #include "tivra/overlays.hpp"
+#include "tivra_cartridge/cartridge.hpp"
 
 #include <array>
 
@@ -26,7 +27,7 @@ void pad_to_16(std::vector<uint8_t>& bytes) {
 
 tivra::GameEntry make_game_entry() {
     tivra::GameEntry entry{};
-    entry.image_digest = TIVRA_GAME_IMAGE_DIGEST;
+    entry.image_digest = tivra::cartridge::image_digest();
     entry.header_name = "Tessark";
     entry.display_name = "Tessark: Tivrad";
     entry.game_id = "tk.n64.us";

@@ -3,6 +3,7 @@
 #include "host_fakes.hpp"
 #include "tivra/game_entry.hpp"
 #include "tivra/generated_code.hpp"
+#include "tivra_cartridge/cartridge.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -157,6 +158,7 @@ TEST_F(GameImage, BrokenStreamRaises) {
 TEST(GameEntry, TheOneRegisteredGame) {
     ASSERT_EQ(tivra::game_entries.size(), 1u);
     const tivra::GameEntry& entry = tivra::game_entries.front();
+    EXPECT_EQ(entry.image_digest, tivra::cartridge::image_digest());
     EXPECT_EQ(entry.header_name, "Tessark");
     EXPECT_EQ(entry.display_name, "Tessark: Tivrad");
     EXPECT_EQ(entry.game_id, "tk.n64.us");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tivra::config {
 
@@ -16,8 +17,18 @@ std::filesystem::path get_config_folder(bool is_mod_config);
 // their keys, non-ASCII characters unescaped, no line break at the end.
 std::string dump_json(const nlohmann::json& document);
 
+// The deepest nesting of arrays and objects accepted in a JSON file from outside the
+// program. Far beyond any file the program writes; shallow enough that nothing walking a
+// parsed value recursively can exhaust the stack.
+constexpr std::size_t max_json_depth = 64;
+
+// True when no array or object in the text's first value nests deeper than `limit`.
+// Reads the text once, without recursion, before anything is parsed.
+bool json_depth_within(std::string_view text, std::size_t limit = max_json_depth);
+
 // Parses one JSON value from the start of the text; text after it is ignored, comments
-// are not accepted. Fills `error` when the text does not parse.
+// are not accepted, nesting beyond `max_json_depth` is refused. Fills `error` when the
+// text does not parse.
 bool parse_json(std::string_view text, nlohmann::json& document, std::string* error = nullptr);
 
 // True when the file, or else its ".bak" copy, parsed. A file that exists but does not

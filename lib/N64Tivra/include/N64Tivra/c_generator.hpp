@@ -41,6 +41,7 @@ public:
     void gen_check_fr(uint32_t fpr) const override;
     void gen_check_nan(uint32_t fpr, bool is_double) const override;
     void gen_cop0_status_read(uint32_t reg) const override;
+    void gen_cop0_read(uint32_t reg, uint32_t cop0_reg) const override;
     void gen_cop0_status_write(uint32_t reg) const override;
     void gen_cop1_cs_read(uint32_t reg) const override;
     void gen_cop1_cs_write(uint32_t reg) const override;

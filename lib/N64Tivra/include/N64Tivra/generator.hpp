@@ -150,6 +150,15 @@ enum class BinaryOpKind : uint32_t {
     LoadWordRight,
     True,
     False,
+    // Compares that also hold when either operand is NaN (and Unordered: only then).
+    UnorderedFloat,
+    UnorderedEqualFloat,
+    UnorderedLessFloat,
+    UnorderedLessEqualFloat,
+    UnorderedDouble,
+    UnorderedEqualDouble,
+    UnorderedLessDouble,
+    UnorderedLessEqualDouble,
     Count,
 };
 
@@ -239,6 +248,8 @@ public:
     virtual void gen_check_fr(uint32_t fpr) const = 0;
     virtual void gen_check_nan(uint32_t fpr, bool is_double) const = 0;
     virtual void gen_cop0_status_read(uint32_t reg) const = 0;
+    // Reads a coprocessor-0 register other than Status into general register reg.
+    virtual void gen_cop0_read(uint32_t reg, uint32_t cop0_reg) const = 0;
     virtual void gen_cop0_status_write(uint32_t reg) const = 0;
     virtual void gen_cop1_cs_read(uint32_t reg) const = 0;
     virtual void gen_cop1_cs_write(uint32_t reg) const = 0;

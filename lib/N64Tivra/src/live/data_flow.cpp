@@ -39,23 +39,41 @@ bool is_load(B kind) { return kind >= B::LoadDoubleword && kind <= B::LoadWordRi
 
 bool is_double_kind(B kind) {
     return kind == B::AddDouble || kind == B::SubDouble || kind == B::MulDouble || kind == B::DivDouble ||
-           kind == B::EqualDouble || kind == B::LessDouble || kind == B::LessEqualDouble;
+           kind == B::EqualDouble || kind == B::LessDouble || kind == B::LessEqualDouble ||
+           (kind >= B::UnorderedDouble && kind <= B::UnorderedLessEqualDouble);
 }
 
-// The second operand of an integer operation: a constant or rcx.
+bool is_float_compare(B kind) {
+    return (kind >= B::EqualFloat && kind <= B::LessEqualDouble) ||
+           (kind >= B::UnorderedFloat && kind <= B::UnorderedLessEqualDouble);
+}
+
+// The second operand of an integer operation: a constant, a general register read where
+// it lives (its host register or the context), or rcx.
 struct Rhs {
     std::optional<int64_t> imm;
+    uint32_t gpr = 0;
 };
 
-void op_rhs(jit::CodeEmitter& e, void (Xbyak::CodeGenerator::*reg_form)(const Xbyak::Operand&, const Xbyak::Operand&),
+void op_rhs(const LiveRunState& s,
+            void (Xbyak::CodeGenerator::*reg_form)(const Xbyak::Operand&, const Xbyak::Operand&),
             void (Xbyak::CodeGenerator::*imm_form)(const Xbyak::Operand&, uint32_t), const Xbyak::Reg& dst,
             const Rhs& rhs) {
+    jit::CodeEmitter& e = *s.emitter;
+    const bool narrow = dst.getBit() == 32;
     if (rhs.imm) {
         (e.*imm_form)(dst, static_cast<uint32_t>(*rhs.imm));
+    } else if (rhs.gpr != 0 && s.pinned[rhs.gpr] != nullptr) {
+        const Xbyak::Reg64& pinned = *s.pinned[rhs.gpr];
+        (e.*reg_form)(dst, narrow ? static_cast<const Xbyak::Reg&>(pinned.cvt32()) : pinned);
+    } else if (rhs.gpr != 0) {
+        (e.*reg_form)(dst, narrow ? dword[jit::context + 8 * rhs.gpr] : live::gpr_at(rhs.gpr));
     } else {
-        (e.*reg_form)(dst, dst.getBit() == 32 ? static_cast<const Xbyak::Reg&>(ecx) : rcx);
+        (e.*reg_form)(dst, narrow ? static_cast<const Xbyak::Reg&>(ecx) : rcx);
     }
 }
+
+bool is_gpr(O kind) { return kind == O::Rd || kind == O::Rs || kind == O::Rt; }
 
 using ShiftImm = void (Xbyak::CodeGenerator::*)(const Xbyak::Operand&, int);
 using ShiftReg = void (Xbyak::CodeGenerator::*)(const Xbyak::Operand&, const Xbyak::Reg8&);
@@ -80,11 +98,24 @@ void set_from_flags(jit::CodeEmitter& e, B kind, bool is_signed) {
     e.movzx(eax, al);
 }
 
-// Float comparison into eax: 1 when it holds, 0 otherwise and for unordered operands.
+// Float comparison into eax: 1 when it holds. The ordered kinds give 0 for unordered
+// operands, the unordered kinds 1 (ucomis sets ZF, PF and CF for those).
 void compare_floats(jit::CodeEmitter& e, B kind, const Xbyak::Address& a, const Xbyak::Address& b, bool is_double) {
     auto load = [&](const Xbyak::Xmm& x, const Xbyak::Address& m) { is_double ? e.movsd(x, m) : e.movss(x, m); };
     auto compare = [&](const Xbyak::Xmm& x, const Xbyak::Address& m) { is_double ? e.ucomisd(x, m) : e.ucomiss(x, m); };
-    if (kind == B::EqualFloat || kind == B::EqualDouble) {
+    if (kind >= B::UnorderedFloat) {
+        load(xmm0, a);
+        compare(xmm0, b);
+        switch (kind) {
+        case B::UnorderedFloat:
+        case B::UnorderedDouble: e.setp(al); break;
+        case B::UnorderedEqualFloat:
+        case B::UnorderedEqualDouble: e.sete(al); break;
+        case B::UnorderedLessFloat:
+        case B::UnorderedLessDouble: e.setb(al); break;
+        default: e.setbe(al); break;
+        }
+    } else if (kind == B::EqualFloat || kind == B::EqualDouble) {
         load(xmm0, a);
         compare(xmm0, b);
         e.sete(al);
@@ -169,6 +200,11 @@ void unaligned_load(LiveRunState& s, B kind, OperandKind out, const InstrFields&
     }
     live::load_operand(s, rdi, out, f);
     merge_lanes(e);
+    if (!doubleword) {
+        // A partial right load leaves old bits at the top of the word: the result is that
+        // word sign-extended, whatever the register held above it.
+        e.movsxd(rdi, edi);
+    }
     live::store_operand(s, out, rdi, f, r8);
 }
 
@@ -218,7 +254,7 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
         dbl ? e.movsd(live::float_operand(op.output, f), xmm0) : e.movss(live::float_operand(op.output, f), xmm0);
         return;
     }
-    if (kind >= B::EqualFloat && kind <= B::LessEqualDouble) {
+    if (is_float_compare(kind)) {
         compare_floats(e, kind, live::float_operand(a, f), live::float_operand(b, f), is_double_kind(kind));
         live::store_operand(s, op.output, rax, f, r8);
         return;
@@ -236,8 +272,12 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
         e.movsx(rcx, cx);
     } else if (live::is_immediate(b)) {
         rhs.imm = live::immediate_value(b, f);
+    } else if (live::is_zero_gpr(b, f)) {
+        rhs.imm = 0;
     } else if (live::rax_holds(s, b, f)) {
         e.mov(rcx, rax);
+    } else if (is_gpr(b) && (kind < B::ShiftLeft32 || kind > B::ShiftRightArith64)) {
+        rhs.gpr = b == O::Rd ? f.rd : b == O::Rs ? f.rs : f.rt;
     } else {
         live::load_operand(s, rcx, b, f);
     }
@@ -249,16 +289,16 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
     switch (kind) {
     case B::Add32:
     case B::Sub32:
-        kind == B::Add32 ? op_rhs(e, &G::add, &G::add, eax, rhs) : op_rhs(e, &G::sub, &G::sub, eax, rhs);
+        kind == B::Add32 ? op_rhs(s, &G::add, &G::add, eax, rhs) : op_rhs(s, &G::sub, &G::sub, eax, rhs);
         e.movsxd(rax, eax);
         break;
-    case B::Add64: op_rhs(e, &G::add, &G::add, rax, rhs); break;
-    case B::Sub64: op_rhs(e, &G::sub, &G::sub, rax, rhs); break;
-    case B::And: op_rhs(e, &G::and_, &G::and_, rax, rhs); break;
-    case B::Or: op_rhs(e, &G::or_, &G::or_, rax, rhs); break;
-    case B::Xor: op_rhs(e, &G::xor_, &G::xor_, rax, rhs); break;
+    case B::Add64: op_rhs(s, &G::add, &G::add, rax, rhs); break;
+    case B::Sub64: op_rhs(s, &G::sub, &G::sub, rax, rhs); break;
+    case B::And: op_rhs(s, &G::and_, &G::and_, rax, rhs); break;
+    case B::Or: op_rhs(s, &G::or_, &G::or_, rax, rhs); break;
+    case B::Xor: op_rhs(s, &G::xor_, &G::xor_, rax, rhs); break;
     case B::Nor:
-        op_rhs(e, &G::or_, &G::or_, rax, rhs);
+        op_rhs(s, &G::or_, &G::or_, rax, rhs);
         e.not_(rax);
         break;
     case B::ShiftLeft32:
@@ -288,7 +328,7 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
     case B::LessEqual:
     case B::Greater:
     case B::GreaterEqual:
-        op_rhs(e, &G::cmp, &G::cmp, rax, rhs);
+        op_rhs(s, &G::cmp, &G::cmp, rax, rhs);
         set_from_flags(e, kind, is_signed);
         break;
     default:
@@ -296,7 +336,9 @@ void LiveGenerator::gen_binary_op(const BinaryOpEntry& op, const InstrFields& f)
             s.failed = true;
             return;
         }
-        op_rhs(e, &G::add, &G::add, rax, rhs);
+        if (!rhs.imm || *rhs.imm != 0) {
+            op_rhs(s, &G::add, &G::add, rax, rhs);
+        }
         switch (kind) {
         case B::LoadDoubleword: load_doubleword(e, rax, rax); break;
         case B::LoadWord: e.movsxd(rax, dword[jit::membase + rax]); break;
@@ -391,8 +433,14 @@ void LiveGenerator::gen_unary_op(const UnaryOpEntry& op, const InstrFields& f) c
     case U::CvtDW:
     case U::CvtSL:
     case U::CvtDL: {
+        // From a register: the emitter encodes a memory source as a 32-bit integer only.
         const bool from_word = op.kind == U::CvtSW || op.kind == U::CvtDW;
-        const Xbyak::Address source = from_word ? live::fpr_word(e, live::fpr_number(in, f), r8) : in_float();
+        if (from_word) {
+            e.mov(eax, live::fpr_word(e, live::fpr_number(in, f), r8));
+        } else {
+            e.mov(rax, in_float());
+        }
+        const Xbyak::Reg& source = from_word ? static_cast<const Xbyak::Reg&>(eax) : rax;
         e.xorps(xmm0, xmm0);
         if (op.kind == U::CvtSW || op.kind == U::CvtSL) {
             e.cvtsi2ss(xmm0, source);

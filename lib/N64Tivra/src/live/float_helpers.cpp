@@ -43,4 +43,6 @@ uint64_t read_cop1_cs() { return static_cast<uint64_t>(get_cop1_cs()); }
 
 void write_cop1_cs(uint64_t value) { set_cop1_cs(value); }
 
+uint64_t read_cop0(uint32_t reg) { return cop0_register_read(reg); }
+
 } // namespace N64Tivra::live

@@ -92,6 +92,10 @@ void LiveGenerator::gen_function_prologue(const std::string& name, size_t func_i
 
 void LiveGenerator::gen_function_epilogue() const {
     LiveRunState& s = *state_;
+    if (!s.open_branches.empty()) {
+        s.failed = true;
+        s.open_branches.clear();
+    }
     for (const auto& [name, label] : s.labels) {
         if (!label.placed) {
             s.failed = true;
@@ -216,8 +220,10 @@ void LiveGenerator::gen_branch_open(const BranchOpEntry& op, const InstrFields& 
     const OperandKind b = op.operands.operands[1];
     const UnaryOpKind first = op.operands.conversions[0];
     const B kind = op.comparison;
-    if (s.open_branch || (first != UnaryOpKind::None && first != UnaryOpKind::Signed) ||
-        op.operands.conversions[1] != UnaryOpKind::None || live::is_word_view(a) || live::is_word_view(b) ||
+    // The comparison is signed or unsigned as a whole: a second conversion can only repeat the first.
+    const UnaryOpKind second = op.operands.conversions[1];
+    if ((first != UnaryOpKind::None && first != UnaryOpKind::Signed && first != UnaryOpKind::Unsigned64) ||
+        (second != UnaryOpKind::None && second != first) || live::is_word_view(a) || live::is_word_view(b) ||
         live::is_reserved(a) || live::is_reserved(b) || f.reloc_type != 0 || kind < B::Equal ||
         kind > B::GreaterEqual) {
         s.failed = true;
@@ -233,8 +239,7 @@ void LiveGenerator::gen_branch_open(const BranchOpEntry& op, const InstrFields& 
         live::load_operand(s, rax, a, f);
     }
     b_is_zero ? e.test(rax, rax) : e.cmp(rax, rcx);
-    s.open_branch = std::make_unique<Xbyak::Label>();
-    Xbyak::Label& skip = *s.open_branch;
+    Xbyak::Label& skip = *s.open_branches.emplace_back(std::make_unique<Xbyak::Label>());
     const bool is_signed = first == UnaryOpKind::Signed;
     switch (kind) {
     case B::Equal: e.jne(skip); break;
@@ -251,12 +256,12 @@ void LiveGenerator::gen_branch_close() const {
     if (s.failed) {
         return;
     }
-    if (!s.open_branch) {
+    if (s.open_branches.empty()) {
         s.failed = true;
         return;
     }
-    s.emitter->L(*s.open_branch);
-    s.open_branch.reset();
+    s.emitter->L(*s.open_branches.back());
+    s.open_branches.pop_back();
     live::forget_rax(s);
 }
 
@@ -325,6 +330,16 @@ void LiveGenerator::gen_cop0_status_read(uint32_t reg) const {
     e.mov(rdi, jit::context);
     live::call_native_flushed(s, reinterpret_cast<const void*>(inputs_.cop0_status_read));
     e.movsxd(rax, eax);
+    live::store_gpr(s, reg, rax);
+}
+
+void LiveGenerator::gen_cop0_read(uint32_t reg, uint32_t cop0_reg) const {
+    LiveRunState& s = *state_;
+    if (s.failed || reg == 0) {
+        return;
+    }
+    s.emitter->mov(edi, cop0_reg);
+    live::call_native_flushed(s, reinterpret_cast<const void*>(&live::read_cop0));
     live::store_gpr(s, reg, rax);
 }
 

@@ -54,7 +54,9 @@ struct LiveRunState {
     std::unordered_multimap<size_t, CallSlot*> import_calls;
     std::deque<CallSlot> call_slots;
     std::vector<SwitchErrorSite> switch_errors;
-    std::unique_ptr<Xbyak::Label> open_branch;
+    // The ends of the open conditional blocks, innermost last: a trap in a branch's delay
+    // slot opens one inside another.
+    std::vector<std::unique_ptr<Xbyak::Label>> open_branches;
     RaxHolds rax_holds;
     // The host registers that hold general registers for the whole of the current
     // function (null: the register lives in the context).

@@ -68,6 +68,20 @@ private:
     size_t position_ = 0;
 };
 
+// Appends `length` bytes read from `from` onwards as if one at a time, so a copy that
+// overlaps its own output repeats the pattern before it. Each pass copies everything
+// between `from` and the end, doubling the run until the length is reached.
+void copy_within_target(std::vector<uint8_t>& target, size_t from, size_t length) {
+    size_t end = target.size();
+    target.resize(end + length);
+    while (length > 0) {
+        const size_t run = std::min(length, end - from);
+        std::memcpy(target.data() + end, target.data() + from, run);
+        end += run;
+        length -= run;
+    }
+}
+
 // Whether [start, start + length) lies within size, without wrapping.
 bool within(uint64_t start, uint64_t length, uint64_t size) {
     return start <= size && length <= size - start;
@@ -95,9 +109,14 @@ BpsPatchResult apply_bps_patch(std::span<const uint8_t> source, std::span<const 
     if (*source_size != source.size()) {
         return BpsPatchResult::SourceSizeMismatch;
     }
+    if (*target_size > max_target_size) {
+        return BpsPatchResult::InvalidPatch;
+    }
 
+    // Room for what reads from the source and the patch can yield; runs repeated by target
+    // copies grow the buffer as they are written, so a patch that fails early costs little.
     std::vector<uint8_t> work;
-    work.reserve(size_t(std::min(*target_size, max_target_size)));
+    work.reserve(size_t(std::min<uint64_t>(*target_size, uint64_t(source.size()) + patch.size())));
     uint64_t source_cursor = 0;
     uint64_t target_cursor = 0;
     size_t actions_end = patch.size() >= checksum_bytes ? patch.size() - checksum_bytes : 0;
@@ -108,7 +127,8 @@ BpsPatchResult apply_bps_patch(std::span<const uint8_t> source, std::span<const 
             return BpsPatchResult::InvalidPatch;
         }
         uint64_t length = (*command >> 2) + 1;
-        if (!within(work.size(), length, max_target_size)) {
+        // Nothing may be written past the declared target size.
+        if (!within(work.size(), length, *target_size)) {
             return BpsPatchResult::InvalidPatch;
         }
         switch (*command & 3) {
@@ -142,7 +162,7 @@ BpsPatchResult apply_bps_patch(std::span<const uint8_t> source, std::span<const 
             source_cursor += length;
             break;
         }
-        case 3: { // target copy, byte by byte so it may repeat what it just wrote
+        case 3: { // target copy
             std::optional<uint64_t> offset = reader.signed_offset();
             if (!offset) {
                 return BpsPatchResult::InvalidPatch;
@@ -151,12 +171,14 @@ BpsPatchResult apply_bps_patch(std::span<const uint8_t> source, std::span<const 
             if (target_cursor >= work.size()) {
                 return BpsPatchResult::InvalidPatch;
             }
-            for (uint64_t i = 0; i < length; i++) {
-                work.push_back(work[size_t(target_cursor++)]);
-            }
+            copy_within_target(work, size_t(target_cursor), size_t(length));
+            target_cursor += length;
             break;
         }
         }
+    }
+    if (work.size() != *target_size) {
+        return BpsPatchResult::InvalidPatch;
     }
 
     // Source, target and patch checksums: read, not compared.

@@ -1,8 +1,10 @@
 #include "tivra/mods/mod_file_handle.hpp"
 
+#include <platform/regular_file.h>
 #include <zip/archive.hpp>
 
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace tivra::mods {
@@ -59,42 +61,21 @@ LooseModFileHandle::LooseModFileHandle(const fs::path& root_path, ModOpenError& 
 
 namespace {
 
-// The path of a regular file inside the root: never outside it, never a folder, a link or
-// a device or pipe that could block the reader.
-std::optional<fs::path> regular_file_below(const fs::path& root, const std::string& name) {
-    std::optional<fs::path> path = zip::resolve_entry_path(root, name);
-    if (!path) {
-        return std::nullopt;
-    }
-    std::error_code ec;
-    fs::file_status status = fs::symlink_status(*path, ec);
-    if (ec || !fs::is_regular_file(status)) {
-        return std::nullopt;
-    }
-    return path;
+// A name inside the mod as a path relative to its root; nothing for names that would leave it.
+std::optional<fs::path> relative_path(const std::string& name) {
+    return zip::resolve_entry_path(fs::path(), name);
 }
 
 } // namespace
 
+// Only regular files are read, never a device or pipe that could block the reader, and no
+// component of the name may be a link, so nothing outside the mod's folder is reached.
 std::vector<uint8_t> LooseModFileHandle::read_file(const std::string& name, bool& exists) const {
     exists = false;
-    std::optional<fs::path> path = regular_file_below(root_path_, name);
-    if (!path) {
-        return {};
-    }
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) {
-        return {};
-    }
+    std::optional<fs::path> relative = relative_path(name);
     std::vector<uint8_t> bytes;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || !file) {
-        return {};
-    }
-    bytes.resize(size_t(size));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    if (!relative || platform::read_regular_file_below(root_path_, *relative, zip::Archive::default_max_size,
+                                                       bytes) != platform::FileReadStatus::Read) {
         return {};
     }
     exists = true;
@@ -102,7 +83,8 @@ std::vector<uint8_t> LooseModFileHandle::read_file(const std::string& name, bool
 }
 
 bool LooseModFileHandle::file_exists(const std::string& name) const {
-    return regular_file_below(root_path_, name).has_value();
+    std::optional<fs::path> relative = relative_path(name);
+    return relative && platform::regular_file_exists_below(root_path_, *relative);
 }
 
 } // namespace tivra::mods

@@ -2,6 +2,8 @@
 
 #include "tivra/mods/number_conversion.hpp"
 
+#include <tivra/config/json_file.hpp>
+
 #include <algorithm>
 
 namespace tivra::mods {
@@ -336,6 +338,10 @@ ModOpenError parse_option_dependencies(const json& option, config::Config& confi
 }
 
 ModOpenError ModManifest::parse(std::span<const uint8_t> bytes, std::string& error_param, config::Config* config) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!config::json_depth_within(text)) {
+        return ModOpenError::FailedToParseManifest;
+    }
     json manifest = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (manifest.is_discarded()) {
         return ModOpenError::FailedToParseManifest;

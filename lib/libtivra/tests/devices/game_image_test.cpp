@@ -3,7 +3,11 @@
 #include "tivra/cartridge.hpp"
 #include "tivra/game_image.hpp"
 
+#include <tivra_test/allocation_probe.hpp>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <xxhash.h>
 
 namespace {
@@ -93,6 +97,37 @@ TEST_F(GameImage, WrongFilesGetTheirOwnResult) {
     }
     EXPECT_FALSE(fs::exists(stored()));
     EXPECT_EQ(tivra::select_rom(folder.path() / "missing.z64", "tk.n64.us"), RomSelectResult::FailedToOpen);
+}
+
+using HostileGameImage = GameImage;
+
+// What cannot be a cartridge is refused from the file's status, before anything is read:
+// a pipe never blocks the choice and a huge file is never loaded.
+TEST_F(HostileGameImage, NonRegularAndOversizedFilesAreRefusedUnread) {
+    const fs::path oversized = folder.path() / "huge.z64";
+    tivra_test::write_bytes(oversized, native_image());
+    fs::resize_file(oversized, (uint64_t{64} << 20) + 4); // sparse: no disk used
+    const fs::path pipe = folder.path() / "pipe.z64";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path subfolder = folder.path() / "folder.z64";
+    fs::create_directory(subfolder);
+    struct Case {
+        fs::path path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {oversized, "is larger than 64 MiB"},
+        {pipe, "is not a regular file"},
+        {subfolder, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        tivra::testing::reset_largest_allocation();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(tivra::select_rom(c.path, "tk.n64.us"), RomSelectResult::FailedToOpen) << c.path;
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr(c.message));
+        EXPECT_LT(tivra::testing::largest_allocation(), size_t(1) << 20) << c.path;
+    }
+    EXPECT_FALSE(fs::exists(stored()));
 }
 
 TEST_F(GameImage, AStoredCopyThatCannotBeWrittenIsAFailure) {

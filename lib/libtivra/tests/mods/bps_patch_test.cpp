@@ -94,12 +94,23 @@ TEST(BpsPatch, TargetCopyRepeatsBytesItJustWrote) {
     EXPECT_EQ(target, Bytes(5, 'z'));
 }
 
+struct FaultCase {
+    const char* what;
+    Bytes patch;
+};
+
+// Every patch is refused as invalid and leaves the target as it was.
+void expect_refused(const std::vector<FaultCase>& cases) {
+    const Bytes source{1, 2, 3, 4};
+    for (const FaultCase& c : cases) {
+        Bytes target{7, 7};
+        EXPECT_EQ(apply_bps_patch(source, c.patch, target), BpsPatchResult::InvalidPatch) << c.what;
+        EXPECT_EQ(target, (Bytes{7, 7})) << c.what;
+    }
+}
+
 TEST(BpsPatch, FaultsLeaveTheTargetUntouched) {
-    Bytes source{1, 2, 3, 4};
-    struct Case {
-        const char* what;
-        Bytes patch;
-    } cases[] = {
+    expect_refused({
         {"no magic", Bytes{'B', 'P', 'S', '2', 0x80, 0x80, 0x80}},
         {"too short", Bytes{'B', 'P'}},
         {"header cut", Bytes{'B', 'P', 'S', '1', 0x84, 0x00}},
@@ -109,17 +120,46 @@ TEST(BpsPatch, FaultsLeaveTheTargetUntouched) {
         {"target copy from nothing", PatchBuilder().header(4, 1).action(3, 1).offset(0).finish()},
         {"metadata runs to the end", PatchBuilder().header(4, 0, std::string(20, 'm')).bytes},
         {"hostile length", PatchBuilder().header(4, 1).action(0, 1).action(3, uint64_t(1) << 40).offset(0).finish()},
-    };
-    for (const Case& c : cases) {
-        Bytes target{7, 7};
-        EXPECT_EQ(apply_bps_patch(source, c.patch, target), BpsPatchResult::InvalidPatch) << c.what;
-        EXPECT_EQ(target, (Bytes{7, 7})) << c.what;
-    }
+    });
 }
 
-TEST(BpsPatch, HugeDeclaredTargetSizeIsNotReservedBlindly) {
-    Bytes patch = PatchBuilder().header(0, uint64_t(1) << 62).finish();
-    Bytes target;
-    EXPECT_EQ(apply_bps_patch({}, patch, target), BpsPatchResult::Good);
-    EXPECT_TRUE(target.empty());
+// Patches made to exhaust the host: the declared target size is the exact output size.
+TEST(HostileBpsPatch, OutputMustEqualTheDeclaredTargetSize) {
+    expect_refused({
+        {"a byte declared, a gibibyte written",
+         PatchBuilder().header(4, 1).action(0, 1).action(3, (uint64_t(1) << 30) - 1).offset(0).finish()},
+        {"source read past the declared size", PatchBuilder().header(4, 2).action(0, 3).finish()},
+        {"target read past the declared size", PatchBuilder().header(4, 1).action(1, 2).raw({5, 6}).finish()},
+        {"fewer bytes than declared", PatchBuilder().header(4, 5).action(0, 3).finish()},
+        {"declared beyond the cap", PatchBuilder().header(4, uint64_t(1) << 62).finish()},
+    });
+}
+
+TEST(HostileBpsPatch, LongOverlappingTargetCopiesRepeatTheirPattern) {
+    struct Case {
+        Bytes seed;
+        uint64_t offset;
+        uint64_t length;
+    } cases[] = {
+        {{'a', 'b', 'c'}, 0, 10},        // period 3 across several doubling passes
+        {{'a', 'b', 'c', 'd'}, 1, 2},    // no overlap
+        {{'q'}, 0, (uint64_t(1) << 24)}, // a 16 MiB run from one byte
+    };
+    for (const Case& c : cases) {
+        const uint64_t size = c.seed.size() + c.length;
+        Bytes patch = PatchBuilder()
+                          .header(0, size)
+                          .action(1, c.seed.size())
+                          .raw(c.seed)
+                          .action(3, c.length)
+                          .offset(int64_t(c.offset))
+                          .finish();
+        Bytes target;
+        ASSERT_EQ(apply_bps_patch({}, patch, target), BpsPatchResult::Good) << c.length;
+        Bytes expected = c.seed;
+        for (uint64_t i = 0; i < c.length; i++) {
+            expected.push_back(expected[c.offset + i]);
+        }
+        EXPECT_TRUE(target == expected) << c.length;
+    }
 }

@@ -85,6 +85,35 @@ TEST_F(OpeningTest, ArchiveAndFolderModsReadTheirFiles) {
     }
 }
 
+using HostileFolderMod = RegistryTest;
+
+// A link anywhere in the path could lead out of the mod's folder: every one is refused.
+TEST_F(HostileFolderMod, LinkedFoldersAreNeverFollowed) {
+    write_file(root / "outside/secret.txt", "secret");
+    const fs::path folder = write_folder_mod("folder", manifest_for("loose"), {{"a/b/inside.txt", "in"}});
+    fs::create_directory_symlink(root / "outside", folder / "linked");
+    fs::create_directory_symlink(root / "outside", folder / "a/b/linked");
+    fs::create_directory_symlink(folder / "a", folder / "alias");
+    std::string param;
+    ASSERT_EQ(open(folder, param), ModOpenError::Good) << param;
+
+    const ModFileHandle& loose = *registry->get_opened_mod(0).manifest.file_handle;
+    bool exists = false;
+    EXPECT_EQ(loose.read_file("a/b/inside.txt", exists), zip::test::bytes_of("in"));
+    for (const char* linked : {"linked/secret.txt", "a/b/linked/secret.txt", "alias/b/inside.txt"}) {
+        EXPECT_TRUE(loose.read_file(linked, exists).empty()) << linked;
+        EXPECT_FALSE(exists) << linked;
+        EXPECT_FALSE(loose.file_exists(linked)) << linked;
+    }
+
+    // A manifest reached through a link is no manifest.
+    const fs::path linked_manifest = root / "mods/linked_manifest";
+    fs::create_directories(linked_manifest);
+    write_file(root / "outside/mod.json", manifest_for("outsider").dump());
+    fs::create_symlink(root / "outside/mod.json", linked_manifest / "mod.json");
+    EXPECT_EQ(open(linked_manifest, param), ModOpenError::NoManifest);
+}
+
 TEST_F(OpeningTest, ContainerWithoutManifestIsNamedAfterItsFile) {
     registry->register_game("other");
     ASSERT_TRUE(registry->register_container_type("vud", {}, false));

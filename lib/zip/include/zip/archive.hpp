@@ -60,11 +60,13 @@ public:
     // Exact, case-sensitive lookup of the full path; with duplicate names the later entry wins.
     const Entry* find(std::string_view name) const;
 
-    // Extracts into a buffer of exactly the entry's uncompressed size. False when the entry is
+    // Extracts into a buffer of exactly the entry's uncompressed size (which the caller must
+    // only allocate for sizes it accepts: the size is the archive's claim). False when the entry is
     // unsupported, its data lies outside the archive, decompression fails or the CRC differs.
     bool extract(const Entry& entry, std::span<uint8_t> destination) const;
 
     // Extracts into a new vector; nullopt on failure or when the entry is larger than max_size.
+    // The vector grows as data arrives, so a forged uncompressed size allocates nothing.
     std::optional<std::vector<uint8_t>> read(const Entry& entry, uint64_t max_size = default_max_size) const;
     std::optional<std::vector<uint8_t>> read(std::string_view name, uint64_t max_size = default_max_size) const;
 

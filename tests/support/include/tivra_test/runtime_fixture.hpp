@@ -5,10 +5,10 @@
 #include "platform/platform.h"
 #include "tivra/game.hpp"
 #include "tivra/mod_registry.hpp"
+#include "tivra_test/temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,24 +46,15 @@ private:
 // registry wrote what it still had to write there.
 class ConfigFolder {
 public:
-    ConfigFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tivra-runtime-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        tivra::register_config_path(std::filesystem::path(path_));
-    }
-    ~ConfigFolder() {
-        tivra::mods::registry().flush_saves();
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ConfigFolder() { tivra::register_config_path(std::filesystem::path(folder_.path())); }
+    ~ConfigFolder() { tivra::mods::registry().flush_saves(); }
     ConfigFolder(const ConfigFolder&) = delete;
     ConfigFolder& operator=(const ConfigFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
-    std::filesystem::path path_;
+    TemporaryFolder folder_{"tivra-runtime"};
 };
 
 inline std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {

@@ -1,14 +1,11 @@
 // Reads arbitrary bytes as "mods.json".
 #include "tivra/mods/mod_registry.hpp"
 
-#include <unistd.h>
-
-#include <fstream>
+#include <tivra_test/fuzz_folder.hpp>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("mods-config-fuzz-" + std::to_string(getpid()) + ".json");
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    static const std::filesystem::path path = tivra_test::fuzz_folder() / "mods.json";
+    tivra_test::write_fuzz_input(path, data, size);
     std::string game_mode;
     std::unordered_set<std::string> enabled;
     std::vector<std::string> order;

@@ -1,0 +1,46 @@
+/* The game's memory map. The boot segment (image offset 0x1000, 1 MiB) is placed at the
+ * entry address 0x8021ED00. The routines that the port's patches replace lie at the
+ * game's own addresses; the rest of the code fills the room after the first of them.
+ * The game's records with fixed addresses are defined in game_data.ld. Above 8 MiB lie
+ * the patch area (0x80801000) and, from 0x8F000000, the import area, where the
+ * natives are linked (natives.ld, written by tivra-program-tool). */
+OUTPUT_ARCH(mips)
+ENTRY(entry_point)
+
+INCLUDE natives.ld
+INCLUDE game_data.ld
+
+SECTIONS {
+    .boot 0x8021ED00 : AT(0x1000) {
+        KEEP(*(.text.entry))
+        . = 0x80220730 - 0x8021ED00; KEEP(*(.text.at_80220730))
+        . = 0x80220E70 - 0x8021ED00; KEEP(*(.text.at_80220E70))
+        . = 0x80220F50 - 0x8021ED00; KEEP(*(.text.at_80220F50))
+        *(.text) *(.text.[!ae]*)
+        . = 0x802447C0 - 0x8021ED00; KEEP(*(.text.at_802447C0))
+        . = 0x80244870 - 0x8021ED00; KEEP(*(.text.at_80244870))
+        . = 0x80244930 - 0x8021ED00; KEEP(*(.text.at_80244930))
+        . = 0x8025B2B8 - 0x8021ED00; KEEP(*(.text.at_8025B2B8))
+        . = 0x80267A9C - 0x8021ED00; KEEP(*(.text.at_80267A9C))
+        . = 0x80267CDC - 0x8021ED00; KEEP(*(.text.at_80267CDC))
+        . = 0x80270D20 - 0x8021ED00; KEEP(*(.text.at_80270D20))
+        . = 0x80270E50 - 0x8021ED00; KEEP(*(.text.at_80270E50))
+        . = 0x80270F7C - 0x8021ED00; KEEP(*(.text.at_80270F7C))
+        . = 0x802712FC - 0x8021ED00; KEEP(*(.text.at_802712FC))
+        . = 0x80271358 - 0x8021ED00; KEEP(*(.text.at_80271358))
+        . = 0x80284E54 - 0x8021ED00; KEEP(*(.text.at_80284E54))
+        . = ALIGN(16);
+        *(.rodata .rodata.*)
+        . = ALIGN(16);
+        *(.data .data.*)
+        . = ALIGN(16);
+    }
+    .bss (NOLOAD) : {
+        bss_start = .;
+        *(.bss .bss.*) *(COMMON)
+        . = ALIGN(16);
+        bss_end = .;
+    }
+    ASSERT(bss_end <= 0x802E8000, "the program's data reaches the game's fixed records")
+    /DISCARD/ : { *(.MIPS.abiflags) *(.reginfo) *(.pdr) *(.comment) *(.gnu.attributes) *(.mdebug*) *(.note*) }
+}

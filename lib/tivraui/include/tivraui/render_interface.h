@@ -1,0 +1,47 @@
+// The UI library's render interface on the render hardware interface: one pass per presented frame,
+// drawn into the framebuffer the caller has bound. Images reach it as bytes from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Rml {
+class RenderInterface;
+}
+
+namespace velt {
+struct RenderInterface;
+struct RenderDevice;
+struct RenderCommandList;
+struct RenderFramebuffer;
+} // namespace velt
+
+namespace tivraui {
+
+class RmlRenderInterface_Lumira_impl;
+
+class RmlRenderInterface_Lumira {
+public:
+    RmlRenderInterface_Lumira();
+    ~RmlRenderInterface_Lumira();
+    // Builds a new implementation on the device, replacing any earlier one. False when the device
+    // could not make the objects the UI draws with; the UI then draws nothing.
+    bool init(velt::RenderInterface* render_interface, velt::RenderDevice* device);
+    Rml::RenderInterface* get_rml_interface();
+    void start(velt::RenderCommandList* list, uint32_t width, uint32_t height);
+    void end(velt::RenderCommandList* list, velt::RenderFramebuffer* framebuffer);
+    void reset();
+    // Any thread, after init. A later image under a name already queued or loaded replaces it.
+    void queue_image_from_bytes_file(const std::string& name, const std::vector<uint8_t>& bytes);
+    void queue_image_from_bytes_rgba32(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height);
+
+private:
+    std::unique_ptr<RmlRenderInterface_Lumira_impl> impl;
+};
+
+// Bytes of padding that bring a row of row_size bytes to a multiple of 256.
+uint32_t align_row_pitch(uint32_t row_size, uint32_t& padding);
+
+} // namespace tivraui

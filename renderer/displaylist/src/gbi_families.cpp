@@ -1,0 +1,203 @@
+// Command tables of the microcode families: the display-list flow commands, the stored
+// words, the other-mode and segment commands and the segmented image commands. Geometry
+// commands (vertices, triangles, matrices, lights) join these tables with the geometry
+// pipeline; until then their slots are empty and the commands are skipped.
+#include "lumira/displaylist/gbi.h"
+#include "lumira/displaylist/interpreter.h"
+#include "lumira/displaylist/state.h"
+
+namespace Lumira {
+
+namespace {
+
+using DL = DisplayList;
+
+constexpr uint32_t MoveWordSegment = 6;
+
+void displayList(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    const uint32_t target = state->rsp.fromSegmentedMasked(c.w1);
+    if (c.p0(16, 1) == 0) {
+        state->pushDisplayList(*cursor);
+        if (state->failed()) {
+            *cursor = nullptr;
+            return;
+        }
+    }
+    state->jumpTo(cursor, target);
+}
+
+void endDisplayList(State *state, DL **cursor) {
+    *cursor = state->popDisplayList();
+}
+
+void storedWord1(State *state, DL **cursor) {
+    state->storedWord1 = (*cursor)->w1;
+}
+
+void storedWord2(State *state, DL **cursor) {
+    state->storedWord2 = (*cursor)->w1;
+}
+
+void loadMicrocode(State *state, DL **cursor) {
+    state->interpreter->loadUCodeGBI((*cursor)->w1, state->storedWord1, false);
+}
+
+// Replaces `length` bits from `shift` of an other-mode word with those of w1.
+uint32_t replaceBits(uint32_t word, uint32_t value, uint32_t shift, uint32_t length) {
+    if (length == 0 || shift >= 32) {
+        return word;
+    }
+    const uint64_t bits = length >= 32 ? 0xFFFFFFFFull : ((1ull << length) - 1);
+    const uint32_t mask = uint32_t(bits << shift);
+    return (word & ~mask) | (value & mask);
+}
+
+// F3D form: shift in bits 8-15, length in bits 0-7.
+void setOtherModeLowF3D(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    RDP &rdp = state->rdp;
+    rdp.setOtherMode(rdp.otherMode.high, replaceBits(rdp.otherMode.low, c.w1, c.p0(8, 8), c.p0(0, 8)));
+}
+
+void setOtherModeHighF3D(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    RDP &rdp = state->rdp;
+    rdp.setOtherMode(replaceBits(rdp.otherMode.high, c.w1, c.p0(8, 8), c.p0(0, 8)), rdp.otherMode.low);
+}
+
+// F3DEX2 form: length − 1 in bits 0-7, 32 − shift − length in bits 8-15.
+uint32_t shiftF3DEX2(const DL &c) {
+    return 32u - c.p0(8, 8) - (c.p0(0, 8) + 1);
+}
+
+void setOtherModeLowF3DEX2(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    RDP &rdp = state->rdp;
+    rdp.setOtherMode(rdp.otherMode.high, replaceBits(rdp.otherMode.low, c.w1, shiftF3DEX2(c), c.p0(0, 8) + 1));
+}
+
+void setOtherModeHighF3DEX2(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    RDP &rdp = state->rdp;
+    rdp.setOtherMode(replaceBits(rdp.otherMode.high, c.w1, shiftF3DEX2(c), c.p0(0, 8) + 1), rdp.otherMode.low);
+}
+
+void moveWord(State *state, uint32_t index, uint32_t offset, uint32_t value) {
+    if (index == MoveWordSegment) {
+        state->rsp.setSegment(offset >> 2, value);
+    }
+}
+
+void moveWordF3D(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    moveWord(state, c.p0(0, 8), c.p0(8, 16), c.w1);
+}
+
+void moveWordF3DEX2(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    moveWord(state, c.p0(16, 8), c.p0(0, 16), c.w1);
+}
+
+void setTextureImageSegmented(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    state->rdp.setTextureImage(uint8_t(c.p0(21, 3)), uint8_t(c.p0(19, 2)), uint16_t(c.p0(0, 12) + 1),
+                               state->rsp.fromSegmented(c.w1));
+}
+
+void setDepthImageSegmented(State *state, DL **cursor) {
+    state->rdp.setDepthImage(state->rsp.fromSegmented((*cursor)->w1));
+}
+
+void setColorImageSegmented(State *state, DL **cursor) {
+    const DL &c = **cursor;
+    state->rdp.setColorImage(uint8_t(c.p0(21, 3)), uint8_t(c.p0(19, 2)), uint16_t(c.p0(0, 12) + 1),
+                             state->rsp.fromSegmented(c.w1));
+}
+
+void placeSegmentedImages(GBI &gbi) {
+    gbi.handlers[0xFD] = setTextureImageSegmented;
+    gbi.handlers[0xFE] = setDepthImageSegmented;
+    gbi.handlers[0xFF] = setColorImageSegmented;
+}
+
+void setF3DConstants(GBI &gbi) {
+    gbi.constants = {{uint32_t(GBIConstant::MatrixProjection), 0x1}, {uint32_t(GBIConstant::MatrixLoad), 0x2},
+                     {uint32_t(GBIConstant::MatrixPush), 0x4},       {uint32_t(GBIConstant::ShadingSmooth), 0x200},
+                     {uint32_t(GBIConstant::CullFront), 0x1000},     {uint32_t(GBIConstant::CullBoth), 0x3000}};
+}
+
+void setF3DEX2Constants(GBI &gbi) {
+    gbi.constants = {{uint32_t(GBIConstant::MatrixProjection), 0x4}, {uint32_t(GBIConstant::MatrixLoad), 0x2},
+                     {uint32_t(GBIConstant::MatrixPush), 0x1},       {uint32_t(GBIConstant::ShadingSmooth), 0x200000},
+                     {uint32_t(GBIConstant::CullFront), 0x200},      {uint32_t(GBIConstant::CullBoth), 0x600}};
+}
+
+// The flow and state commands the F3D-style tables share.
+void placeF3DStyle(GBI &gbi) {
+    gbi.handlers[0x06] = displayList;
+    gbi.handlers[0xB3] = storedWord2;
+    gbi.handlers[0xB4] = storedWord1;
+    gbi.handlers[0xB8] = endDisplayList;
+    gbi.handlers[0xB9] = setOtherModeLowF3D;
+    gbi.handlers[0xBA] = setOtherModeHighF3D;
+    gbi.handlers[0xBC] = moveWordF3D;
+    placeSegmentedImages(gbi);
+}
+
+// The same for the F3DEX2-style tables.
+void placeF3DEX2Style(GBI &gbi) {
+    gbi.handlers[0xDB] = moveWordF3DEX2;
+    gbi.handlers[0xDD] = loadMicrocode;
+    gbi.handlers[0xDE] = displayList;
+    gbi.handlers[0xDF] = endDisplayList;
+    gbi.handlers[0xE1] = storedWord1;
+    gbi.handlers[0xE2] = setOtherModeLowF3DEX2;
+    gbi.handlers[0xE3] = setOtherModeHighF3DEX2;
+    gbi.handlers[0xF1] = storedWord2;
+    placeSegmentedImages(gbi);
+}
+
+// F3D-style tables that can load other microcode.
+void setupF3DStyleWithLoad(GBI &gbi) {
+    placeF3DStyle(gbi);
+    gbi.handlers[0xAF] = loadMicrocode;
+    setF3DConstants(gbi);
+}
+
+} // namespace
+
+namespace GBI_F3D {
+void setup(GBI &gbi) {
+    placeF3DStyle(gbi);
+    setF3DConstants(gbi);
+}
+} // namespace GBI_F3D
+
+namespace GBI_F3DEX {
+void setup(GBI &gbi) {
+    setupF3DStyleWithLoad(gbi);
+}
+} // namespace GBI_F3DEX
+
+namespace GBI_F3DEX2 {
+void setup(GBI &gbi) {
+    placeF3DEX2Style(gbi);
+    setF3DEX2Constants(gbi);
+}
+} // namespace GBI_F3DEX2
+
+namespace GBI_S2DEX {
+void setup(GBI &gbi) {
+    setupF3DStyleWithLoad(gbi);
+}
+} // namespace GBI_S2DEX
+
+namespace GBI_S2DEX2 {
+void setup(GBI &gbi) {
+    placeF3DEX2Style(gbi);
+    setF3DEX2Constants(gbi);
+}
+} // namespace GBI_S2DEX2
+
+} // namespace Lumira

@@ -1,0 +1,73 @@
+// The renderer's built-in pipelines from shaders compiled into the program: the idle
+// compute pass, the rectangle pass of the framebuffer renderer and the video-interface
+// pass of the present step. The rasteriser's own pipelines join it with the shader cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "velt/render_interface.h"
+
+namespace Lumira {
+
+// Push constants of the rectangle pass; the layout matches RectDrawCB in rect.vert.
+struct RectDrawCB {
+    float targetSize[2];
+};
+
+// Per-instance input of the rectangle pass: where the rectangle lies, in pixels (left, top,
+// right, bottom), and the colour it writes.
+struct RectInstance {
+    float rect[4];
+    float color[4];
+};
+static_assert(sizeof(RectInstance) == 32);
+
+// Push constants of the video-interface pass; the layout matches VideoInterfaceCB.
+struct VideoInterfaceCB {
+    float videoResolution[2];
+    float textureResolution[2];
+    float gamma;
+};
+static_assert(sizeof(VideoInterfaceCB) == 20);
+
+class ShaderLibrary {
+public:
+    enum class VIFilter : uint32_t { Nearest, Linear };
+
+    ShaderLibrary(bool usesHDR, bool usesHardwareResolve) : usesHDR(usesHDR), usesHardwareResolve(usesHardwareResolve) {}
+
+    // False when a pipeline could not be made.
+    bool setupCommonShaders(velt::RenderInterface *renderInterface, velt::RenderDevice *device);
+
+    // Format of colour render targets.
+    velt::RenderFormat colorBufferFormat() const {
+        return usesHDR ? velt::RenderFormat::R16G16B16A16_UNORM : velt::RenderFormat::R8G8B8A8_UNORM;
+    }
+
+    // A descriptor set for the VI pass that samples with the filter's sampler.
+    std::unique_ptr<velt::RenderDescriptorSet> createVIDescriptorSet(velt::RenderDevice *device, VIFilter filter) const;
+
+    bool usesHDR;
+    bool usesHardwareResolve;
+
+    // A compute pipeline without resources that does nothing.
+    std::unique_ptr<velt::RenderPipelineLayout> idleLayout;
+    std::unique_ptr<velt::RenderPipeline> idlePipeline;
+
+    // Rectangles: the unit quad from the draw data (slot 0) placed and coloured by a
+    // RectInstance (slot 1).
+    std::unique_ptr<velt::RenderPipelineLayout> rectLayout;
+    std::unique_ptr<velt::RenderPipeline> rectPipeline;
+
+    // The VI pass into the swap chain's B8G8R8A8 images, with a sampler per filter.
+    std::unique_ptr<velt::RenderSampler> viSamplers[2];
+    std::unique_ptr<velt::RenderPipelineLayout> viLayout;
+    std::unique_ptr<velt::RenderPipeline> viPipeline;
+
+private:
+    bool setupRectPipeline(velt::RenderDevice *device);
+    bool setupVIPipeline(velt::RenderDevice *device);
+};
+
+} // namespace Lumira

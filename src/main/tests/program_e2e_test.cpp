@@ -1,0 +1,174 @@
+// The whole program: the translated cartridge booted through the program's start-up in a
+// window on the virtual display, drawn by the real renderer on lavapipe, its sound
+// captured by SDL's disk audio driver, in a portable configuration folder of its own.
+#include "tivra/game_status.hpp"
+#include "tivra/mod_registry.hpp"
+#include "tivra/program/host_callbacks.hpp"
+#include "tivra/program/program.hpp"
+#include "tivra/program/tessark_game.hpp"
+#include "tivra/saves.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tivra::program {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The cartridge saves its player record at its frame 30, then a stamp in the last block.
+constexpr uint32_t wanted_display_lists = 45;
+constexpr uint32_t record_block = 0;
+constexpr uint32_t stamp_block = 63;
+const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
+constexpr auto time_limit = std::chrono::seconds(60);
+
+std::vector<uint8_t> file_bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<uint8_t> block_bytes(const std::vector<uint8_t>& save, uint32_t block, uint32_t size) {
+    if (save.size() < 8 * block + size) {
+        return {};
+    }
+    return std::vector<uint8_t>(save.begin() + 8 * block, save.begin() + 8 * block + size);
+}
+
+struct Seen {
+    std::atomic<uint32_t> display_lists = 0;
+    std::atomic<bool> timed_out = false;
+    Clock::time_point deadline = Clock::now() + time_limit;
+    std::mutex mutex;
+    std::vector<std::string> messages;
+};
+
+Seen& seen() {
+    static Seen instance;
+    return instance;
+}
+
+// The real renderer, counting the display lists it is handed; ends the program once the
+// game drew enough frames and its save reached the save file.
+class CountingContext final : public sorvane::renderer::RendererContext {
+public:
+    explicit CountingContext(std::unique_ptr<sorvane::renderer::RendererContext> context)
+        : real(std::move(context)) {}
+
+    bool valid() override { return real->valid(); }
+    uint32_t get_setup_result() const override { return real->get_setup_result(); }
+    uint32_t get_chosen_api() const override { return real->get_chosen_api(); }
+    bool update_config(const sorvane::renderer::GraphicsConfig& old_config,
+                       const sorvane::renderer::GraphicsConfig& new_config) override {
+        return real->update_config(old_config, new_config);
+    }
+    void update_presentation_mode() override { real->update_presentation_mode(); }
+    void send_dl(const sorvane::SpTaskAction& task) override {
+        seen().display_lists++;
+        real->send_dl(task);
+    }
+    void send_dummy_workload(uint32_t framebuffer) override { real->send_dummy_workload(framebuffer); }
+    void update_screen() override {
+        real->update_screen();
+        if (exit_requested) {
+            return;
+        }
+        if (Clock::now() > seen().deadline) {
+            seen().timed_out = true;
+            request_exit();
+        } else if (seen().display_lists >= wanted_display_lists &&
+                   block_bytes(file_bytes(get_save_file_path()), stamp_block, 8) == save_stamp) {
+            request_exit();
+        }
+    }
+    void shutdown() override { real->shutdown(); }
+    uint32_t get_display_framerate() override { return real->get_display_framerate(); }
+    float get_resolution_scale() override { return real->get_resolution_scale(); }
+
+private:
+    std::unique_ptr<sorvane::renderer::RendererContext> real;
+};
+
+std::unique_ptr<sorvane::renderer::RendererContext> counting_context(uint8_t* rdram,
+                                                                     sorvane::renderer::WindowHandle window,
+                                                                     bool developer_mode) {
+    return std::make_unique<CountingContext>(make_render_context(rdram, window, developer_mode));
+}
+
+void record_message(const char* message) {
+    std::lock_guard lock(seen().mutex);
+    seen().messages.emplace_back(message);
+}
+
+TEST(Program, BootsTheCartridgeDrawsPlaysSavesAndQuits) {
+    const fs::path folder = fs::path(testing::TempDir()) / ("tivra_program_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "portable.txt").close();
+    fs::current_path(folder);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (folder / "audio.raw").c_str(), 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+
+    ProgramSeams seams;
+    seams.show_message = record_message;
+    seams.make_render_context = counting_context;
+    seams.program_folder = TIVRA_PROGRAM_FOLDER;
+    seams.window_width = 320;
+    seams.window_height = 240;
+    const ProgramGame game = tessark_game();
+    ASSERT_EQ(run_program(game, seams), 0);
+    EXPECT_FALSE(seen().timed_out) << "the game did not draw and save within the time limit";
+    EXPECT_TRUE(seen().messages.empty()) << seen().messages.front();
+    EXPECT_GE(seen().display_lists.load(), wanted_display_lists);
+
+    // The stored image is the build's, byte for byte.
+    EXPECT_EQ(file_bytes(folder / (game.boot_game_id + ".z64")), file_bytes(game.image));
+    // The player record as the cartridge's save handler writes it at frame 30, the stamp.
+    const std::vector<uint8_t> save = file_bytes(folder / "saves" / (game.boot_game_id + ".bin"));
+    ASSERT_EQ(save.size(), 512u);
+    const std::vector<uint8_t> record = block_bytes(save, record_block, 256);
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "TSK1");
+    for (uint32_t i = 4; i < 252; i++) {
+        ASSERT_EQ(record[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(record.begin() + 252, record.end()), (std::vector<uint8_t>{0, 0, 0, 30}));
+    EXPECT_EQ(block_bytes(save, stamp_block, 8), save_stamp);
+
+    // What the device played, 32-bit float stereo at 48 kHz: the game's one tone on both
+    // channels, a triangle of amplitude up to 12288 of the 16-bit range, scaled by 2^-16.
+    const std::vector<uint8_t> audio = file_bytes(folder / "audio.raw");
+    std::vector<float> samples(audio.size() / sizeof(float));
+    std::memcpy(samples.data(), audio.data(), samples.size() * sizeof(float));
+    float peak = 0.0f;
+    size_t sounding = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        ASSERT_EQ(samples[i], samples[i + 1]) << i;
+        peak = std::max(peak, std::fabs(samples[i]));
+        sounding += samples[i] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(sounding, 4000u);
+    EXPECT_GT(peak, 10000.0f / 65536.0f);
+    EXPECT_LE(peak, 12289.0f / 65536.0f);
+    mods::registry().flush_saves();
+    fs::current_path(folder.parent_path());
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace tivra::program
