@@ -12,6 +12,29 @@ if(TIVRA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A ThreadSanitizer tree builds, in its target tsan_tests, only the test executables whose
+# label is in TIVRA_TSAN_LABELS; tsan_labels.txt holds the matching ctest label pattern.
+option(TIVRA_TSAN "Build with ThreadSanitizer" OFF)
+if(TIVRA_TSAN)
+    add_compile_options(-fsanitize=thread)
+    add_link_options(-fsanitize=thread)
+    add_custom_target(tsan_tests)
+    list(JOIN TIVRA_TSAN_LABELS "|" tsan_label_alternatives)
+    file(WRITE ${CMAKE_BINARY_DIR}/tsan_labels.txt "^(${tsan_label_alternatives})$\n")
+endif()
+
+# LLVM's linker links the test executables several times faster than the default one.
+find_program(TIVRA_LLD ld.lld)
+if(TIVRA_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Full debug info at -O2 costs GCC's variable tracking about a quarter of the compile
+# time; line tables, types and frames stay, optimised-out locals are not followed.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-fno-var-tracking>)
+endif()
+
 # tivra_target_defaults(<target>): warnings for the project's own code.
 function(tivra_target_defaults target)
     get_target_property(type ${target} TYPE)
@@ -71,8 +94,19 @@ function(tivra_add_test name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     tivra_target_defaults(${name})
+    # A ThreadSanitizer tree builds the executable when one of its labels runs there.
+    set(labels ${A_LABEL})
     if(A_ALSO_LABEL)
         list(GET A_ALSO_LABEL 0 second_label)
+        list(APPEND labels ${second_label})
+    endif()
+    foreach(label IN LISTS labels)
+        if(TIVRA_TSAN AND label IN_LIST TIVRA_TSAN_LABELS)
+            add_dependencies(tsan_tests ${name})
+            break()
+        endif()
+    endforeach()
+    if(A_ALSO_LABEL)
         list(GET A_ALSO_LABEL 1 filter)
         gtest_discover_tests(${name} TEST_FILTER "-${filter}"
             PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"

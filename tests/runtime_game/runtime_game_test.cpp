@@ -23,6 +23,15 @@
 #include <string>
 #include <vector>
 
+// GCC names its sanitizers with macros; clang answers through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RUNTIME_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RUNTIME_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,7 +195,7 @@ TEST(StandInGameDeathTest, AQuitBeforeAnyGameStartedEndsTheStartCleanly) {
     fs::remove_all(config);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef RUNTIME_TEST_SANITIZED
 void limit_address_space() {
     constexpr rlim_t two_gib = rlim_t{2} << 30;
     const rlimit limit = {two_gib, two_gib};
@@ -196,7 +205,7 @@ void limit_address_space() {
 
 // Without room for the emulated memory the program cannot run: it says so and ends with 1.
 TEST(StandInGameDeathTest, NoAddressSpaceForTheEmulatedMemoryEndsWithOne) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef RUNTIME_TEST_SANITIZED
     GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
     const fs::path config = fresh_config_folder();

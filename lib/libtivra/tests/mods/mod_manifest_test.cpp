@@ -204,7 +204,7 @@ TEST(ModManifest, ConfigOptionFailures) {
     };
     for (const Case& c : cases) {
         std::string param;
-        EXPECT_EQ(parse(with_options({c.option}), param), c.error) << c.option.dump();
+        EXPECT_EQ(parse(with_options(json::array({c.option})), param), c.error) << c.option.dump();
         EXPECT_EQ(param, c.param) << c.option.dump();
     }
 }
