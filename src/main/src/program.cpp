@@ -196,10 +196,11 @@ int run_program(const ProgramGame& game, const ProgramSeams& program_seams) {
     }
     register_data_api_exports();
     set_ui_theme();
+    // Empty patch tables first, so a game whose code brings a patch image replaces them.
+    register_patches();
     if (game.register_code != nullptr) {
         game.register_code();
     }
-    register_patches();
     tivrainput::set_single_player_mode(true);
     if (shell.create_settings_tabs != nullptr) {
         shell.create_settings_tabs();
