@@ -111,9 +111,11 @@ void run_cartridge(Mode mode, bool (*finished)()) {
 std::vector<uint8_t> save_bytes() { return tivra_test::file_bytes(tivra::get_save_file_path()); }
 
 std::vector<uint8_t> compute_block(const std::vector<uint8_t>& save) {
+    if (save.size() < 512) {
+        return {};
+    }
     const auto begin = save.begin() + tivra::cartridge::compute_result_block * 8;
-    return save.size() < 512 ? std::vector<uint8_t>{}
-                             : std::vector<uint8_t>(begin, begin + tivra::cartridge::compute_result_bytes);
+    return std::vector<uint8_t>(begin, begin + tivra::cartridge::compute_result_bytes);
 }
 
 bool compute_result_saved() {
