@@ -132,7 +132,12 @@ TEST(Program, BootsTheCartridgeDrawsPlaysSavesAndQuits) {
     seams.window_width = 320;
     seams.window_height = 240;
     const ProgramGame game = tessark_game();
-    ASSERT_EQ(run_program(game, seams), 0);
+    // The renderer reports display lists it had to stop on standard error.
+    testing::internal::CaptureStderr();
+    const int exit_code = run_program(game, seams);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(exit_code, 0) << errors;
+    EXPECT_EQ(errors.find("Display list at"), std::string::npos) << errors;
     EXPECT_FALSE(seen().timed_out) << "the game did not draw and save within the time limit";
     EXPECT_TRUE(seen().messages.empty()) << seen().messages.front();
     EXPECT_GE(seen().display_lists.load(), wanted_display_lists);
