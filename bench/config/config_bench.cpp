@@ -1,6 +1,7 @@
 #include "tivra/config/config.hpp"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <tivra/game.hpp>
 
 #include <filesystem>

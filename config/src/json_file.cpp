@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 namespace tivra::config {
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <nlohmann/json.hpp>
 
 namespace tivrainput {
 namespace {

@@ -5,7 +5,7 @@
 #include "tivrainput/input_device.h"
 #include "tivrainput/profiles.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <string>

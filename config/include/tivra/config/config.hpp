@@ -10,7 +10,7 @@
 #include "tivra/config/config_schema.hpp"
 #include "tivra/config/option_types.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // and written through a temporary file that replaces the file only once it is complete.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <string>

@@ -5,6 +5,7 @@
 #include <tivra/config/json_file.hpp>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace tivra::mods {
 

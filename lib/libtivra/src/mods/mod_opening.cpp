@@ -1,6 +1,7 @@
 #include "tivra/mods/mod_registry.hpp"
 
 #include <system_error>
+#include <nlohmann/json.hpp>
 
 namespace tivra::mods {
 

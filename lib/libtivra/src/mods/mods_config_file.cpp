@@ -3,6 +3,7 @@
 #include "tivra/config/json_file.hpp"
 
 #include <set>
+#include <nlohmann/json.hpp>
 
 namespace tivra::mods {
 

@@ -1,6 +1,7 @@
 #include "tivra/mods/mod_manifest.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace tivra::mods;
 using tivra::Version;

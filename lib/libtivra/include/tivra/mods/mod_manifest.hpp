@@ -7,7 +7,7 @@
 #include "tivra/mods/mod_file_handle.hpp"
 #include "tivra/version.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <map>
