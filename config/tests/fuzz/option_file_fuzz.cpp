@@ -5,6 +5,7 @@
 
 #include <tivra/config_path.hpp>
 #include <tivra_test/fuzz_folder.hpp>
+#include <nlohmann/json.hpp>
 
 namespace {
 

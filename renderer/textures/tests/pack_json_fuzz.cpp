@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <nlohmann/json.hpp>
 
 #include "lumira/textures/replacement_database.h"
 

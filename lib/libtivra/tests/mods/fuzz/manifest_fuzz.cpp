@@ -1,5 +1,6 @@
 // Parses arbitrary bytes as "mod.json", with and without a configuration.
 #include "tivra/mods/mod_manifest.hpp"
+#include <nlohmann/json.hpp>
 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,6 +2,7 @@
 #include "tivra/mods/mod_registry.hpp"
 
 #include <tivra_test/fuzz_folder.hpp>
+#include <nlohmann/json.hpp>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path path = tivra_test::fuzz_folder() / "mods.json";
