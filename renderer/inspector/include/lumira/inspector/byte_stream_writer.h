@@ -1,7 +1,7 @@
-// Copies of console-memory byte runs a workload takes while its display lists are
-// processed, so the workload thread later sees the bytes as they were at that point of the
-// frame. Runs are recorded under a kind (the framebuffer-pair index) and a value (the
-// run's console address). The storage is kept across resets and grows by half.
+// Byte runs copied from console memory while a workload's display lists run, so that the
+// workload thread later reads them as they were when copied. Each run is filed under a kind
+// (the framebuffer-pair index) and a value (its console address). Resets keep the storage,
+// which grows by half when full.
 #pragma once
 
 #include <cstdint>
