@@ -83,6 +83,15 @@ endfunction()
 # One GoogleTest executable; each of its cases becomes a CTest test carrying the label.
 # ALSO_LABEL gives the cases matching the filter (e.g. "Hostile*") a second label.
 include(GoogleTest)
+# GoogleTest's headers cost more to parse than most test files: one precompiled header,
+# built once, serves every test executable.
+if(NOT TARGET tivra_test_pch)
+    file(WRITE ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp "")
+    add_library(tivra_test_pch STATIC ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp)
+    target_link_libraries(tivra_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(tivra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    tivra_target_defaults(tivra_test_pch)
+endif()
 function(tivra_add_test name)
     cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;ALSO_LABEL" ${ARGN})
     if(NOT A_LABEL)
@@ -94,6 +103,12 @@ function(tivra_add_test name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     tivra_target_defaults(${name})
+    target_precompile_headers(${name} REUSE_FROM tivra_test_pch)
+    foreach(source IN LISTS A_SOURCES)
+        if(source MATCHES "\\.c$")
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
     # A ThreadSanitizer tree builds the executable when one of its labels runs there.
     set(labels ${A_LABEL})
     if(A_ALSO_LABEL)
