@@ -86,8 +86,14 @@ include(GoogleTest)
 # GoogleTest's headers cost more to parse than most test files: one precompiled header,
 # built once, serves every test executable.
 if(NOT TARGET tivra_test_pch)
+    # Built as the test executables' sources are (position-independent executable code),
+    # or the compiler refuses the header and parses the text again.
     file(WRITE ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp "")
-    add_library(tivra_test_pch STATIC ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp)
+    add_library(tivra_test_pch OBJECT ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp)
+    set_target_properties(tivra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+        target_compile_options(tivra_test_pch PRIVATE -fPIE)
+    endif()
     target_link_libraries(tivra_test_pch PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(tivra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     tivra_target_defaults(tivra_test_pch)
