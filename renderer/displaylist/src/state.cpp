@@ -157,7 +157,17 @@ FramebufferPair &State::currentFramebufferPair() {
 void State::fullSync() {
     flushAttributes();
     submitFrame();
+    disableExtendedGBI();
     rdp.resetExtended();
+    rsp.resetExtended();
+    extended = Extended();
+    extendedAddressing = false;
+}
+
+void State::enableExtendedGBI(uint8_t opCode) {
+    if (interpreter != nullptr) {
+        interpreter->extendedOpCode = opCode;
+    }
 }
 
 void State::submitFrame() {
@@ -165,7 +175,7 @@ void State::submitFrame() {
     current.id = ++workloadCounter;
     current.presentId = presentCounter;
     current.repeat = false;
-    current.gameRate = viHistory.frameRate();
+    current.gameRate = extended.frameRate != 0 ? extended.frameRate : viHistory.frameRate();
     if (output->publishWorkload()) {
         workload().reset();
     }
