@@ -107,7 +107,7 @@ void FrameMatch::setup(const WorkloadSlots &queue, const uint32_t *slots, uint32
     for (const ProjectionGroup &group : perspectiveGroups) {
         for (const ProjectionRef &r : group) {
             Projection &projection = queue[r.workload].fbPairs[r.framebufferPair].projections[r.projection];
-            for (const PresetLight &light : queue[r.workload].drawData.presetLights) {
+            for (const LightDescription &light : queue[r.workload].drawData.presetLights) {
                 projection.addLight(light);
             }
         }

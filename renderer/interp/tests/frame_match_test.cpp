@@ -451,7 +451,7 @@ TEST(LightAccumulatorTest, EstimatesTheStrongestDirection) {
     a.addDirectionalLight(light(200, 200, 200, 127, 0, 0, 1), true); // a point light
     a.addDirectionalLight(light(100, 100, 100, 127, 0, 0), false);
     ASSERT_EQ(a.directions.size(), 2u);
-    const PresetLight l = a.estimateLight(2.0f, 1000.0f);
+    const LightDescription l = a.estimateLight(2.0f, 1000.0f);
     EXPECT_EQ(l.direction, (float3{0, 1, 0}));
     EXPECT_FLOAT_EQ(l.position[1], 1000.0f);
     EXPECT_FLOAT_EQ(l.diffuseColor[0], 1.0f);
@@ -461,7 +461,7 @@ TEST(LightAccumulatorTest, EstimatesTheStrongestDirection) {
 
     LightAccumulator black;
     black.addDirectionalLight(light(0, 0, 0, 127, 0, 0), false);
-    const PresetLight fallback = black.estimateLight(1.0f, 10.0f);
+    const LightDescription fallback = black.estimateLight(1.0f, 10.0f);
     EXPECT_EQ(fallback.direction, (float3{0.5f, 1.0f, 0.0f}));
     EXPECT_FLOAT_EQ(fallback.diffuseColor[0], 0.8f);
 }

@@ -47,7 +47,7 @@ void LightAccumulator::addAmbientLight(const ConsoleLight &light) {
     ambientCount++;
 }
 
-PresetLight LightAccumulator::estimateLight(float intensity, float distance) const {
+LightDescription LightAccumulator::estimateLight(float intensity, float distance) const {
     const DirectionalEntry *best = nullptr;
     for (const DirectionalEntry &entry : directions) {
         if (entry.weight > 0.0f && (best == nullptr || entry.weight > best->weight)) {
@@ -61,7 +61,7 @@ PresetLight LightAccumulator::estimateLight(float intensity, float distance) con
         c = {best->colorSum[0] / best->weight, best->colorSum[1] / best->weight, best->colorSum[2] / best->weight};
     }
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    PresetLight light;
+    LightDescription light;
     for (size_t i = 0; i < 3; i++) {
         light.position[i] = d[i] / length * distance;
         light.direction[i] = d[i];

@@ -51,7 +51,7 @@ void Projection::reset() {
     lightAccumulator.reset();
 }
 
-void Projection::addLight(const PresetLight &light) {
+void Projection::addLight(const LightDescription &light) {
     lightCount++;
     growTo(lights, lightCount);
     lights[lightCount - 1] = light;

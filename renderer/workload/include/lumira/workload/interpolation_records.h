@@ -38,23 +38,25 @@ struct TextureTile {
     uint64_t hash = 0;
 };
 
-// A light of the lights preset format (80 bytes).
-struct PresetLight {
-    float3 position{};
-    float3 direction{};
-    float3 diffuseColor{};
-    float attenuationRadius = 0.0f;
-    float pointRadius = 0.0f;
-    float spotFalloffCosine = 0.0f;
-    float spotMaxCosine = 0.0f;
-    float3 specularColor{};
-    float shadowOffset = 0.0f;
-    float attenuationExponent = 0.0f;
+// A light of the workload's light list, in the lights preset format (80 bytes).
+struct LightDescription {
+    float3 position{0.0f, 0.0f, 0.0f};
+    float3 direction{0.0f, -10.0f, 0.0f};
+    float3 diffuseColor{1.0f, 1.0f, 1.0f};
+    float attenuationRadius = 500.0f;
+    float pointRadius = 5.0f;
+    float spotFalloffCosine = 1.0f;
+    float spotMaxCosine = 1.0f;
+    float3 specularColor{0.5f, 0.5f, 0.5f};
+    float shadowOffset = 5.0f;
+    float attenuationExponent = 1.0f;
     float flickerIntensity = 0.0f;
-    uint32_t groupBits = 0;
+    uint32_t groupBits = 1;
+
+    bool operator==(const LightDescription &) const = default;
 };
 
-static_assert(sizeof(PresetLight) == 80);
+static_assert(sizeof(LightDescription) == 80);
 
 // Gathers the console lights used under one projection: one entry per distinct direction,
 // colours weighted by intensity, and the ambient colours.
@@ -74,7 +76,7 @@ public:
     void addDirectionalLight(const ConsoleLight &light, bool pointLightingOn);
     void addAmbientLight(const ConsoleLight &light);
     // The strongest direction's average colour, far away along that direction.
-    PresetLight estimateLight(float intensity, float distance) const;
+    LightDescription estimateLight(float intensity, float distance) const;
 
     std::vector<DirectionalEntry> directions;
     std::vector<DirectionalEntry> pointLights;

@@ -24,12 +24,12 @@ struct Projection {
     FixedRect scissorUnionRect;
     // Preset and estimated lights of a perspective projection; only the first lightCount
     // are in use.
-    std::vector<PresetLight> lights;
+    std::vector<LightDescription> lights;
     uint32_t lightCount = 0;
     LightAccumulator lightAccumulator;
 
     void reset();
-    void addLight(const PresetLight &light);
+    void addLight(const LightDescription &light);
 };
 
 struct FramebufferPair {
@@ -151,7 +151,7 @@ struct DrawData {
     std::vector<RDPTile> rdpTiles;
     std::vector<TextureTile> textureTiles;
     // Lights of the enabled lights presets and the wrap period (s, t) of texture coordinates.
-    std::vector<PresetLight> presetLights;
+    std::vector<LightDescription> presetLights;
     std::array<float, 2> texcoordWrap{}; // 0: no wrap
 
     // Written by the frame matching: world transforms by matrix group id (ascending, equal
