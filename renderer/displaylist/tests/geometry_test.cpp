@@ -318,6 +318,31 @@ TEST(GeometryTest, LightsFogAndTextureScalesBecomeRecordsTheVerticesReferTo) {
     }
 }
 
+TEST(GeometryTest, LightEstimationGathersTheLightsOfEachDraw) {
+    const Family &family = families().back();
+    Scene scene(family);
+    scene.writeWords(LightAddress, {0xFF804000u, 0xFF804000u, 0x7F000000u, 0});
+    scene.writeWords(LightAddress + 16, {0x0000FF00u, 0x0000FF00u, 0x7F000000u, 0});
+    scene.writeWords(LightAddress + 32, {0x20202000u, 0x20202000u, 0, 0});
+    ListWriter w = scene.begin();
+    scene.add(w, family.light(0, LightAddress));
+    scene.add(w, family.light(1, LightAddress + 16));
+    scene.add(w, family.light(2, LightAddress + 32));
+    scene.add(w, family.lightCount(2));
+    scene.add(w, family.setGeometry(family.lightingBit));
+    scene.add(w, family.vertex(4, 0, VertexAddress));
+    scene.add(w, family.triangle(0, 1, 2));
+    const Workload &workload = scene.run(w);
+    const LightAccumulator &lights = workload.fbPairs[0].projections[0].lightAccumulator;
+    // Both lights point along x: one entry, colours weighted by their intensities.
+    ASSERT_EQ(lights.directions.size(), 1u);
+    const float red = 1.0f + (128 / 255.0f) * (128 / 255.0f) + (64 / 255.0f) * (64 / 255.0f);
+    EXPECT_FLOAT_EQ(lights.directions[0].weight, red + 1.0f);
+    EXPECT_FLOAT_EQ(lights.directions[0].colorSum[2], 64 / 255.0f * red + 1.0f);
+    EXPECT_EQ(lights.ambientCount, 1u);
+    EXPECT_FLOAT_EQ(lights.ambientSum[0], 32 / 255.0f);
+}
+
 TEST(GeometryTest, TextureCoordinatesAreScaledOrGenerated) {
     Scene scene(families()[3]);
     ListWriter w = scene.begin();
