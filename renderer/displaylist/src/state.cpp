@@ -185,7 +185,7 @@ void State::submitFrame() {
     current.id = ++workloadCounter;
     current.presentId = presentCounter;
     current.repeat = false;
-    current.gameRate = extended.frameRate != 0 ? extended.frameRate : viHistory.frameRate();
+    current.gameRate = extended.frameRate != Extended::MeasuredFrameRate ? extended.frameRate : viHistory.frameRate();
     if (output->publishWorkload()) {
         workload().reset();
     }

@@ -102,8 +102,10 @@ public:
     bool extendedAddressing = false;
     // Values extended commands set for the frame being recorded.
     struct Extended {
-        uint16_t frameRate = 0; // the game's frames per second; 0: measured from the VI
-        uint8_t renderToRAM = 0;
+        static constexpr uint16_t MeasuredFrameRate = 0xFFFF;
+        static constexpr uint8_t RenderToRAMOption = 255;
+        uint16_t frameRate = MeasuredFrameRate; // the game's frames per second, or from the VI
+        uint8_t renderToRAM = RenderToRAMOption; // else non-zero on, 0 off
         float scale = 1.0f;
         std::array<float, 2> pair{};
     };
