@@ -186,6 +186,8 @@ void State::submitFrame() {
     current.presentId = presentCounter;
     current.repeat = false;
     current.gameRate = extended.frameRate != Extended::MeasuredFrameRate ? extended.frameRate : viHistory.frameRate();
+    current.extendedRenderFactor = extended.scale;
+    current.drawData.texcoordWrap = extended.pair;
     if (output->publishWorkload()) {
         workload().reset();
     }

@@ -191,9 +191,10 @@ TEST_F(ExtendedCommandsTest, OptionsAndTheirEndAtFullSync) {
     runTask(ListAddress);
     ASSERT_EQ(output.published.size(), 1u);
     EXPECT_EQ(output.published[0].gameRate, 20u);
+    EXPECT_EQ(output.published[0].drawData.texcoordWrap, (std::array<float, 2>{-1.5f, 2.5f}));
     EXPECT_EQ(interpreter->extendedOpCode, 0);
     EXPECT_FALSE(state.extendedAddressing);
-    EXPECT_EQ(state.extended.pair, (std::array<float, 2>{}));
+    EXPECT_EQ(state.extended.pair, (std::array<float, 2>{8092.0f, 8092.0f}));
 }
 
 } // namespace

@@ -106,8 +106,8 @@ public:
         static constexpr uint8_t RenderToRAMOption = 255;
         uint16_t frameRate = MeasuredFrameRate; // the game's frames per second, or from the VI
         uint8_t renderToRAM = RenderToRAMOption; // else non-zero on, 0 off
-        float scale = 1.0f;
-        std::array<float, 2> pair{};
+        float scale = 1.0f;                      // the workload's render factor
+        std::array<float, 2> pair{8092.0f, 8092.0f}; // texture-coordinate wrap periods (s, t)
     };
     Extended extended;
     uint32_t displayListAddress = 0;

@@ -152,7 +152,7 @@ struct DrawData {
     std::vector<TextureTile> textureTiles;
     // Lights of the enabled lights presets and the wrap period (s, t) of texture coordinates.
     std::vector<LightDescription> presetLights;
-    std::array<float, 2> texcoordWrap{}; // 0: no wrap
+    std::array<float, 2> texcoordWrap{}; // the State's extended pair; 0: no wrap
 
     // Written by the frame matching: world transforms by matrix group id (ascending, equal
     // ids in transform order) and those without a group id.
