@@ -13,6 +13,7 @@
 #include "tivra/mod_facade.hpp"
 #include "tivra/saves.hpp"
 #include "tivra/start.hpp"
+#include "tivra_test/cartridge_run.hpp"
 #include "tivra_test/counting_renderer.hpp"
 #include "tivra_test/runtime_fixture.hpp"
 
@@ -35,37 +36,12 @@ namespace {
 namespace fs = std::filesystem;
 using tivra_test::renderer_calls;
 
-constexpr const char* game_id = "tk.n64.us";
-
-struct Observed {
-    std::mutex mutex;
-    std::vector<std::string> errors;
-    bool rumble_on = false;
-};
-
-Observed& observed() {
-    static Observed instance;
-    return instance;
+std::vector<std::string>& shown_errors() {
+    static std::vector<std::string> errors;
+    return errors;
 }
 
-std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t*, sorvane::renderer::WindowHandle, bool) {
-    return std::make_unique<tivra_test::CountingRenderer>();
-}
-
-// Controller 1 holds A, which makes the unmodified game rumble.
-bool get_input(int controller, uint16_t* buttons, float* x, float* y) {
-    *buttons = controller == 0 ? 0x8000 : 0;
-    *x = 0.0f;
-    *y = 0.0f;
-    return controller == 0;
-}
-
-void set_rumble(int controller, bool on) {
-    std::lock_guard lock(observed().mutex);
-    observed().rumble_on |= controller == 0 && on;
-}
-
-uint64_t connected_device(int controller) { return controller == 0 ? (uint64_t{1} << 32) | 1 : 0; }
+std::mutex errors_mutex;
 
 std::vector<uint8_t> fixture_bytes(const std::string& name) { return tivra_test::file_bytes(fs::path(MOD_CODE_FIXTURES) / name); }
 
@@ -161,32 +137,14 @@ void run_cartridge(Step test_step) {
     step() = std::move(test_step);
     deadline() = std::chrono::steady_clock::now() + std::chrono::seconds(40);
 
-    tivra::GameEntry entry{};
-    entry.image_digest = tivra::cartridge::image_digest();
-    entry.header_name = tivra::cartridge::header_name();
-    entry.display_name = "Tessark";
-    entry.game_id = game_id;
-    entry.mod_game_id = "tk";
-    entry.save_type = tivra::SaveType::Eeprom4K;
-    entry.entry_address = tivra::cartridge::entry_address();
-    entry.entry_routine = tivra::cartridge::entry_routine();
-    tivra::register_game(entry);
-    tivra::cartridge::register_sections();
-    ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(), game_id), tivra::RomSelectResult::Accepted);
-
     tivra::StartParameters parameters;
-    tivra::Version::from_string("1.0.0", parameters.project_version);
-    parameters.microcode_lookup = tivra::cartridge::microcode_for;
-    parameters.renderer_callbacks.create_render_context = create_renderer;
+    tivra_test::prepare_cartridge_run(tivra::cartridge::Mode::Game, parameters);
     parameters.audio_callbacks.queue_samples = [](int16_t*, uint32_t) {};
     parameters.audio_callbacks.get_frames_remaining = [] { return uint32_t{0}; };
-    parameters.input_callbacks.get_input = get_input;
-    parameters.input_callbacks.get_connected_device_info = connected_device;
-    parameters.input_callbacks.set_rumble = set_rumble;
     parameters.window_callbacks.handle_window_events = handle_events;
     parameters.error_callback = [](const char* message) {
-        std::lock_guard lock(observed().mutex);
-        observed().errors.emplace_back(message);
+        std::lock_guard lock(errors_mutex);
+        shown_errors().emplace_back(message);
     };
     tivra::start(parameters);
     EXPECT_FALSE(timed_out()) << "the cartridge did not get there within the time limit";
@@ -210,8 +168,8 @@ void expect_marked_record() {
 
 void expect_replaced_rumble() {
     EXPECT_GE(recorded_frames(), 30); // one per frame until the first save
-    std::lock_guard lock(observed().mutex);
-    EXPECT_FALSE(observed().rumble_on) << "the replaced rumble_update ran";
+    std::lock_guard lock(tivra_test::controller_calls().mutex);
+    EXPECT_FALSE(tivra_test::controller_calls().rumble_on) << "the replaced rumble_update ran, controller 1 holding A";
 }
 
 TEST(ModCartridge, HooksEventsImportsReplacementAndNativeLibraryChangeTheGame) {
@@ -221,7 +179,7 @@ TEST(ModCartridge, HooksEventsImportsReplacementAndNativeLibraryChangeTheGame) {
         if (!tivra::is_game_started()) {
             if (game_can_start()) {
                 enable_mods({"cart_a", "cart_b", "cart_c"}, true);
-                tivra::start_game(game_id, "");
+                tivra::start_game(tivra_test::cartridge_game_id, "");
             }
             return false;
         }
@@ -229,8 +187,8 @@ TEST(ModCartridge, HooksEventsImportsReplacementAndNativeLibraryChangeTheGame) {
     });
     expect_marked_record();
     expect_replaced_rumble();
-    std::lock_guard lock(observed().mutex);
-    EXPECT_TRUE(observed().errors.empty()) << observed().errors.front();
+    std::lock_guard lock(errors_mutex);
+    EXPECT_TRUE(shown_errors().empty()) << shown_errors().front();
 }
 
 // A mod whose code lies partly beyond its binary fails the load with the loader's message,
@@ -250,25 +208,25 @@ TEST(ModCartridge, MalformedModFailsTheLoadAndTheGameStartsWithoutIt) {
         if (stage == Stage::Waiting && game_can_start()) {
             enable_mods({"cart_a", "cart_b", "cart_c", "cart_a_truncated"}, true);
             pages_before = mod_code_test::executable_pages();
-            tivra::start_game(game_id, "");
+            tivra::start_game(tivra_test::cartridge_game_id, "");
             stage = Stage::FirstLoad;
         } else if (stage == Stage::FirstLoad && !tivra::is_game_started()) {
             // The load failed and the runtime waits for a game again.
             pages_after_failure = mod_code_test::executable_pages();
             enable_mods({"cart_a_truncated"}, false);
             stage = Stage::SecondLoad;
-            EXPECT_TRUE(tivra::start_game(game_id, ""));
+            EXPECT_TRUE(tivra::start_game(tivra_test::cartridge_game_id, ""));
         }
         return stage == Stage::SecondLoad && record_marked();
     });
 
     {
-        std::lock_guard lock(observed().mutex);
+        std::lock_guard lock(errors_mutex);
         const std::string expected =
             "Error loading mods:\n\nMod cart_a_truncated: " +
             tivra::mods::error_to_string(tivra::mods::ModLoadError::FailedToLoadCode) + " (" +
             tivra::mods::error_to_string(tivra::mods::CodeModLoadError::FailedToParseSyms) + ")\n";
-        ASSERT_EQ(observed().errors, std::vector<std::string>{expected});
+        ASSERT_EQ(shown_errors(), std::vector<std::string>{expected});
     }
     // The routine that writes function entries gets its page once per process.
     EXPECT_LE(pages_after_failure, pages_before + 1);
