@@ -1,6 +1,7 @@
 /* The game's memory map. The boot segment (image offset 0x1000, 1 MiB) is placed at the
  * entry address 0x8021ED00. The routines that the port's patches replace lie at the
- * game's own addresses; the rest of the code fills the room after the first of them.
+ * game's own addresses; the rest of the code fills the room after the first of them, the
+ * data the room after 0x80285000 and 0x8028FCD4.
  * The game's records with fixed addresses are defined in game_data.ld. Above 8 MiB lie
  * the patch area (0x80801000) and, from 0x8F000000, the import area, where the
  * natives are linked (natives.ld, written by tivra-program-tool). */
@@ -13,6 +14,7 @@ INCLUDE game_data.ld
 SECTIONS {
     .boot 0x8021ED00 : AT(0x1000) {
         KEEP(*(.text.entry))
+        . = 0x80220714 - 0x8021ED00; KEEP(*(.text.at_80220714))
         . = 0x80220730 - 0x8021ED00; KEEP(*(.text.at_80220730))
         . = 0x80220E70 - 0x8021ED00; KEEP(*(.text.at_80220E70))
         . = 0x80220F50 - 0x8021ED00; KEEP(*(.text.at_80220F50))
@@ -29,6 +31,7 @@ SECTIONS {
         . = 0x80270F7C - 0x8021ED00; KEEP(*(.text.at_80270F7C))
         . = 0x802712FC - 0x8021ED00; KEEP(*(.text.at_802712FC))
         . = 0x80271358 - 0x8021ED00; KEEP(*(.text.at_80271358))
+        . = 0x80271CE4 - 0x8021ED00; KEEP(*(.text.at_80271CE4))
         . = 0x80284E54 - 0x8021ED00; KEEP(*(.text.at_80284E54))
         . = 0x80285000 - 0x8021ED00; KEEP(*(.text.at_80285000))
         . = ALIGN(16);
@@ -36,13 +39,16 @@ SECTIONS {
         . = ALIGN(16);
         *(.data .data.*)
         . = ALIGN(16);
-    }
-    .bss (NOLOAD) : {
+        . = 0x8028FCD4 - 0x8021ED00; KEEP(*(.text.at_8028FCD4))
+        /* The zero-initialised data lies in the gap before the game's OS routines; the
+         * entry clears it. */
+        . = ALIGN(16);
         bss_start = .;
         *(.bss .bss.*) *(COMMON)
         . = ALIGN(16);
         bss_end = .;
+        . = 0x802D4A50 - 0x8021ED00; KEEP(*(.text.at_802D4A50))
     }
-    ASSERT(bss_end <= 0x802E8000, "the program's data reaches the game's fixed records")
+    ASSERT(. <= 0x802E8000, "the program reaches the game's fixed records")
     /DISCARD/ : { *(.MIPS.abiflags) *(.reginfo) *(.pdr) *(.comment) *(.gnu.attributes) *(.mdebug*) *(.note*) }
 }

@@ -18,3 +18,4 @@ player_records = 0x80364AF0;        /* 256 bytes per player */
 chosen_player = 0x80364AEA;         /* the player chosen at start */
 save_load_result = 0x80364AE0;      /* what loading the record at start answered */
 save_loaded_sum = 0x80364AE4;       /* the byte sum of the record loaded at start */
+video_black_state = 0x80364AEC;     /* what the video interface was told last: 1 black */

@@ -56,6 +56,13 @@ AT(8025B2B8) void rumble_update(void) {
     }
 }
 
+AT(8028FCD4) s32 serial_query(OSMesgQueue* queue) {
+    osContStartQuery(queue);
+    osRecvMesg(queue, 0, OS_MESG_BLOCK);
+    osContGetQuery(controller_status);
+    return 0;
+}
+
 static void read_controller(void) {
     osContStartReadData(&serial_queue);
     osRecvMesg(&serial_queue, 0, OS_MESG_BLOCK);
@@ -67,6 +74,7 @@ static void game_loop(void) {
     osCreateMesgQueue(&serial_queue, serial_messages, 1);
     osSetEventMesg(OS_EVENT_SI, &serial_queue, 0);
     osContInit(&serial_queue, &pattern, controller_status);
+    serial_query(&serial_queue);
     motor_ready = osMotorInit(&serial_queue, &motor, 0);
 
     osCreateMesgQueue(&retrace_queue, retrace_messages, 4);

@@ -19,6 +19,9 @@
 #include <string>
 
 TIVRA_FUNC void patch_func_80801B14(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80220714(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80220F50(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_8028FCD4(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_802559F8(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_8025B2B8(uint8_t* rdram, tivra_context* ctx);
 
@@ -117,8 +120,8 @@ TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
             }
         }
     }
-    // The scheduler's body calls the game's dispatcher; nothing else of the game is called.
-    EXPECT_EQ(game_targets, std::set<uint32_t>{0x802712FC});
+    // The scheduler calls the game's dispatcher and its video black; nothing else of the game.
+    EXPECT_EQ(game_targets, (std::set<uint32_t>{0x80271CE4, 0x802D4A50}));
     EXPECT_EQ(patch_section(2).relocation_count, 0u);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000000), tivra_print_native);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000024), osSendMesg_tivra);
@@ -157,7 +160,8 @@ std::string printed(ConsoleMemory& memory, tivra_func_t* print, const std::strin
     return out;
 }
 
-// Debug output reaches standard output through the native print, in runs of the engine.
+// Debug output reaches standard output through the native print, in runs of the engine,
+// alike from patch code, the game's own debug print and mods.
 TEST(PatchPrint, FormatsToStandardOutput) {
     ConsoleMemory memory;
     constexpr uint32_t text = 0x80210000;
@@ -177,7 +181,8 @@ TEST(PatchPrint, FormatsToStandardOutput) {
          "a run longer than the engine's buffer of thirty-two characters, HUD twice"},
     };
     for (const Case& c : cases) {
-        for (tivra_func_t* print : {patch_func_80801B14, patch_section(2).functions[0].native}) {
+        for (tivra_func_t* print :
+             {patch_func_80801B14, patch_func_80220714, patch_section(2).functions[0].native}) {
             EXPECT_EQ(printed(memory, print, c.format, c.args), c.expected) << c.format;
         }
     }
@@ -246,6 +251,21 @@ TEST(PatchDisplayListFinish, DropsAnOverflowingListWithoutWritingPastItsBuffer) 
         for (uint32_t a = c.write_at; a < c.buffer_end + 32; a += 4) {
             ASSERT_EQ(memory.word(a), 0x5A5A5A5Au) << std::hex << a;
         }
+    }
+}
+
+// The cartridge's busy poll and the serial query answer 0 at once and write nothing.
+TEST(PatchPolls, AnswerAtOnceAndWriteNothing) {
+    ConsoleMemory memory;
+    constexpr uint32_t serial_queue = 0x80370BF8;
+    for (uint32_t a = serial_queue - 64; a < serial_queue + 64; a += 4) {
+        memory.set_word(a, 0xA5A5A5A5);
+    }
+    for (tivra_func_t* poll : {patch_func_80220F50, patch_func_8028FCD4}) {
+        EXPECT_EQ(static_cast<int32_t>(memory.call(poll, {serial_queue}).r2), 0);
+    }
+    for (uint32_t a = serial_queue - 64; a < serial_queue + 64; a += 4) {
+        ASSERT_EQ(memory.word(a), 0xA5A5A5A5u) << std::hex << a;
     }
 }
 

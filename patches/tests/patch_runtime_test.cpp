@@ -19,6 +19,7 @@
 #include "tivra_test/runtime_fixture.hpp"
 
 #include "sorvane/events.hpp"
+#include "sorvane/message_queue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,18 +109,20 @@ bool enough_tasks() {
     return seen().tasks.size() >= wanted_tasks;
 }
 
-// Registers what the program's entry registers, in its order, and runs the game until
-// `finished` answers true (asked on the main thread while the game runs).
-void run_patched_game(bool (*finished)() = enough_tasks) {
+// Registers what the program's entry registers, in its order, and runs the game's image of
+// `mode` until `finished` answers true (asked on the main thread while the game runs).
+void run_patched_game(bool (*finished)() = enough_tasks,
+                      tivra::cartridge::Mode mode = tivra::cartridge::Mode::Game) {
     tivra_test::begin_game_run(finished);
     tivra::GameEntry entry = tivra::game_entries.front();
     entry.compressed_code = false;
     entry.image_decompressor = nullptr;
+    entry.image_digest = tivra::cartridge::image_digest(mode);
     tivra::register_game(entry);
     tivra::cartridge::register_sections();
     tivra::patches::register_patch_sections();
     patch_test::register_import_slots();
-    ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(), game_id), tivra::RomSelectResult::Accepted);
+    ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(mode), game_id), tivra::RomSelectResult::Accepted);
 
     tivra::StartParameters parameters;
     tivra::Version::from_string("1.0.0", parameters.project_version);
@@ -171,6 +174,69 @@ TEST(PatchedGame, AudioFramesFollowEverySecondRetrace) {
     const uint32_t asked = (retraces + 1) / 2;
     EXPECT_LE(seen().audio_tasks, asked);
     EXPECT_GE(seen().audio_tasks + 3, asked);
+}
+
+// Standard output of a whole run, in which the game's and the patches' prints land.
+std::string printed_by_run(bool (*finished)(), tivra::cartridge::Mode mode = tivra::cartridge::Mode::Game) {
+    testing::internal::CaptureStdout();
+    run_patched_game(finished, mode);
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+bool compute_result_saved() {
+    const std::vector<uint8_t> save = tivra_test::file_bytes(tivra::get_save_file_path());
+    return save.size() == 512 && std::any_of(save.begin() + 48 * 8, save.begin() + 50 * 8, [](uint8_t b) { return b; });
+}
+
+// The boot reads the image's mode byte through the patched cartridge read, without waiting
+// on the busy poll, and says so through the game's debug print, which the patch prints: the
+// compute image runs its workload.
+TEST(PatchedGame, BootReadsTheCartridgeAndPrintsTheGamesDebugOutput) {
+    tivra_test::ConfigFolder config;
+    const std::string out = printed_by_run(compute_result_saved, tivra::cartridge::Mode::Compute);
+    EXPECT_NE(out.find("boot: mode 1 read from cartridge offset 0x34\n"), std::string::npos) << out;
+}
+
+constexpr uint32_t scheduler_queue = 0x80315440;
+constexpr uint32_t reset_announced_address = 0x8036BF10;
+constexpr uint32_t video_black_address = 0x80364AEC;
+constexpr uint32_t message_pre_reset = 669;
+
+uint32_t& video_black_at_reset() {
+    static uint32_t value = 0;
+    return value;
+}
+
+// Once frames run, a pre-reset reaches the scheduler; finished when the scheduler handled it.
+bool reset_handled() {
+    static bool sent = false;
+    if (!sent && enough_tasks()) {
+        sorvane::enqueue_external_message_from_host(scheduler_queue, message_pre_reset, false, false);
+        sent = true;
+    }
+    std::lock_guard lock(seen().mutex);
+    if (!sent || word_at(seen().rdram, reset_announced_address) != 1) {
+        return false;
+    }
+    video_black_at_reset() = word_at(seen().rdram, video_black_address);
+    return true;
+}
+
+// A pre-reset blanks the picture through the game's video black, announces the reset and
+// unfreezes the display processor, printing its status before and after.
+TEST(PatchedGame, PreResetBlanksTheVideoAndUnfreezesTheDisplayProcessor) {
+    tivra_test::ConfigFolder config;
+    const std::string out = printed_by_run(reset_handled);
+
+    EXPECT_EQ(video_black_at_reset(), 1u);
+    const std::string boot_line = "boot: mode 0 read from cartridge offset 0x34\n";
+    const size_t at = out.find(boot_line);
+    ASSERT_NE(at, std::string::npos) << out;
+    unsigned before = 0;
+    unsigned after = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at + boot_line.size(), "%x\n%x\n", &before, &after), 2) << out;
+    EXPECT_EQ(after & 2u, 0u);
 }
 
 constexpr uint32_t record_address = 0x80364AF0;
