@@ -24,8 +24,14 @@ SECTIONS {
         . = 0x80244930 - 0x8021ED00; KEEP(*(.text.at_80244930))
         . = 0x802559F8 - 0x8021ED00; KEEP(*(.text.at_802559F8))
         . = 0x8025B2B8 - 0x8021ED00; KEEP(*(.text.at_8025B2B8))
+        . = 0x80260300 - 0x8021ED00; KEEP(*(.text.at_80260300))
+        . = 0x80260650 - 0x8021ED00; KEEP(*(.text.at_80260650))
+        . = 0x80260C20 - 0x8021ED00; KEEP(*(.text.at_80260C20))
+        . = 0x80260D7C - 0x8021ED00; KEEP(*(.text.at_80260D7C))
+        . = 0x802613C8 - 0x8021ED00; KEEP(*(.text.at_802613C8))
         . = 0x80267A9C - 0x8021ED00; KEEP(*(.text.at_80267A9C))
         . = 0x80267CDC - 0x8021ED00; KEEP(*(.text.at_80267CDC))
+        . = 0x802682A4 - 0x8021ED00; KEEP(*(.text.at_802682A4))
         . = 0x80270D20 - 0x8021ED00; KEEP(*(.text.at_80270D20))
         . = 0x80270E50 - 0x8021ED00; KEEP(*(.text.at_80270E50))
         . = 0x80270F7C - 0x8021ED00; KEEP(*(.text.at_80270F7C))
@@ -34,6 +40,7 @@ SECTIONS {
         . = 0x80271CE4 - 0x8021ED00; KEEP(*(.text.at_80271CE4))
         . = 0x80284E54 - 0x8021ED00; KEEP(*(.text.at_80284E54))
         . = 0x80285000 - 0x8021ED00; KEEP(*(.text.at_80285000))
+        . = 0x8028B4C4 - 0x8021ED00; KEEP(*(.text.at_8028B4C4))
         . = ALIGN(16);
         *(.rodata .rodata.*)
         . = ALIGN(16);
@@ -48,7 +55,23 @@ SECTIONS {
         . = ALIGN(16);
         bss_end = .;
         . = 0x802D4A50 - 0x8021ED00; KEEP(*(.text.at_802D4A50))
+        . = 0x802D6C8C - 0x8021ED00; KEEP(*(.text.at_802D6C8C))
+        . = 0x802D76C0 - 0x8021ED00; KEEP(*(.text.at_802D76C0))
+        . = 0x802D7C4C - 0x8021ED00; KEEP(*(.text.at_802D7C4C))
+        . = 0x802D81B0 - 0x8021ED00; KEEP(*(.text.at_802D81B0))
+        . = 0x802D81F0 - 0x8021ED00; KEEP(*(.text.at_802D81F0))
+        . = 0x802D8220 - 0x8021ED00; KEEP(*(.text.at_802D8220))
+        . = 0x802D8310 - 0x8021ED00; KEEP(*(.text.at_802D8310))
+        . = 0x802D9D68 - 0x8021ED00; KEEP(*(.text.at_802D9D68))
     }
-    ASSERT(. <= 0x802E8000, "the program reaches the game's fixed records")
+    ASSERT(. <= 0x802E6820, "the program reaches the game's audio microcode")
+    /* The audio microcode where the game keeps it: its text, and the data block that the
+     * host's translation of it reads. */
+    .audio_ucode_text 0x802E68F0 : AT(0x802E68F0 - 0x8021ED00 + 0x1000) {
+        KEEP(*(.audio_ucode_text))
+    }
+    .audio_ucode_data 0x8030EB90 : AT(0x8030EB90 - 0x8021ED00 + 0x1000) {
+        KEEP(*(.audio_ucode_data))
+    }
     /DISCARD/ : { *(.MIPS.abiflags) *(.reginfo) *(.pdr) *(.comment) *(.gnu.attributes) *(.mdebug*) *(.note*) }
 }

@@ -19,3 +19,23 @@ chosen_player = 0x80364AEA;         /* the player chosen at start */
 save_load_result = 0x80364AE0;      /* what loading the record at start answered */
 save_loaded_sum = 0x80364AE4;       /* the byte sum of the record loaded at start */
 video_black_state = 0x80364AEC;     /* what the video interface was told last: 1 black */
+/* The music: the sequence player, the song playing and its volumes. */
+song_loader_words = 0x80367408;     /* per song: the word handed to the loader */
+sequence_data_buffer = 0x80367510;
+song_table = 0x80367514;            /* 8 bytes per song, the word at +4 used */
+sequence_records = 0x80367518;      /* two of 248 bytes */
+sequence_record_in_use = 0x802E8D84;
+current_song = 0x80367708;
+song_scale = 0x8036770C;
+music_fade_active = 0x8036772A;
+sequence_player = 0x80367734;       /* pointer to the player */
+song_base_volumes = 0x802E8D00;     /* s16 per song */
+music_volume = 0x802E8D88;
+/* The audio frame: the two command lists, which one is filled next, the last count, and
+ * the frame sizes in samples. */
+audio_command_lists = 0x80368070;
+audio_list_index = 0x802F3AF8;
+audio_command_count = 0x8036A8C4;
+audio_frame_minimum = 0x8036A8B8;
+audio_frame_target = 0x8036A8BC;
+audio_done_queue = 0x80368270;      /* finished audio frames */

@@ -49,6 +49,11 @@ extern u32 graphics_output_buffer;
 /* Import slots: natives of the runtime at fixed addresses (patches.json). */
 void tivra_print(const char* text, u32 count);
 void tivra_rom_read(u32 unused, u32 offset, void* destination, u32 size);
+float tivra_get_bgm_volume(void);
+float tivra_get_sfx_volume(void);
+u32 osVirtualToPhysical(void* address);
+s32 osQueueAudioBuffer(void* buffer, u32 bytes);
+u32 osGetAudioBufferLength(void);
 void tivra_rumble_start(void);
 void tivra_rumble_stop(void);
 void tivra_idle_step(void);

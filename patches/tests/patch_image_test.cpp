@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -22,6 +24,9 @@ TIVRA_FUNC void patch_func_80801B14(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_80220714(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_80220F50(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_8028FCD4(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80260C20(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80260D7C(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_802613C8(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_802559F8(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_8025B2B8(uint8_t* rdram, tivra_context* ctx);
 
@@ -120,8 +125,11 @@ TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
             }
         }
     }
-    // The scheduler calls the game's dispatcher and its video black; nothing else of the game.
-    EXPECT_EQ(game_targets, (std::set<uint32_t>{0x80271CE4, 0x802D4A50}));
+    // The game routines the patches call: the scheduler's dispatcher and video black, the
+    // sequence player's and the audio frame's.
+    EXPECT_EQ(game_targets, (std::set<uint32_t>{0x80271CE4, 0x802D4A50, 0x8028B4C4, 0x802D76C0, 0x802D7C4C,
+                                                0x802D81B0, 0x802D81F0, 0x802D8220, 0x802D8310, 0x802682A4,
+                                                0x802D9D68}));
     EXPECT_EQ(patch_section(2).relocation_count, 0u);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000000), tivra_print_native);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000024), osSendMesg_tivra);
@@ -267,6 +275,91 @@ TEST(PatchPolls, AnswerAtOnceAndWriteNothing) {
     for (uint32_t a = serial_queue - 64; a < serial_queue + 64; a += 4) {
         ASSERT_EQ(memory.word(a), 0xA5A5A5A5u) << std::hex << a;
     }
+}
+
+constexpr uint32_t player_pointer = 0x80367734;
+constexpr uint32_t player = 0x80380000;
+constexpr uint32_t song_table_pointer = 0x80367514;
+constexpr uint32_t song_table = 0x80381000;
+constexpr uint32_t base_volumes = 0x802E8D00;
+constexpr uint32_t global_volume = 0x802E8D88;
+constexpr uint32_t fade_active = 0x8036772A;
+
+// The game's music as the stand-in keeps it: a player, song 1 of base volume 0x6000 (the
+// high half of its word) and the global music volume.
+void set_up_music(ConsoleMemory& memory, float global) {
+    memory.set_word(player_pointer, player);
+    memory.set_word(song_table_pointer, song_table);
+    memory.set_word(0x80367510, 0x80382000);
+    memory.set_word(base_volumes, 0x6000u << 16 | 0x6000u);
+    memory.set_word(global_volume, std::bit_cast<uint32_t>(global));
+}
+
+int32_t player_volume(const ConsoleMemory& memory) {
+    return static_cast<int16_t>(memory.word(player) >> 16);
+}
+
+void set_player_volume(ConsoleMemory& memory, int16_t volume) {
+    memory.set_word(player, static_cast<uint32_t>(static_cast<uint16_t>(volume)) << 16 | (memory.word(player) & 0xFFFF));
+}
+
+// A song starts at base x scale x global x option; a new global volume applies at once.
+TEST(PatchMusic, SongStartAndGlobalVolumeFollowTheOption) {
+    ConsoleMemory memory;
+    struct Case {
+        int32_t option;
+        float scale, global, new_global;
+        int32_t started, after_global;
+    };
+    const Case cases[] = {
+        {100, 1.0f, 1.0f, 0.5f, 24576, 12288},
+        {50, 1.0f, 1.0f, 0.25f, 12288, 3072},
+        {50, 0.3f, 0.7f, 1.0f, 2580, 3686},
+        {0, 1.0f, 1.0f, 1.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        patch_test::music_option = c.option;
+        set_up_music(memory, c.global);
+        memory.set_byte(fade_active, 1);
+        memory.call(patch_func_80260C20, {1, std::bit_cast<uint32_t>(c.scale)});
+        EXPECT_EQ(player_volume(memory), c.started) << c.option << " " << c.scale;
+        EXPECT_EQ(memory.byte(0x80367708), 1) << "the song playing";
+        EXPECT_EQ(memory.byte(fade_active), 0);
+        memory.call_with_float(patch_func_80260D7C, c.new_global);
+        EXPECT_EQ(player_volume(memory), c.after_global) << c.option << " " << c.new_global;
+    }
+    patch_test::music_option = 100;
+}
+
+// Each fade step closes 7.5 % of the distance to the option's volume and snaps to it once
+// within 10, or once a step no longer moves, which ends the fade; fades up and down end
+// on the exact volume.
+TEST(PatchMusic, FadeStepsTowardTheOptionAndSnapsWithinTen) {
+    ConsoleMemory memory;
+    for (const auto& [from, option] : {std::pair{24576, 50}, std::pair{0, 100}, std::pair{24576, 0}}) {
+        patch_test::music_option = option;
+        set_up_music(memory, 1.0f);
+        memory.set_word(0x8036770C, std::bit_cast<uint32_t>(1.0f));
+        memory.set_byte(0x80367708, 0);
+        set_player_volume(memory, static_cast<int16_t>(from));
+        const int32_t target = 24576 * option / 100;
+        int32_t expected = from;
+        int steps = 0;
+        memory.set_byte(fade_active, 1);
+        while (memory.byte(fade_active) != 0 && steps < 400) {
+            memory.call(patch_func_802613C8, {});
+            int32_t next = static_cast<int32_t>(expected + (target - expected) * 0.075);
+            if (std::abs(next - target) < 10 || next == expected) {
+                next = target;
+            }
+            expected = next;
+            ASSERT_EQ(player_volume(memory), expected) << from << " to " << target << ", step " << steps;
+            steps++;
+        }
+        EXPECT_EQ(player_volume(memory), target);
+        EXPECT_GT(steps, 10);
+    }
+    patch_test::music_option = 100;
 }
 
 constexpr uint32_t rumble_level_address = 0x802E8BE4;

@@ -43,8 +43,19 @@ void ConsoleMemory::set_string(uint32_t address, const std::string& text) {
 }
 
 tivra_context ConsoleMemory::call(tivra_func_t* function, std::initializer_list<uint32_t> args) {
+    return call_in(function, args, nullptr);
+}
+
+tivra_context ConsoleMemory::call_with_float(tivra_func_t* function, float f12) {
+    return call_in(function, {}, &f12);
+}
+
+tivra_context ConsoleMemory::call_in(tivra_func_t* function, std::initializer_list<uint32_t> args, const float* f12) {
     tivra_context ctx;
     tivra::reset_context(ctx);
+    if (f12 != nullptr) {
+        ctx.f12.fl = *f12;
+    }
     gpr* reg = &ctx.r4;
     for (uint32_t arg : args) {
         *reg++ = static_cast<gpr>(static_cast<int64_t>(static_cast<int32_t>(arg)));

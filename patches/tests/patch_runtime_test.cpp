@@ -50,6 +50,7 @@ struct Seen {
     std::mutex mutex;
     std::vector<SeenTask> tasks;
     uint32_t audio_tasks = 0;
+    std::vector<int32_t> audio_gains; // of the tune's mix command, per audio task
     uint32_t retraces_at_last_audio_task = 0;
     const uint8_t* rdram = nullptr;
 };
@@ -66,6 +67,13 @@ uint32_t word_at(const uint8_t* rdram, uint32_t address) {
     std::memcpy(&value, rdram + (address - 0x80000000u), 4);
     return value;
 }
+
+void set_word_at(const uint8_t* rdram, uint32_t address, uint32_t value) {
+    std::memcpy(const_cast<uint8_t*>(rdram) + (address - 0x80000000u), &value, 4);
+}
+
+constexpr uint32_t audio_mix_opcode = 15;
+constexpr uint32_t mix_command_index = 4;
 
 class TaskRecorder : public tivra_test::CountingRenderer {
 public:
@@ -100,6 +108,8 @@ tivra::rsp::MicrocodeFunction counting_microcode(const sorvane::OSTask* task) {
         std::lock_guard lock(seen().mutex);
         seen().audio_tasks++;
         seen().retraces_at_last_audio_task = word_at(seen().rdram, audio_parity_address);
+        const uint32_t mix = word_at(seen().rdram, task->data_ptr + 8 * mix_command_index);
+        seen().audio_gains.push_back(mix >> 24 == audio_mix_opcode ? static_cast<int16_t>(mix & 0xFFFF) : -1);
     }
     return tivra::cartridge::microcode_for(task);
 }
@@ -237,6 +247,102 @@ TEST(PatchedGame, PreResetBlanksTheVideoAndUnfreezesTheDisplayProcessor) {
     unsigned after = 0;
     ASSERT_EQ(std::sscanf(out.c_str() + at + boot_line.size(), "%x\n%x\n", &before, &after), 2) << out;
     EXPECT_EQ(after & 2u, 0u);
+}
+
+constexpr int32_t full_volume = 0x6000;
+constexpr size_t gains_before_change = 4;
+constexpr size_t gains_after_change = 10;
+
+size_t& gains_at_change() {
+    static size_t at = 0;
+    return at;
+}
+
+// A few frames at the first option, then the option goes to 100 for ten frames more.
+bool music_option_changed() {
+    std::lock_guard lock(seen().mutex);
+    const size_t gains = seen().audio_gains.size();
+    if (gains_at_change() == 0 && gains >= gains_before_change) {
+        gains_at_change() = gains;
+        patch_test::music_option = 100;
+    }
+    return gains_at_change() != 0 && gains >= gains_at_change() + gains_after_change;
+}
+
+// The tune is mixed at the music volume the option gives from the first frame on, without a
+// fade; a change of the option is faded in, one step of 7.5 % per audio frame.
+TEST(PatchedGame, MusicFollowsTheVolumeOptionAndFadesToItsChange) {
+    tivra_test::ConfigFolder config;
+    patch_test::music_option = 50;
+    run_patched_game(music_option_changed);
+
+    std::lock_guard lock(seen().mutex);
+    const std::vector<int32_t>& gains = seen().audio_gains;
+    ASSERT_GE(gains.size(), gains_at_change() + gains_after_change);
+    for (size_t i = 0; i < gains_at_change(); i++) {
+        EXPECT_EQ(gains[i], full_volume / 2) << i;
+    }
+    size_t steps = 0;
+    for (size_t i = gains_at_change(); i < gains.size(); i++) {
+        const int32_t step = static_cast<int32_t>(gains[i - 1] + (full_volume - gains[i - 1]) * 0.075);
+        if (gains[i] == step) {
+            steps++;
+        } else {
+            EXPECT_EQ(steps, 0u) << "the fade stopped at frame " << i;
+            EXPECT_EQ(gains[i], full_volume / 2) << i;
+        }
+    }
+    EXPECT_GE(steps, gains_after_change - 3);
+}
+
+constexpr uint32_t audio_frame_minimum_address = 0x8036A8B8;
+constexpr uint32_t audio_command_count_address = 0x8036A8C4;
+constexpr uint32_t max_audio_commands = 2750;
+
+struct OverflowRun {
+    int phase = 0;
+    uint32_t tasks_at_overflow = 0;
+    uint32_t tasks_after_overflow = 0;
+    uint32_t retraces_at_overflow = 0;
+    uint32_t minimum = 0;
+};
+
+OverflowRun& overflow_run() {
+    static OverflowRun run;
+    return run;
+}
+
+// Frames run; then frames too long for the command list are asked for a while; then the
+// usual frames again.
+bool overflow_passed() {
+    std::lock_guard lock(seen().mutex);
+    OverflowRun& run = overflow_run();
+    const uint32_t retraces = seen().rdram != nullptr ? word_at(seen().rdram, audio_parity_address) : 0;
+    if (run.phase == 0 && seen().audio_tasks >= 3) {
+        run.minimum = word_at(seen().rdram, audio_frame_minimum_address);
+        set_word_at(seen().rdram, audio_frame_minimum_address, 48000);
+        run.tasks_at_overflow = seen().audio_tasks;
+        run.retraces_at_overflow = retraces;
+        run.phase = 1;
+    } else if (run.phase == 1 && retraces >= run.retraces_at_overflow + 12 &&
+               word_at(seen().rdram, audio_command_count_address) > max_audio_commands) {
+        run.tasks_after_overflow = seen().audio_tasks;
+        set_word_at(seen().rdram, audio_frame_minimum_address, run.minimum);
+        run.phase = 2;
+    }
+    return run.phase == 2 && seen().audio_tasks >= run.tasks_after_overflow + 2;
+}
+
+// An audio frame whose commands overrun the command list never reaches the RSP: it is
+// reported, goes out empty and is completed at once, and the audio thread goes on.
+TEST(PatchedGame, AnAudioFrameOverrunningItsCommandListNeverRuns) {
+    tivra_test::ConfigFolder config;
+    const std::string out = printed_by_run(overflow_passed);
+
+    EXPECT_NE(out.find(" --- ASSERTION FAULT - cmdLen <= MAX_RSP_CMDS - "), std::string::npos) << out;
+    EXPECT_NE(out.find("WARNING: empty audio task received!\n"), std::string::npos) << out;
+    // A frame built before the change may still run; none built after it.
+    EXPECT_LE(overflow_run().tasks_after_overflow, overflow_run().tasks_at_overflow + 1);
 }
 
 constexpr uint32_t record_address = 0x80364AF0;
