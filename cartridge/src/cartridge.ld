@@ -1,7 +1,8 @@
 /* The game's memory map. The boot segment (image offset 0x1000, 1 MiB) is placed at the
  * entry address 0x8021ED00. The routines that the port's patches replace lie at the
  * game's own addresses; the rest of the code fills the room after the first of them, the
- * data the room after 0x80285000 and 0x8028FCD4.
+ * data the room after 0x8028B4C4 and 0x8028FCD4. The save handler's routines lie in a
+ * second code section (image offset 0x8CAEA0) at 0x801E7000.
  * The game's records with fixed addresses are defined in game_data.ld. Above 8 MiB lie
  * the patch area (0x80801000) and, from 0x8F000000, the import area, where the
  * natives are linked (natives.ld, written by tivra-program-tool). */
@@ -12,6 +13,21 @@ INCLUDE natives.ld
 INCLUDE game_data.ld
 
 SECTIONS {
+    /* The game's second code section, the save handler's, copied in before it starts. It
+     * comes first so that its files' code and read-only data land here. */
+    .save 0x801E7000 : AT(0x8CAEA0) {
+        . = 0x801F57B0 - 0x801E7000; KEEP(*(.text.at_801F57B0))
+        . = 0x801F58E8 - 0x801E7000; KEEP(*(.text.at_801F58E8))
+        . = 0x801F6264 - 0x801E7000; KEEP(*(.text.at_801F6264))
+        . = 0x801F67E4 - 0x801E7000; KEEP(*(.text.at_801F67E4))
+        . = 0x801F6AF4 - 0x801E7000; KEEP(*(.text.at_801F6AF4))
+        . = 0x801F6BD0 - 0x801E7000; KEEP(*(.text.at_801F6BD0))
+        . = 0x801F74B0 - 0x801E7000; KEEP(*(.text.at_801F74B0))
+        . = 0x801F75A4 - 0x801E7000; KEEP(*(.text.at_801F75A4))
+        . = 0x801F76E4 - 0x801E7000; KEEP(*(.text.at_801F76E4))
+        *save_handler.c.o(.text .text.[!ae]* .rodata .rodata.* .data .data.*)
+    }
+    ASSERT(. <= 0x80210E90, "the save handler overruns its section")
     .boot 0x8021ED00 : AT(0x1000) {
         KEEP(*(.text.entry))
         . = 0x80220714 - 0x8021ED00; KEEP(*(.text.at_80220714))
@@ -39,7 +55,7 @@ SECTIONS {
         . = 0x80271358 - 0x8021ED00; KEEP(*(.text.at_80271358))
         . = 0x80271CE4 - 0x8021ED00; KEEP(*(.text.at_80271CE4))
         . = 0x80284E54 - 0x8021ED00; KEEP(*(.text.at_80284E54))
-        . = 0x80285000 - 0x8021ED00; KEEP(*(.text.at_80285000))
+        . = 0x8028B3E0 - 0x8021ED00; KEEP(*(.text.at_8028B3E0))
         . = 0x8028B4C4 - 0x8021ED00; KEEP(*(.text.at_8028B4C4))
         . = ALIGN(16);
         *(.rodata .rodata.*)

@@ -5,7 +5,6 @@
 #include "graphics.h"
 #include "scheduler.h"
 
-#define PRIORITY_SAVE 11
 #define PRIORITY_AUDIO 20
 #define PRIORITY_SCHEDULER 30
 #define SAVE_INTERVAL_FRAMES 120
@@ -13,7 +12,7 @@
 
 u32 game_program_mode(void);
 void audio_start(s32 priority);
-void save_start(s32 priority);
+void save_start(void);
 void save_request(u32 frame);
 void rumble_update(void);
 
@@ -23,7 +22,7 @@ static OSMesgQueue never_queue;
 static OSMesg never_messages[1];
 static OSMesgQueue retrace_queue;
 static OSMesg retrace_messages[4];
-static OSMesgQueue serial_queue;
+extern OSMesgQueue serial_queue;
 static OSMesg serial_messages[1];
 static SchedClient main_client;
 static OSContStatus controller_status[4];
@@ -81,7 +80,7 @@ static void game_loop(void) {
     scheduler_create(&scheduler, PRIORITY_SCHEDULER);
     scheduler_add_client(&scheduler, &main_client, &retrace_queue, 0, SCHED_CLIENT_RETRACE);
     audio_start(PRIORITY_AUDIO);
-    save_start(PRIORITY_SAVE);
+    save_start();
 
     FrameState state = {0, 0.0f, 0.0f, 0};
     for (;;) {

@@ -112,6 +112,8 @@ s32 osPiStartDma(OSIoMesg* request, s32 priority, s32 direction, u32 device_addr
 void osSpTaskStart(OSTask* task);
 s32 osEepromLongWrite(OSMesgQueue* queue, u8 block, u8* buffer, s32 size);
 s32 osEepromLongRead(OSMesgQueue* queue, u8 block, u8* buffer, s32 size);
+s32 osEepromWrite(OSMesgQueue* queue, u8 block, u8* buffer);
+s32 osEepromRead(OSMesgQueue* queue, u8 block, u8* buffer);
 s32 osContInit(OSMesgQueue* queue, u8* pattern, OSContStatus* status);
 s32 osContStartQuery(OSMesgQueue* queue);
 void osContGetQuery(OSContStatus* status);
@@ -123,6 +125,9 @@ s32 osMotorStop(OSPfs* pfs);
 s32 osAiSetFrequency(u32 frequency);
 s32 osAiSetNextBuffer(void* buffer, u32 size);
 u32 osAiGetLength(void);
+/* Makes the functions of the code copied from image offset `rom` to `vram` known to the
+ * host, as the console's instruction cache would see them. */
+void osLoadCode(u32 rom, u32 vram, u32 size);
 /* Waits for one message from outside the game and lets the thread it wakes run: what the
  * idle thread does instead of spinning, which would hold the processor for good. */
 void osIdleStep(void);

@@ -49,6 +49,9 @@ extern u32 graphics_output_buffer;
 /* Import slots: natives of the runtime at fixed addresses (patches.json). */
 void tivra_print(const char* text, u32 count);
 void tivra_rom_read(u32 unused, u32 offset, void* destination, u32 size);
+void tivra_load_overlays(u32 rom, u32 vram, u32 size);
+s32 osEepromWrite(void* queue, u32 block, u8* buffer);
+s32 osEepromRead(void* queue, u32 block, u8* buffer);
 float tivra_get_bgm_volume(void);
 float tivra_get_sfx_volume(void);
 u32 osVirtualToPhysical(void* address);

@@ -119,17 +119,17 @@ TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
                 EXPECT_NE(ov::get_func_by_section_offset(r.target_section, r.target_offset), nullptr);
                 slots.insert(r.target_offset);
             } else {
-                EXPECT_EQ(r.target_section, 0u);
+                ASSERT_LT(r.target_section, 2u);
                 EXPECT_NE(ov::get_func_by_section_offset(r.target_section, r.target_offset), nullptr);
-                game_targets.insert(0x8021ED00 + r.target_offset);
+                game_targets.insert((r.target_section == 0 ? 0x8021ED00 : 0x801E7000) + r.target_offset);
             }
         }
     }
-    // The game routines the patches call: the scheduler's dispatcher and video black, the
-    // sequence player's and the audio frame's.
-    EXPECT_EQ(game_targets, (std::set<uint32_t>{0x80271CE4, 0x802D4A50, 0x8028B4C4, 0x802D76C0, 0x802D7C4C,
-                                                0x802D81B0, 0x802D81F0, 0x802D8220, 0x802D8310, 0x802682A4,
-                                                0x802D9D68}));
+    // The game routines the patches call: the scheduler's dispatcher, client registration
+    // and video black, the sequence player's, the audio frame's and the save handler's.
+    EXPECT_EQ(game_targets, (std::set<uint32_t>{0x80271CE4, 0x80270E50, 0x802D4A50, 0x8028B4C4, 0x802D76C0,
+                                                0x802D7C4C, 0x802D81B0, 0x802D81F0, 0x802D8220, 0x802D8310,
+                                                0x802682A4, 0x802D9D68, 0x801F74B0, 0x801F75A4, 0x801F6BD0}));
     EXPECT_EQ(patch_section(2).relocation_count, 0u);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000000), tivra_print_native);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000024), osSendMesg_tivra);

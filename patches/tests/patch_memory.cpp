@@ -78,8 +78,9 @@ void register_game_and_patches() {
         tivra::patches::register_patch_sections();
         register_import_slots();
         tivra::overlays::init_overlays();
-        // The boot segment, as a game start loads it.
+        // The boot segment, as a game start loads it, and the save handler's section.
         tivra::overlays::load_overlays(0x1000, 0x8021ED00, 0x100000);
+        tivra::overlays::load_overlays(0x8CAEA0, 0x801E7000, 0x29E90);
         return true;
     }();
     (void)registered;

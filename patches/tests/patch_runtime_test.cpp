@@ -240,12 +240,15 @@ TEST(PatchedGame, PreResetBlanksTheVideoAndUnfreezesTheDisplayProcessor) {
     const std::string out = printed_by_run(reset_handled);
 
     EXPECT_EQ(video_black_at_reset(), 1u);
-    const std::string boot_line = "boot: mode 0 read from cartridge offset 0x34\n";
-    const size_t at = out.find(boot_line);
-    ASSERT_NE(at, std::string::npos) << out;
+    // The scheduler's last words: the status before and after the display processor's
+    // release, on lines of their own.
+    const size_t last = out.rfind('\n', out.size() - 2);
+    const size_t before_last = out.rfind('\n', last - 1);
+    ASSERT_NE(before_last, std::string::npos) << out;
     unsigned before = 0;
     unsigned after = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + at + boot_line.size(), "%x\n%x\n", &before, &after), 2) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + before_last + 1, "%x\n%x\n", &before, &after), 2) << out;
+    EXPECT_EQ(before & ~2u, after);
     EXPECT_EQ(after & 2u, 0u);
 }
 
@@ -345,7 +348,9 @@ TEST(PatchedGame, AnAudioFrameOverrunningItsCommandListNeverRuns) {
     EXPECT_LE(overflow_run().tasks_after_overflow, overflow_run().tasks_at_overflow + 1);
 }
 
-constexpr uint32_t record_address = 0x80364AF0;
+constexpr uint32_t timed_entries = 6;
+constexpr uint32_t best_time_results_address = 0x80364AC0;
+constexpr uint32_t time_table_at_load_address = 0x80364AA0;
 constexpr uint32_t load_result_address = 0x80364AE0;
 constexpr uint32_t loaded_sum_address = 0x80364AE4;
 const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
@@ -355,6 +360,8 @@ const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 
 struct SaveRun {
     uint32_t load_result = 0;
     uint32_t loaded_sum = 0;
+    uint32_t best_time_results[timed_entries / 2] = {};
+    uint16_t time_table[timed_entries] = {};
     std::vector<uint8_t> save;
 };
 
@@ -373,6 +380,12 @@ bool game_saved() {
     std::lock_guard lock(seen().mutex);
     save_run().load_result = word_at(seen().rdram, load_result_address);
     save_run().loaded_sum = word_at(seen().rdram, loaded_sum_address);
+    for (uint32_t pair = 0; pair < timed_entries / 2; pair++) {
+        save_run().best_time_results[pair] = word_at(seen().rdram, best_time_results_address + 4 * pair);
+        const uint32_t slots = word_at(seen().rdram, time_table_at_load_address + 4 * pair);
+        save_run().time_table[2 * pair] = static_cast<uint16_t>(slots >> 16);
+        save_run().time_table[2 * pair + 1] = static_cast<uint16_t>(slots);
+    }
     save_run().save = std::move(save);
     return true;
 }
@@ -385,14 +398,30 @@ void write_save_file(const std::vector<uint8_t>& bytes) {
                                                             static_cast<std::streamsize>(bytes.size()));
 }
 
-// A stored save is loaded at start through the record patch, and the game's later save
-// reaches the save file through it.
-TEST(PatchedGame, SavedRecordIsLoadedFromTheSaveFileAndSavedBack) {
+void put_u16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    bytes[at] = static_cast<uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<uint8_t>(value);
+}
+
+// A stored save is loaded at start through the record patch, whose check bytes the patches
+// do not ask for, and the best times of the entries marked done come into the time table;
+// the game's later save reaches the save file through the patches, best times included.
+TEST(PatchedGame, SavedRecordAndBestTimesAreLoadedFromTheSaveFileAndSavedBack) {
     tivra_test::ConfigFolder config;
     std::vector<uint8_t> stored(512, 0);
-    uint32_t stored_sum = 0;
     for (uint32_t i = 0; i < 256; i++) {
         stored[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    // Entries 0-3 done (status 1-5), 4 not done, 5 past the last status; index byte n.
+    const uint8_t statuses[timed_entries] = {1, 5, 1, 2, 0, 6};
+    for (uint32_t n = 0; n < timed_entries; n++) {
+        stored[0x18 + n] = statuses[n];
+        stored[0x92 + n] = static_cast<uint8_t>(n);
+        put_u16(stored, 32 * 8 + 4 * n, 2000 + n);
+        put_u16(stored, 32 * 8 + 4 * n + 2, (2000 + n) ^ (n == 3 ? 0x1234 : 0x55AA));
+    }
+    uint32_t stored_sum = 0;
+    for (uint32_t i = 0; i < 256; i++) {
         stored_sum += stored[i];
     }
     std::copy(save_stamp.begin(), save_stamp.end(), stored.begin() + 63 * 8);
@@ -401,9 +430,29 @@ TEST(PatchedGame, SavedRecordIsLoadedFromTheSaveFileAndSavedBack) {
 
     EXPECT_EQ(save_run().load_result, 0u);
     EXPECT_EQ(save_run().loaded_sum, stored_sum);
-    ASSERT_EQ(save_run().save.size(), 512u);
+    // Pairs (0, 1), (2, 3) with entry 3's check broken, (4, 5) with neither done.
+    EXPECT_EQ(save_run().best_time_results[0], 0u);
+    EXPECT_EQ(save_run().best_time_results[1], 0x6E382u);
+    EXPECT_EQ(save_run().best_time_results[2], 0u);
+    // The game maps entry n to time slot 5 - n.
+    const uint16_t expected_table[timed_entries] = {0, 0, 2003, 2002, 2001, 2000};
+    for (uint32_t slot = 0; slot < timed_entries; slot++) {
+        EXPECT_EQ(save_run().time_table[slot], expected_table[slot]) << slot;
+    }
+
+    const std::vector<uint8_t>& save = save_run().save;
+    ASSERT_EQ(save.size(), 512u);
     for (uint32_t i = 4; i < 252; i++) {
-        ASSERT_EQ(save_run().save[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+        if ((i < 0x18 || i >= 0x18 + timed_entries) && (i < 0x92 || i >= 0x92 + timed_entries)) {
+            ASSERT_EQ(save[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+        }
+    }
+    // Entry n two to a block from block 32: entry 5 in block 34 at bytes 4-7.
+    for (uint32_t n = 0; n < timed_entries; n++) {
+        const uint32_t time = 1000 + 111 * n;
+        const size_t at = (32 + n / 2) * 8 + 4 * (n % 2);
+        EXPECT_EQ(uint32_t{save[at]} << 8 | save[at + 1], time) << n;
+        EXPECT_EQ(uint32_t{save[at + 2]} << 8 | save[at + 3], time ^ 0x55AA) << n;
     }
 }
 
