@@ -25,6 +25,9 @@ TIVRA_FUNC void patch_func_80220714(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_80220F50(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_8028FCD4(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_80260C20(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_801F6264(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_801F67E4(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_801F76E4(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_80260D7C(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_802613C8(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_802559F8(uint8_t* rdram, tivra_context* ctx);
@@ -360,6 +363,91 @@ TEST(PatchMusic, FadeStepsTowardTheOptionAndSnapsWithinTen) {
         EXPECT_GT(steps, 10);
     }
     patch_test::music_option = 100;
+}
+
+constexpr uint32_t player_records = 0x80364AF0;
+constexpr uint32_t chosen_player = 0x80364AEA;
+constexpr uint32_t eeprom_in_use = 0x802E8BF8;
+constexpr uint32_t game_mode_word = 0x80364A90;
+constexpr uint32_t save_route_word = 0x8039C4B4;
+constexpr uint32_t memory_copy = 0x8020BEE0;
+constexpr uint32_t second_copy = 0x8039B6B0;
+
+void fill_words(ConsoleMemory& memory, uint32_t address, uint32_t bytes, uint32_t seed) {
+    for (uint32_t i = 0; i < bytes; i += 4) {
+        memory.set_word(address + i, seed * 0x9E3779B1u + i);
+    }
+}
+
+bool words_equal(const ConsoleMemory& memory, uint32_t a, uint32_t b, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; i += 4) {
+        if (memory.word(a + i) != memory.word(b + i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A call of a save patch with its debug output kept off the test's own.
+int32_t save_call(ConsoleMemory& memory, tivra_func_t* function, std::initializer_list<uint32_t> args) {
+    testing::internal::CaptureStdout();
+    const int32_t result = static_cast<int32_t>(memory.call(function, args).r2);
+    testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// Without EEPROM the record goes to the controller pak, whose file calls always fail here:
+// every save and load answers 1 and a load changes nothing. In the EEPROM mode of the mode
+// word with the route word 0, saves stay in memory: a save copies the record to both
+// copies, a load without checks takes the first back, and a checked load whose stamp does
+// not match hands nothing over.
+TEST(PatchSaveRoutes, ControllerPakAndMemoryOnly) {
+    ConsoleMemory memory;
+    memory.set_byte(chosen_player, 0);
+    fill_words(memory, player_records, 256, 1);
+    fill_words(memory, 0x80381000, 256, 1);
+    for (uint32_t mode : {1u, 0u}) {
+        EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, mode}), 1) << mode;
+    }
+    // The save wrote the check bytes into the record's last word; the load changed nothing.
+    EXPECT_TRUE(words_equal(memory, player_records, 0x80381000, 252));
+
+    memory.set_word(game_mode_word, 0x00400000);
+    memory.set_word(game_mode_word + 4, 0);
+    memory.set_word(save_route_word, 0);
+    EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, 1}), 0);
+    EXPECT_TRUE(words_equal(memory, memory_copy, player_records, 256));
+    EXPECT_TRUE(words_equal(memory, second_copy, player_records, 256));
+    fill_words(memory, 0x80381000, 256, 2);
+    for (uint32_t i = 0; i < 256; i += 4) {
+        memory.set_word(player_records + i, memory.word(0x80381000 + i));
+    }
+    EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, 0}), 0x6E382);
+    EXPECT_TRUE(words_equal(memory, player_records, 0x80381000, 256)) << "a load that failed its check took a copy";
+    EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, 2}), 0);
+    EXPECT_TRUE(words_equal(memory, player_records, memory_copy, 256));
+}
+
+constexpr uint32_t best_time_image = 0x80364F70;
+constexpr uint32_t time_tables = 0x80364EF0;
+
+// Best times: nothing without EEPROM; another player than the one chosen at start is
+// refused with the assertion report and the chosen player's times stay as they were.
+TEST(PatchBestTimes, WithoutEepromNothingAndOtherPlayersAreRefused) {
+    ConsoleMemory memory;
+    memory.set_byte(chosen_player, 0);
+    memory.set_word(time_tables + 32, 0x12345678);
+    fill_words(memory, best_time_image, 16, 3);
+    const uint32_t before = memory.word(best_time_image);
+    EXPECT_EQ(save_call(memory, patch_func_801F67E4, {1, 0, 1}), 0);
+    memory.set_byte(eeprom_in_use, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(static_cast<int32_t>(memory.call(patch_func_801F67E4, {1, 0, 1}).r2), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" --- ASSERTION FAULT - pn==playerNumberAtStart - "), std::string::npos) << out;
+    EXPECT_EQ(memory.word(best_time_image), before);
+    // The record check the game asks for is left to the stamp.
+    EXPECT_EQ(static_cast<int32_t>(memory.call(patch_func_801F76E4, {player_records, 256}).r2), 0);
 }
 
 constexpr uint32_t rumble_level_address = 0x802E8BE4;
