@@ -9,7 +9,7 @@ AT(8028B3E0) void save_start(void) {
     eeprom_in_use = 1;
     save_route_word = 1;
     for (u32 n = 0; n < SAVE_TIMED_ENTRIES; n++) {
-        time_slots[n] = (u8)(SAVE_TIMED_ENTRIES - 1 - n);
+        time_slots[SAVE_INDEX(n)] = (u8)(SAVE_TIMED_ENTRIES - 1 - n);
     }
     save_handler_start();
 }

@@ -12,9 +12,11 @@
 #define SAVE_ROM 0x8CAEA0
 #define SAVE_VRAM 0x801E7000
 #define SAVE_SIZE 0x29E90
-/* The best-time entries the stand-in keeps, and the time the save gives entry n. */
+/* The best-time entries the stand-in keeps, the time the save gives entry n, and entry
+ * n's index byte in the record's pattern. */
 #define SAVE_TIMED_ENTRIES 6
 #define SAVE_TIME(n) (1000 + 111 * (n))
+#define SAVE_INDEX(n) ((0x92 + (n)) ^ 0x5A)
 
 extern u8 player_records[];
 extern u8 chosen_player;

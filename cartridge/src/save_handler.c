@@ -1,6 +1,6 @@
 /* The save handler in the game's second code section: the player record in EEPROM blocks
- * 0-31 with its check bytes, best times two to a block from block 32, and block 63 holding
- * the stamp written once the save was initialised. */
+ * 0-31, best times two to a block from block 32, and block 63 holding the stamp written
+ * once the save was initialised. */
 #include "game.h"
 #include "save.h"
 #include "scheduler.h"
@@ -40,27 +40,16 @@ AT(801F74B0) void convert_pak_name(char* name) {
     }
 }
 
-/* The record's last four bytes: the sum of the others. */
+/* This game's records carry no check bytes: their last word is the frame of the save. */
 AT(801F75A4) void write_record_check(u8* record, u32 size) {
-    u32 sum = 0;
-    for (u32 i = 0; i < size - 4; i++) {
-        sum += record[i];
-    }
-    record[size - 4] = (u8)(sum >> 24);
-    record[size - 3] = (u8)(sum >> 16);
-    record[size - 2] = (u8)(sum >> 8);
-    record[size - 1] = (u8)sum;
+    (void)record;
+    (void)size;
 }
 
-/* 0 when the check bytes match the record. */
+/* 0 when the record carries the game's signature. */
 AT(801F76E4) s32 check_record(u8* record, u32 size) {
-    u32 sum = 0;
-    for (u32 i = 0; i < size - 4; i++) {
-        sum += record[i];
-    }
-    const u32 stored = (u32)record[size - 4] << 24 | (u32)record[size - 3] << 16 | (u32)record[size - 2] << 8 |
-                       record[size - 1];
-    return stored == sum ? 0 : 1;
+    (void)size;
+    return record[0] == 'T' && record[1] == 'S' && record[2] == 'K' && record[3] == '1' ? 0 : 1;
 }
 
 AT(801F6AF4) void write_save_stamp(void) {
@@ -115,9 +104,8 @@ AT(801F67E4) s32 best_time_entry(u32 player, u32 entry, u32 mode) {
     return result;
 }
 
-/* The record: a fixed signature and pattern, in which the timed entries are marked done
- * with their index bytes; the check bytes follow when it is saved. */
-static void fill_record(void) {
+/* The record: a fixed signature and pattern, then the frame of the save. */
+static void fill_record(u32 frame) {
     u8* record = player_records + SAVE_RECORD_BYTES * chosen_player;
     record[0] = 'T';
     record[1] = 'S';
@@ -126,10 +114,10 @@ static void fill_record(void) {
     for (u32 i = 4; i < SAVE_RECORD_BYTES - 4; i++) {
         record[i] = (u8)(i ^ 0x5A);
     }
-    for (u32 n = 0; n < SAVE_TIMED_ENTRIES; n++) {
-        record[STATUS_OFFSET + n] = 1;
-        record[INDEX_OFFSET + n] = (u8)n;
-    }
+    record[252] = (u8)(frame >> 24);
+    record[253] = (u8)(frame >> 16);
+    record[254] = (u8)(frame >> 8);
+    record[255] = (u8)frame;
 }
 
 AT(801F58E8) void save_thread(void* arg) {
@@ -149,7 +137,7 @@ AT(801F58E8) void save_thread(void* arg) {
     for (;;) {
         OSMesg message;
         osRecvMesg(&save_requests, &message, OS_MESG_BLOCK);
-        fill_record();
+        fill_record((u32)message);
         save_record(chosen_player, 1);
         for (u32 n = 0; n < SAVE_TIMED_ENTRIES; n++) {
             *time_slot(chosen_player, n) = (u16)SAVE_TIME(n);

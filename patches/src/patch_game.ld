@@ -95,3 +95,9 @@ game_sequence_player_set_volume = 0x802D8220;
 game_sequence_player_get_volume = 0x802D8310;
 game_audio_update = 0x802682A4;
 game_build_command_list = 0x802D9D68;
+/* The sound effects. */
+sound_player = 0x802E8CEC;
+mode_frame = 0x80358060;
+level_word = 0x802E8BDC;
+game_sound_state_allocate = 0x80260300;
+game_sound_event_post = 0x802D6C8C;

@@ -25,6 +25,7 @@ TIVRA_FUNC void patch_func_80220714(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_80220F50(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_8028FCD4(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_80260C20(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80260650(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_801F6264(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_801F67E4(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_801F76E4(uint8_t* rdram, tivra_context* ctx);
@@ -129,10 +130,11 @@ TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
         }
     }
     // The game routines the patches call: the scheduler's dispatcher, client registration
-    // and video black, the sequence player's, the audio frame's and the save handler's.
+    // and video black, the sequence and sound players', the audio frame's and the save handler's.
     EXPECT_EQ(game_targets, (std::set<uint32_t>{0x80271CE4, 0x80270E50, 0x802D4A50, 0x8028B4C4, 0x802D76C0,
                                                 0x802D7C4C, 0x802D81B0, 0x802D81F0, 0x802D8220, 0x802D8310,
-                                                0x802682A4, 0x802D9D68, 0x801F74B0, 0x801F75A4, 0x801F6BD0}));
+                                                0x802682A4, 0x802D9D68, 0x801F74B0, 0x801F75A4, 0x801F6BD0, 0x80260300,
+                                                0x802D6C8C}));
     EXPECT_EQ(patch_section(2).relocation_count, 0u);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000000), tivra_print_native);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000024), osSendMesg_tivra);
@@ -365,6 +367,123 @@ TEST(PatchMusic, FadeStepsTowardTheOptionAndSnapsWithinTen) {
     patch_test::music_option = 100;
 }
 
+// The game's sound player as the stand-in keeps it: a bank of entries {volume, flags,
+// chain bytes}, a pool of two sound states and an event queue that logs every event.
+class SoundBank {
+public:
+    static constexpr uint32_t player = 0x80383000;
+    static constexpr uint32_t out = 0x80388000;
+
+    explicit SoundBank(ConsoleMemory& memory) : memory_(memory) {
+        memory.set_word(0x802E8CEC, player);
+        memory.set_word(player + 0x0C, bank);
+    }
+    void add(uint32_t id, int16_t volume, uint8_t flags, uint8_t next, uint8_t delay) {
+        const uint32_t entry = entries + 16 * id;
+        memory_.set_word(bank + 0x0C + 4 * id, entry);
+        memory_.set_word(entry, static_cast<uint32_t>(static_cast<uint16_t>(volume)) << 16 | uint32_t{flags} << 8);
+        memory_.set_word(entry + 4, chains + 4 * id);
+        memory_.set_byte(chains + 4 * id, next);
+        memory_.set_byte(chains + 4 * id + 1, delay);
+    }
+    uint32_t start(uint32_t id) {
+        testing::internal::CaptureStdout();
+        const uint32_t state = static_cast<uint32_t>(memory_.call(patch_func_80260650, {player, id, out}).r2);
+        printed_ = testing::internal::GetCapturedStdout();
+        return state;
+    }
+    int32_t volume(uint32_t state) const { return static_cast<int16_t>(memory_.word(state + 0x34) >> 16); }
+    uint8_t flags(uint32_t state) const { return memory_.byte(state + 0x3E); }
+    struct Event {
+        uint32_t type, state, id, player;
+        int32_t delay;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events() const {
+        std::vector<Event> posted;
+        for (uint32_t k = 0; k < memory_.word(player + 0x14); k++) {
+            const uint32_t at = player + 0x18 + 20 * k;
+            posted.push_back({memory_.word(at) >> 16, memory_.word(at + 4), memory_.word(at + 8), memory_.word(at + 12),
+                              static_cast<int32_t>(memory_.word(at + 16))});
+        }
+        return posted;
+    }
+    const std::string& printed() const { return printed_; }
+
+private:
+    static constexpr uint32_t bank = 0x80384000;
+    static constexpr uint32_t entries = 0x80385000;
+    static constexpr uint32_t chains = 0x80386000;
+    ConsoleMemory& memory_;
+    std::string printed_;
+};
+
+// A chain starts each sound at the option's share of its volume, each start event after its
+// own delay (33333 per step, plus 1), and the last state is answered and stored.
+TEST(PatchSound, ChainsStartAtTheOptionsVolume) {
+    for (int32_t option : {50, 0}) {
+        ConsoleMemory memory;
+        patch_test::sound_option = option;
+        SoundBank sounds(memory);
+        sounds.add(5, 1000, 0, 6, 3);
+        sounds.add(6, 800, 0, 0, 1);
+        const uint32_t last = sounds.start(5);
+        ASSERT_NE(last, 0u);
+        const std::vector<SoundBank::Event> events = sounds.events();
+        ASSERT_EQ(events.size(), 2u);
+        const uint32_t first = events[0].state;
+        EXPECT_EQ(events[0], (SoundBank::Event{1, first, 0, 0, 100000}));
+        EXPECT_EQ(events[1], (SoundBank::Event{1, last, 0, 0, 33334}));
+        EXPECT_EQ(sounds.volume(first), 1000 * option / 100);
+        EXPECT_EQ(sounds.volume(last), 800 * option / 100);
+        EXPECT_EQ(sounds.flags(last) & 1, 1);
+        EXPECT_EQ(memory.word(last + 0x30), SoundBank::out);
+        EXPECT_EQ(memory.word(SoundBank::out), last);
+        EXPECT_EQ(memory.word(memory.word(0x802E8CEC) + 0x40), last);
+    }
+    patch_test::sound_option = 100;
+}
+
+// A sound whose state asks for the chain's delay starts after the delay so far, and the
+// chain's last state carries an event that names it, after its own delay.
+TEST(PatchSound, ChainDelayedSoundIsNamedByTheLastState) {
+    ConsoleMemory memory;
+    SoundBank sounds(memory);
+    sounds.add(7, 1000, 0x10, 8, 2);
+    sounds.add(8, 1000, 0, 0, 0);
+    const uint32_t last = sounds.start(7);
+    const std::vector<SoundBank::Event> events = sounds.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].delay, 1);
+    EXPECT_EQ(sounds.flags(events[0].state) & 0x10, 0);
+    EXPECT_EQ(events[1], (SoundBank::Event{1, last, 0, 0, 1}));
+    EXPECT_EQ(events[2], (SoundBank::Event{0x200, last, 7, SoundBank::player, 66667}));
+    EXPECT_EQ(sounds.flags(last), 0x11);
+}
+
+// When the second sound of a chain finds no free state, the first is answered; some ids
+// never start.
+TEST(PatchSound, AFailedAllocationKeepsTheFirstStateAndSomeIdsNeverStart) {
+    ConsoleMemory memory;
+    SoundBank sounds(memory);
+    sounds.add(5, 1000, 0, 6, 0);
+    sounds.add(6, 1000, 0, 0, 0);
+    sounds.add(12, 1000, 0, 0, 0);
+    sounds.add(20, 1000, 0, 0, 0);
+    ASSERT_NE(sounds.start(6), 0u);
+    const uint32_t first = sounds.start(5);
+    EXPECT_EQ(first, sounds.events().back().state);
+    EXPECT_EQ(sounds.printed(), "Sound state allocate failed - sndId 6\n");
+    EXPECT_EQ(memory.word(SoundBank::out), first);
+
+    memory.set_word(0x80358060, 0);
+    memory.set_word(0x802E8BDC, 38);
+    for (uint32_t id : {0u, 12u, 20u}) {
+        EXPECT_EQ(sounds.start(id), 0u) << id;
+    }
+    EXPECT_EQ(sounds.events().size(), 2u);
+}
+
 constexpr uint32_t player_records = 0x80364AF0;
 constexpr uint32_t chosen_player = 0x80364AEA;
 constexpr uint32_t eeprom_in_use = 0x802E8BF8;
@@ -409,8 +528,7 @@ TEST(PatchSaveRoutes, ControllerPakAndMemoryOnly) {
     for (uint32_t mode : {1u, 0u}) {
         EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, mode}), 1) << mode;
     }
-    // The save wrote the check bytes into the record's last word; the load changed nothing.
-    EXPECT_TRUE(words_equal(memory, player_records, 0x80381000, 252));
+    EXPECT_TRUE(words_equal(memory, player_records, 0x80381000, 256)) << "a failed load changed the record";
 
     memory.set_word(game_mode_word, 0x00400000);
     memory.set_word(game_mode_word + 4, 0);

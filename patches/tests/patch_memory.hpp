@@ -15,8 +15,9 @@ namespace patch_test {
 inline constexpr uint32_t memory_size = 0x01000000; // 16 MiB from 0x80000000
 inline constexpr uint32_t stack_top = 0x80400000;
 
-// The music volume option the game glue answers, 0-100.
+// The music and sound-effect volume options the game glue answers, 0-100.
 extern std::atomic<int32_t> music_option;
+extern std::atomic<int32_t> sound_option;
 
 class ConsoleMemory {
 public:

@@ -403,8 +403,8 @@ void put_u16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     bytes[at + 1] = static_cast<uint8_t>(value);
 }
 
-// A stored save is loaded at start through the record patch, whose check bytes the patches
-// do not ask for, and the best times of the entries marked done come into the time table;
+// A stored save is loaded at start through the record patch, which leaves out the game's
+// own record check (the stored record lacks the game's signature), and the best times of the entries marked done come into the time table;
 // the game's later save reaches the save file through the patches, best times included.
 TEST(PatchedGame, SavedRecordAndBestTimesAreLoadedFromTheSaveFileAndSavedBack) {
     tivra_test::ConfigFolder config;
@@ -412,11 +412,12 @@ TEST(PatchedGame, SavedRecordAndBestTimesAreLoadedFromTheSaveFileAndSavedBack) {
     for (uint32_t i = 0; i < 256; i++) {
         stored[i] = static_cast<uint8_t>(i * 7 + 3);
     }
-    // Entries 0-3 done (status 1-5), 4 not done, 5 past the last status; index byte n.
+    // Entries 0-3 done (status 1-5), 4 not done, 5 past the last status; the index bytes
+    // are those of the game's own record.
     const uint8_t statuses[timed_entries] = {1, 5, 1, 2, 0, 6};
     for (uint32_t n = 0; n < timed_entries; n++) {
         stored[0x18 + n] = statuses[n];
-        stored[0x92 + n] = static_cast<uint8_t>(n);
+        stored[0x92 + n] = static_cast<uint8_t>((0x92 + n) ^ 0x5A);
         put_u16(stored, 32 * 8 + 4 * n, 2000 + n);
         put_u16(stored, 32 * 8 + 4 * n + 2, (2000 + n) ^ (n == 3 ? 0x1234 : 0x55AA));
     }
@@ -443,9 +444,7 @@ TEST(PatchedGame, SavedRecordAndBestTimesAreLoadedFromTheSaveFileAndSavedBack) {
     const std::vector<uint8_t>& save = save_run().save;
     ASSERT_EQ(save.size(), 512u);
     for (uint32_t i = 4; i < 252; i++) {
-        if ((i < 0x18 || i >= 0x18 + timed_entries) && (i < 0x92 || i >= 0x92 + timed_entries)) {
-            ASSERT_EQ(save[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
-        }
+        ASSERT_EQ(save[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
     }
     // Entry n two to a block from block 32: entry 5 in block 34 at bytes 4-7.
     for (uint32_t n = 0; n < timed_entries; n++) {
