@@ -305,7 +305,8 @@ int32_t player_volume(const ConsoleMemory& memory) {
 }
 
 void set_player_volume(ConsoleMemory& memory, int16_t volume) {
-    memory.set_word(player, static_cast<uint32_t>(static_cast<uint16_t>(volume)) << 16 | (memory.word(player) & 0xFFFF));
+    const uint32_t high = static_cast<uint32_t>(static_cast<uint16_t>(volume)) << 16;
+    memory.set_word(player, high | (memory.word(player) & 0xFFFF));
 }
 
 // A song starts at base x scale x global x option; a new global volume applies at once.

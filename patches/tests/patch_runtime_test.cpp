@@ -404,8 +404,9 @@ void put_u16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 }
 
 // A stored save is loaded at start through the record patch, which leaves out the game's
-// own record check (the stored record lacks the game's signature), and the best times of the entries marked done come into the time table;
-// the game's later save reaches the save file through the patches, best times included.
+// own record check (the stored record lacks the game's signature), and the best times of
+// the entries marked done come into the time table; the game's later save reaches the save
+// file through the patches, best times included.
 TEST(PatchedGame, SavedRecordAndBestTimesAreLoadedFromTheSaveFileAndSavedBack) {
     tivra_test::ConfigFolder config;
     std::vector<uint8_t> stored(512, 0);
