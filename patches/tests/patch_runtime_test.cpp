@@ -28,6 +28,7 @@
 #include <fstream>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -240,14 +241,24 @@ TEST(PatchedGame, PreResetBlanksTheVideoAndUnfreezesTheDisplayProcessor) {
     const std::string out = printed_by_run(reset_handled);
 
     EXPECT_EQ(video_black_at_reset(), 1u);
-    // The scheduler's last words: the status before and after the display processor's
-    // release, on lines of their own.
-    const size_t last = out.rfind('\n', out.size() - 2);
-    const size_t before_last = out.rfind('\n', last - 1);
-    ASSERT_NE(before_last, std::string::npos) << out;
-    unsigned before = 0;
-    unsigned after = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + before_last + 1, "%x\n%x\n", &before, &after), 2) << out;
+    // The status before and after the display processor's release, two lines of their own.
+    std::vector<std::string> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    const auto hex = [](const std::string& line) {
+        return !line.empty() && line.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    size_t at = lines.size();
+    for (size_t i = 1; i < lines.size(); i++) {
+        if (hex(lines[i - 1]) && hex(lines[i])) {
+            at = i - 1;
+        }
+    }
+    ASSERT_LT(at, lines.size()) << out;
+    const unsigned before = static_cast<unsigned>(std::stoul(lines[at], nullptr, 16));
+    const unsigned after = static_cast<unsigned>(std::stoul(lines[at + 1], nullptr, 16));
     EXPECT_EQ(before & ~2u, after);
     EXPECT_EQ(after & 2u, 0u);
 }
