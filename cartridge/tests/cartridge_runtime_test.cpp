@@ -82,6 +82,7 @@ bool compute_result_saved() {
 }
 
 constexpr uint32_t record_block = 0;
+constexpr uint32_t timed_entries = 6;
 constexpr uint32_t stamp_block = 63;
 constexpr uint32_t wanted_display_lists = 12;
 constexpr size_t wanted_samples = 4000;
@@ -113,7 +114,7 @@ bool game_ran_long_enough() {
 
 // The game mode: frames drawn and handed to the renderer, audio made by the audio
 // microcode reaching the output, the controller read (A held makes it rumble) and the
-// player record saved to EEPROM by the save handler.
+// player record and best times saved to EEPROM by the save handler in its own code section.
 TEST(CartridgeRuntime, GameModeDrawsPlaysReadsTheControllerAndSaves) {
     tivra_test::ConfigFolder config;
     run_cartridge(Mode::Game, game_ran_long_enough);
@@ -146,6 +147,13 @@ TEST(CartridgeRuntime, GameModeDrawsPlaysReadsTheControllerAndSaves) {
     EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "TSK1");
     for (uint32_t i = 4; i < 252; i++) {
         ASSERT_EQ(record[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+    }
+    // Best times two to a block from block 32: the time, then the time XOR 0x55AA.
+    const std::vector<uint8_t> times = block_bytes(save, 32, 4 * timed_entries);
+    for (uint32_t n = 0; n < timed_entries; n++) {
+        const uint32_t time = 1000 + 111 * n;
+        EXPECT_EQ(uint32_t{times[4 * n]} << 8 | times[4 * n + 1], time) << n;
+        EXPECT_EQ(uint32_t{times[4 * n + 2]} << 8 | times[4 * n + 3], time ^ 0x55AA) << n;
     }
     EXPECT_EQ(block_bytes(save, stamp_block, 8), save_stamp);
 }
