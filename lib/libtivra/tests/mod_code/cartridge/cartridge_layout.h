@@ -6,7 +6,8 @@
 
 #define CARTRIDGE_ROM 0x1000
 #define RUMBLE_UPDATE 0x8025B2B8
-#define SAVE_RECORD 0x80285000
+#define SAVE_ROM 0x8CAEA0
+#define SAVE_RECORD 0x801F6264
 
 #define PLAYER_RECORDS ((volatile unsigned char*)0x80364AF0)
 

@@ -97,7 +97,7 @@ std::vector<uint8_t> saved_record() {
 
 bool record_marked() {
     const std::vector<uint8_t> record = saved_record();
-    return !record.empty() && record[MARK_LISTENER_A] == 'A' && record[MARK_RETURNS] != 0;
+    return !record.empty() && record[MARK_LISTENER_A] == 'A' && record[MARK_RETURNS] >= 2;
 }
 
 // The test's step of the main thread's window events; asked after each round until the run
@@ -159,8 +159,9 @@ void expect_marked_record() {
     EXPECT_EQ(record[MARK_LISTENER_A], 'A');
     EXPECT_EQ(record[MARK_LISTENER_B], 'B');
     EXPECT_EQ(record[6], 6 ^ 0x5A);
-    EXPECT_GE(record[MARK_RETURNS], 1); // the load at the handler's start, at least
-    EXPECT_EQ(record[MARK_LAST_RETURN], 0x10); // which answered 0
+    // The load at the handler's start and at least one save before this one, which answered 0.
+    EXPECT_GE(record[MARK_RETURNS], 2);
+    EXPECT_EQ(record[MARK_LAST_RETURN], 0x10);
     for (uint32_t i = MARK_LAST_RETURN + 1; i < 252; i++) {
         ASSERT_EQ(record[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
     }
