@@ -22,8 +22,9 @@ bool RenderTarget::setupColor(RenderWorker *worker, uint32_t newWidth, uint32_t 
     width = newWidth;
     height = newHeight;
     velt::RenderDevice *device = worker->device;
-    texture = device->createTexture(
-        velt::RenderTextureDesc::Texture2D(width, height, 1, format, velt::RenderTextureFlag::RENDER_TARGET));
+    // A multisampled target only resolves into the picture; a single-sampled one draws in it.
+    texture = device->createTexture(velt::RenderTextureDesc::Texture2D(
+        width, height, 1, format, isMultisampled() ? velt::RenderTextureFlag::NONE : velt::RenderTextureFlag::RENDER_TARGET));
     velt::RenderTextureDesc depthDesc =
         velt::RenderTextureDesc::Texture2D(width, height, 1, RasterDepthFormat, velt::RenderTextureFlag::DEPTH_TARGET);
     depthDesc.multisampling.sampleCount = sampleCount;

@@ -125,7 +125,9 @@ velt::DescriptorSetLayoutBuilder RasterShaderUber::frameSetBuilder() const {
 velt::DescriptorSetLayoutBuilder RasterShaderUber::textureSetBuilder(uint32_t *arraySize) const {
     velt::DescriptorSetLayoutBuilder builder;
     builder.begin();
-    const uint32_t first = builder.addTextureArray(0, WantedTextureCount, device->getCapabilities());
+    const velt::RenderDeviceCapabilities &capabilities = device->getCapabilities();
+    const uint32_t wanted = capabilities.descriptorIndexing ? WantedTextureCount : FixedTextureCount;
+    const uint32_t first = builder.addTextureArray(0, wanted, capabilities);
     // The fixed-array path may cut the array; the programs are told its size.
     if (arraySize != nullptr) {
         *arraySize = builder.descriptorCount() - first;

@@ -67,6 +67,9 @@ class RasterShaderUber {
 public:
     static constexpr uint32_t PipelineCount = 8;
     static constexpr uint32_t WantedTextureCount = 8192;
+    // Without descriptor indexing the array is fixed, and lavapipe's multisampled pixel
+    // programs fail with more than 32 textures in it.
+    static constexpr uint32_t FixedTextureCount = 32;
 
     // Starts min(threadBudget, 8) threads that make the pipelines.
     RasterShaderUber(velt::RenderDevice *device, const velt::RenderMultisampling &multisampling, bool usesHDR,
