@@ -240,6 +240,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .presentQueue = presentQueue.get(),
         .sharedResources = sharedResources.get(),
         .shaderLibrary = shaderLibrary.get(),
+        .rasterShaderCache = rasterShaderCache.get(),
     });
     presentQueue->start({
         .window = appWindow.get(),
