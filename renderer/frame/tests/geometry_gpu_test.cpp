@@ -3,7 +3,11 @@
 // console's work, flat and Gouraud, lit, fogged and depth-tested, and resolved from 4x MSAA.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "geometry_scene.h"
+#include "lumira/shaders/spirv_bindings.h"
 
 namespace Lumira::testing {
 namespace {
@@ -127,6 +131,12 @@ TEST(GeometryGPUTest, ShadedDepthTestedFoggedSceneMatchesTheModel) {
     ASSERT_EQ(texels.size(), picture.color.size());
     // Colours within 2 of 255 per channel; pixels within 0.75 pixels of an edge are skipped.
     EXPECT_GT(expectPicture(texels, picture, 2), 20000u);
+    // The specialised pipelines of the scene's state draw the same picture.
+    gpu.cache.waitForBuilds();
+    EXPECT_EQ(gpu.cache.specializedShaderCount(), 2u); // smooth and flat shading
+    ASSERT_TRUE(gpu.draw(workload));
+    EXPECT_EQ(gpu.read(GeometryScene::ColorImage, GeometryScene::Width, GeometryScene::Height), texels);
+
     // The flat triangle shows its first vertex's colour at its centre, in front of the wall.
     const SceneBatch &flat = batches[1];
     double x = 0, y = 0;
@@ -138,6 +148,35 @@ TEST(GeometryGPUTest, ShadedDepthTestedFoggedSceneMatchesTheModel) {
     EXPECT_EQ(channel(centre, 0), 250);
     EXPECT_EQ(channel(centre, 1), 40);
     EXPECT_EQ(channel(centre, 2), 30);
+}
+
+std::vector<uint32_t> spirvModule(const std::string &name) {
+    std::ifstream file(std::string(LUMIRA_SPIRV_DIR) + "/" + name + ".spv", std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
+}
+
+TEST(GeometryGPUTest, RasterProgramBindingsAreInTheUberLayout) {
+    GeometryDevice gpu;
+    ASSERT_TRUE(gpu.ok);
+    const RasterShaderUber &uber = *gpu.cache.getUberShader();
+    velt::DescriptorSetLayoutBuilder frameSet = uber.frameSetBuilder();
+    uint32_t arraySize = 0;
+    velt::DescriptorSetLayoutBuilder textureSet = uber.textureSetBuilder(&arraySize);
+    std::vector<SpirvBinding> layout = layoutBindings(frameSet.end(), 0);
+    const std::vector<SpirvBinding> textures = layoutBindings(textureSet.end(), 1);
+    layout.insert(layout.end(), textures.begin(), textures.end());
+    // Lavapipe has no descriptor indexing: the fixed array.
+    EXPECT_EQ(arraySize, RasterShaderUber::FixedTextureCount);
+    for (const char *shader : {"raster.vert", "raster.frag"}) {
+        SCOPED_TRACE(shader);
+        const std::vector<uint32_t> words = spirvModule(shader);
+        const auto bindings = readSpirvBindings(words.data(), words.size());
+        ASSERT_TRUE(bindings.has_value());
+        EXPECT_EQ(*bindings, layout);
+    }
 }
 
 TEST(GeometryGPUTest, MultisampledTrianglesResolveByCoverage) {

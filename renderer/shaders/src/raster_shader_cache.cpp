@@ -131,6 +131,11 @@ void RasterShaderCache::waitForIdle() {
     queueChanged.wait(lock, [&] { return busyThreads <= 0; });
 }
 
+void RasterShaderCache::waitForBuilds() {
+    std::unique_lock lock(queueMutex);
+    queueChanged.wait(lock, [&] { return queue.empty() && busyThreads <= 0; });
+}
+
 void RasterShaderCache::destroyAll() {
     {
         std::lock_guard lock(shaderMapMutex);

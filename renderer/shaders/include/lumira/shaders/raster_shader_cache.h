@@ -58,6 +58,8 @@ public:
     uint32_t specializedShaderCount() const;
     // Drops queued requests and returns once no thread is building.
     void waitForIdle();
+    // Returns once every queued request is built.
+    void waitForBuilds();
     // Forgets every specialised shader and every submitted key.
     void destroyAll();
 

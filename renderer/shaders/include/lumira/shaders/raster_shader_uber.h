@@ -96,6 +96,9 @@ public:
     // A description for a pipeline of this layout and programs, the switches left off.
     RasterPipelineDesc baseDescription() const;
     bool isComplete() const;
+    // Builders of the two sets; the texture set also gives its array size.
+    velt::DescriptorSetLayoutBuilder frameSetBuilder() const;
+    velt::DescriptorSetLayoutBuilder textureSetBuilder(uint32_t *arraySize) const;
 
     velt::RenderDevice *device;
     velt::RenderMultisampling multisampling;
@@ -109,8 +112,6 @@ public:
 
 private:
     void pipelineThread(uint32_t thread, std::vector<uint32_t> indices);
-    velt::DescriptorSetLayoutBuilder frameSetBuilder() const;
-    velt::DescriptorSetLayoutBuilder textureSetBuilder(uint32_t *arraySize) const;
 
     std::array<std::unique_ptr<velt::RenderPipeline>, PipelineCount> pipelines;
     std::mutex firstPipelineMutex;
