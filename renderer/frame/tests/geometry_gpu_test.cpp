@@ -40,7 +40,9 @@ std::vector<SceneBatch> litScene() {
 
 TEST(GeometryGPUTest, VertexPassTransformsLightsAndFogsAsTheModel) {
     GeometryScene scene;
-    const std::vector<SceneBatch> batches = litScene();
+    std::vector<SceneBatch> batches = litScene();
+    // The game places the Gouraud triangle's second vertex at (100.25, 20.5) itself.
+    batches[2].screenWrites = {{1, GeometryScene::half2(401, 82)}};
     scene.build(batches);
     const Workload &workload = scene.run();
     GeometryDevice gpu;
@@ -60,8 +62,9 @@ TEST(GeometryGPUTest, VertexPassTransformsLightsAndFogsAsTheModel) {
             float position[4], color[4];
             std::memcpy(position, &positions[index * 16], 16);
             std::memcpy(color, &colors[index * 16], 16);
-            EXPECT_NEAR(position[0], expected.screen[0], 2e-3);
-            EXPECT_NEAR(position[1], expected.screen[1], 2e-3);
+            const bool written = index == 10;
+            EXPECT_NEAR(position[0], written ? 100.25 : expected.screen[0], 2e-3);
+            EXPECT_NEAR(position[1], written ? 20.5 : expected.screen[1], 2e-3);
             EXPECT_NEAR(position[2], expected.screen[2], 1e-5);
             EXPECT_NEAR(position[3], expected.screen[3], 1e-3);
             for (int k = 0; k < 4; k++) {
@@ -70,6 +73,36 @@ TEST(GeometryGPUTest, VertexPassTransformsLightsAndFogsAsTheModel) {
             index++;
         }
     }
+    // World-space streams: positions by the world matrix, normals by its inverse transpose.
+    RSPWorldProcessor world(gpu.device.get(), gpu.library);
+    DrawDataBuffers buffers;
+    std::string failure;
+    ASSERT_TRUE(buffers.upload(gpu.device.get(), workload.drawData, failure)) << failure;
+    {
+        RenderWorkerExecution execution(gpu.worker.get());
+        world.bind(workload.drawData, buffers, outputs, 0.0f, 1.0f);
+        EXPECT_EQ(world.world.vertexCount, count);
+        world.record(*gpu.worker->commandList, gpu.library, outputs);
+    }
+    const std::vector<uint8_t> worldPositions = gpu.readBuffer(outputs[OutputBuffer::WorldPos].buffer.get(), count * 16);
+    const std::vector<uint8_t> worldNormals = gpu.readBuffer(outputs[OutputBuffer::WorldNorm].buffer.get(), count * 16);
+    const Mat modelView = GeometryScene::quantized(scene.modelView);
+    const SceneVertex &v = batches[0].vertices[1];
+    const Vec4 expectedWorld = transform({double(v.x), double(v.y), double(v.z), 1.0}, modelView);
+    float worldPosition[4], worldNormal[4];
+    std::memcpy(worldPosition, &worldPositions[16], 16);
+    std::memcpy(worldNormal, &worldNormals[16], 16);
+    for (int k = 0; k < 4; k++) {
+        EXPECT_NEAR(worldPosition[k], expectedWorld[k], 1e-3) << k;
+    }
+    // The normal (0, 0, 127) turned by the rotation about y, which its inverse transpose keeps.
+    EXPECT_NEAR(worldNormal[0], modelView[2][0], 1e-4);
+    EXPECT_NEAR(worldNormal[1], 0.0, 1e-4);
+    EXPECT_NEAR(worldNormal[2], modelView[2][2], 1e-4);
+    // A second bind with no new vertices dispatches nothing.
+    world.bind(workload.drawData, buffers, outputs, 0.0f, 1.0f);
+    EXPECT_EQ(world.world.vertexCount, 0u);
+
     // The model's lights and fog reach into the picture: lit colours vary, fog is partial.
     const ModelVertex lit = scene.model(batches[0], batches[0].vertices[0]);
     EXPECT_GT(lit.color[0], 0.3);

@@ -67,6 +67,8 @@ struct SceneBatch {
     bool lit = false;
     bool smooth = true;
     bool fog = false;
+    // Screen positions the game writes into loaded vertices: (vertex, x and y in s13.2).
+    std::vector<std::array<uint32_t, 2>> screenWrites;
 };
 
 // What the model gives for one vertex: screen x, y, depth, w, and the shade colour.
@@ -161,6 +163,9 @@ public:
             }
             w.add(0x01000000u | field(count, 12, 8) | field(count, 1, 7), address);
             address += 16 * count;
+            for (const auto &[vertex, xy] : batch.screenWrites) {
+                w.add(0x02000000u | field(0x18, 16, 8) | field(vertex * 2, 0, 16), xy);
+            }
             for (const auto &t : batch.triangles) {
                 w.add(0x05000000u | field(t[0] * 2, 16, 8) | field(t[1] * 2, 8, 8) | field(t[2] * 2, 0, 8), 0);
             }
