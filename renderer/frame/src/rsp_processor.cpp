@@ -9,12 +9,21 @@ void setBuffer(velt::RenderDescriptorSet &set, Binding binding, GrowableBuffer &
     set.setBuffer(uint32_t(binding) - 1, source.buffer.get());
 }
 
-// Hands out the next vertices of a stream: returns the first vertex not yet handed out.
-uint32_t takeVertices(GrowableBuffer &output, uint32_t stride, uint32_t vertexCount) {
-    const uint32_t start = uint32_t(output.used / stride);
-    const uint32_t count = vertexCount > start ? vertexCount - start : 0;
-    output.used += uint64_t(count) * stride;
-    return start;
+// Hands out the workload's vertices not yet handed out in each of three streams; the
+// push constants of a pass over them.
+RSPProcessCB takeVertices(OutputBuffers &outputs, std::initializer_list<OutputBuffer> streams, uint32_t vertexCount,
+                          float prevFrameWeight, float curFrameWeight) {
+    RSPProcessCB constants{};
+    for (const OutputBuffer stream : streams) {
+        GrowableBuffer &output = outputs[stream];
+        const uint32_t stride = OutputBuffers::strideOf(stream);
+        constants.vertexStart = uint32_t(output.used / stride);
+        constants.vertexCount = vertexCount > constants.vertexStart ? vertexCount - constants.vertexStart : 0;
+        output.used += uint64_t(constants.vertexCount) * stride;
+    }
+    constants.prevFrameWeight = prevFrameWeight;
+    constants.curFrameWeight = curFrameWeight;
+    return constants;
 }
 
 void barrier(velt::RenderCommandList &list, velt::RenderBarrierStages stage, velt::RenderBufferAccessBits access,
@@ -34,13 +43,8 @@ RSPProcessor::RSPProcessor(velt::RenderDevice *device, const ShaderLibrary &libr
 
 void RSPProcessor::bind(const DrawData &data, DrawDataBuffers &buffers, OutputBuffers &outputs,
                         float prevFrameWeight, float curFrameWeight) {
-    const uint32_t vertexCount = data.vertexCount();
-    process.vertexStart = takeVertices(outputs[OutputBuffer::ScreenPos], 16, vertexCount);
-    takeVertices(outputs[OutputBuffer::Texcoords], 8, vertexCount);
-    takeVertices(outputs[OutputBuffer::Colors], 16, vertexCount);
-    process.vertexCount = vertexCount - std::min(vertexCount, process.vertexStart);
-    process.prevFrameWeight = prevFrameWeight;
-    process.curFrameWeight = curFrameWeight;
+    process = takeVertices(outputs, {OutputBuffer::ScreenPos, OutputBuffer::Texcoords, OutputBuffer::Colors},
+                           data.vertexCount(), prevFrameWeight, curFrameWeight);
 
     using P = RSPProcessBinding;
     using B = DrawDataBuffer;
@@ -101,13 +105,8 @@ RSPWorldProcessor::RSPWorldProcessor(velt::RenderDevice *device, const ShaderLib
 
 void RSPWorldProcessor::bind(const DrawData &data, DrawDataBuffers &buffers, OutputBuffers &outputs,
                              float prevFrameWeight, float curFrameWeight) {
-    const uint32_t vertexCount = data.vertexCount();
-    world.vertexStart = takeVertices(outputs[OutputBuffer::WorldPos], 16, vertexCount);
-    takeVertices(outputs[OutputBuffer::WorldNorm], 16, vertexCount);
-    takeVertices(outputs[OutputBuffer::WorldVel], 16, vertexCount);
-    world.vertexCount = vertexCount - std::min(vertexCount, world.vertexStart);
-    world.prevFrameWeight = prevFrameWeight;
-    world.curFrameWeight = curFrameWeight;
+    world = takeVertices(outputs, {OutputBuffer::WorldPos, OutputBuffer::WorldNorm, OutputBuffer::WorldVel},
+                         data.vertexCount(), prevFrameWeight, curFrameWeight);
 
     using W = RSPWorldBinding;
     using B = DrawDataBuffer;

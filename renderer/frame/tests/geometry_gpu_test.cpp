@@ -3,8 +3,6 @@
 // console's work, flat and Gouraud, lit, fogged and depth-tested, and resolved from 4x MSAA.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "geometry_scene.h"
 #include "lumira/shaders/spirv_bindings.h"
@@ -184,11 +182,7 @@ TEST(GeometryGPUTest, ShadedDepthTestedFoggedSceneMatchesTheModel) {
 }
 
 std::vector<uint32_t> spirvModule(const std::string &name) {
-    std::ifstream file(std::string(LUMIRA_SPIRV_DIR) + "/" + name + ".spv", std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-    std::vector<uint32_t> words(bytes.size() / 4);
-    std::memcpy(words.data(), bytes.data(), words.size() * 4);
-    return words;
+    return readSpirvFile(std::string(LUMIRA_SPIRV_DIR) + "/" + name + ".spv");
 }
 
 TEST(GeometryGPUTest, RasterProgramBindingsAreInTheUberLayout) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <unordered_map>
 
 namespace Lumira {
@@ -136,6 +139,14 @@ std::optional<std::vector<SpirvBinding>> readSpirvBindings(const uint32_t *words
         return a.set != b.set ? a.set < b.set : a.binding < b.binding;
     });
     return bindings;
+}
+
+std::vector<uint32_t> readSpirvFile(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
 }
 
 std::vector<SpirvBinding> layoutBindings(const velt::RenderDescriptorSetDesc &desc, uint32_t set) {

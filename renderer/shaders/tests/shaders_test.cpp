@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <cstring>
-
 #include "lumira/shaders/raster_shader_cache.h"
 #include "lumira/shaders/spirv_bindings.h"
 #include "lumira/shaders/vertex_pipelines.h"
@@ -13,11 +8,7 @@ namespace Lumira {
 namespace {
 
 std::vector<uint32_t> spirvModule(const std::string &name) {
-    std::ifstream file(std::string(LUMIRA_SPIRV_DIR) + "/" + name + ".spv", std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-    std::vector<uint32_t> words(bytes.size() / 4);
-    std::memcpy(words.data(), bytes.data(), words.size() * 4);
-    return words;
+    return readSpirvFile(std::string(LUMIRA_SPIRV_DIR) + "/" + name + ".spv");
 }
 
 TEST(ShadersTest, ComputePassBindingsMatchTheirLayouts) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "velt/render_records.h"
@@ -22,6 +23,9 @@ struct SpirvBinding {
 
 // Sorted by set and binding; none when the words are not a well-formed module.
 std::optional<std::vector<SpirvBinding>> readSpirvBindings(const uint32_t *words, size_t wordCount);
+
+// A module's words from a file; empty when it cannot be read.
+std::vector<uint32_t> readSpirvFile(const std::string &path);
 
 // What a descriptor-set description offers at set index `set`, in the same terms.
 std::vector<SpirvBinding> layoutBindings(const velt::RenderDescriptorSetDesc &desc, uint32_t set);
