@@ -167,6 +167,14 @@ TEST(GeometryGPUTest, ShadedDepthTestedFoggedSceneMatchesTheModel) {
     EXPECT_EQ(gpu.cache.specializedShaderCount(), 2u); // smooth and flat shading
     ASSERT_TRUE(gpu.draw(workload));
     EXPECT_EQ(gpu.read(GeometryScene::ColorImage, GeometryScene::Width, GeometryScene::Height), texels);
+    // Keys are asked for once until the cache forgets them.
+    gpu.cache.waitForBuilds();
+    EXPECT_EQ(gpu.cache.specializedShaderCount(), 2u);
+    gpu.cache.destroyAll();
+    EXPECT_EQ(gpu.cache.specializedShaderCount(), 0u);
+    ASSERT_TRUE(gpu.draw(workload));
+    gpu.cache.waitForBuilds();
+    EXPECT_EQ(gpu.cache.specializedShaderCount(), 2u);
 
     // The flat triangle shows its first vertex's colour at its centre, in front of the wall.
     const SceneBatch &flat = batches[1];
