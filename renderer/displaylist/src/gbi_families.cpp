@@ -110,6 +110,7 @@ void placeF3DStyle(GBI &gbi) {
     gbi.handlers[0xB8] = endDisplayList;
     gbi.handlers[0xB9] = setOtherModeLowF3D;
     gbi.handlers[0xBA] = setOtherModeHighF3D;
+    GBI_EXTENDED::place(gbi, 0x00);
     placeSegmentedImages(gbi);
 }
 
@@ -122,6 +123,7 @@ void placeF3DEX2Style(GBI &gbi) {
     gbi.handlers[0xE2] = setOtherModeLowF3DEX2;
     gbi.handlers[0xE3] = setOtherModeHighF3DEX2;
     gbi.handlers[0xF1] = storedWord2;
+    GBI_EXTENDED::place(gbi, 0xE0);
     placeSegmentedImages(gbi);
 }
 

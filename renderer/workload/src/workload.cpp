@@ -47,6 +47,14 @@ void Projection::reset() {
     transformIndex = 0;
     drawCalls.clear();
     scissorUnionRect.reset();
+    lightCount = 0;
+    lightAccumulator.reset();
+}
+
+void Projection::addLight(const LightDescription &light) {
+    lightCount++;
+    growTo(lights, lightCount);
+    lights[lightCount - 1] = light;
 }
 
 void FramebufferPair::reset() {
@@ -131,6 +139,10 @@ void DrawData::clear() {
     rspLookAtVector.clear();
     matrixGroups.assign(1, MatrixGroup());
     transformsByAddress.clear();
+    rdpTiles.clear();
+    textureTiles.clear();
+    presetLights.clear();
+    texcoordWrap = {};
 }
 
 void Workload::reset() {

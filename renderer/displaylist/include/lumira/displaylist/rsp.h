@@ -72,6 +72,8 @@ public:
     explicit RSP(State *state) : state(state) {}
 
     void reset();
+    // Restores what extended commands set.
+    void resetExtended();
     // Takes over the microcode's flags and flag constants when its table becomes current.
     void setGBI(GBI *gbi);
     void setNoN(bool value);
@@ -276,7 +278,6 @@ private:
     void markUsed(uint32_t vertex) { usedVertices[vertex / 64] |= 1ull << (vertex % 64); }
     bool isUsed(uint32_t vertex) const { return (usedVertices[vertex / 64] >> (vertex % 64)) & 1; }
     uint32_t appendVertexCopy(uint32_t drawIndex);
-    void resetExtended();
     void setExtendedMatrix(uint32_t address, float4x4 &matrix, float4x4 &inverseMatrix);
     float3 transformDirection(const float3 &d) const;
     void pushGroup(MatrixGroupStack &stack);
