@@ -1,6 +1,7 @@
 // The whole program: the translated cartridge booted through the program's start-up in a
 // window on the virtual display, drawn by the real renderer on lavapipe, its sound
 // captured by SDL's disk audio driver, in a portable configuration folder of its own.
+#include "lumira/frame/lumira_context.h"
 #include "tivra/game_status.hpp"
 #include "tivra/mod_registry.hpp"
 #include "tivra/program/host_callbacks.hpp"
@@ -18,6 +19,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 // The cartridge saves its player record at its frame 30, then a stamp in the last block.
 constexpr uint32_t wanted_display_lists = 45;
+constexpr uint32_t screenshot_display_lists = 10;
 constexpr uint32_t record_block = 0;
 constexpr uint32_t stamp_block = 63;
 const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
@@ -56,6 +60,8 @@ struct Seen {
     Clock::time_point deadline = Clock::now() + time_limit;
     std::mutex mutex;
     std::vector<std::string> messages;
+    // A picture of the window taken once the game has drawn a few frames.
+    std::future<Lumira::Screenshot> screenshot;
 };
 
 Seen& seen() {
@@ -87,6 +93,12 @@ public:
         real->update_screen();
         if (exit_requested) {
             return;
+        }
+        if (seen().display_lists >= screenshot_display_lists && !seen().screenshot.valid()) {
+            auto *lumira = dynamic_cast<tivraui::renderer::LumiraContext *>(real.get());
+            if (lumira != nullptr && lumira->application() != nullptr) {
+                seen().screenshot = lumira->application()->presentQueue->requestScreenshot();
+            }
         }
         if (Clock::now() > seen().deadline) {
             seen().timed_out = true;
@@ -141,6 +153,27 @@ TEST(Program, BootsTheCartridgeDrawsPlaysSavesAndQuits) {
     EXPECT_FALSE(seen().timed_out) << "the game did not draw and save within the time limit";
     EXPECT_TRUE(seen().messages.empty()) << seen().messages.front();
     EXPECT_GE(seen().display_lists.load(), wanted_display_lists);
+
+    // The window shows the spinning cube: smoothly shaded triangles covering the middle of
+    // the cleared screen.
+    ASSERT_TRUE(seen().screenshot.valid());
+    ASSERT_EQ(seen().screenshot.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const Lumira::Screenshot shot = seen().screenshot.get();
+    ASSERT_EQ(shot.width, 320u);
+    ASSERT_EQ(shot.height, 240u);
+    const auto color_at = [&](uint32_t x, uint32_t y) {
+        const uint8_t* bgra = &shot.pixels[(size_t(y) * shot.width + x) * 4];
+        return uint32_t(bgra[0]) | uint32_t(bgra[1]) << 8 | uint32_t(bgra[2]) << 16;
+    };
+    const uint32_t background = color_at(2, 2);
+    std::set<uint32_t> cube_colors;
+    for (uint32_t y = 100; y < 140; y++) {
+        for (uint32_t x = 140; x < 180; x++) {
+            cube_colors.insert(color_at(x, y));
+        }
+    }
+    EXPECT_EQ(cube_colors.count(background), 0u);
+    EXPECT_GT(cube_colors.size(), 100u);
 
     // The stored image is the build's, byte for byte.
     EXPECT_EQ(file_bytes(folder / (game.boot_game_id + ".z64")), file_bytes(game.image));
