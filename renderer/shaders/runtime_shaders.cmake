@@ -24,6 +24,7 @@ file(CONFIGURE OUTPUT ${opcode_names_dir}/spirv_opcode_names.inc CONTENT "${opco
 tivra_add_library(lumira_runtime_shaders
     SOURCES
         src/spirv_opcodes.cpp
+        src/spirv_specialisation.cpp
         src/spirv_specialiser.cpp
         src/shader_compiler.cpp
     INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include

@@ -21,15 +21,16 @@ constexpr OpcodeName OpcodeNames[] = {
 };
 
 // The opcodes the specialiser can follow. Besides what the raster programs use, glslc's
-// output needs OpSpecConstantOp (expressions of specialisation constants), OpSourceExtension
-// and the dynamic vector and width conversions.
+// output needs boolean specialisation constants, OpSpecConstantOp (expressions of
+// specialisation constants), OpSourceExtension and the dynamic vector and width conversions.
 constexpr SpvOp AcceptedOpcodes[] = {
     SpvOpUndef, SpvOpSourceExtension, SpvOpSource, SpvOpName, SpvOpMemberName, SpvOpExtension,
     SpvOpExtInstImport, SpvOpExtInst, SpvOpMemoryModel, SpvOpEntryPoint, SpvOpExecutionMode, SpvOpCapability,
     SpvOpTypeVoid, SpvOpTypeBool, SpvOpTypeInt, SpvOpTypeFloat, SpvOpTypeVector, SpvOpTypeMatrix, SpvOpTypeImage,
     SpvOpTypeSampler, SpvOpTypeSampledImage, SpvOpTypeArray, SpvOpTypeRuntimeArray, SpvOpTypeStruct,
     SpvOpTypePointer, SpvOpTypeFunction, SpvOpConstantTrue, SpvOpConstantFalse, SpvOpConstant,
-    SpvOpConstantComposite, SpvOpConstantNull, SpvOpSpecConstant, SpvOpSpecConstantOp, SpvOpFunction,
+    SpvOpConstantComposite, SpvOpConstantNull, SpvOpSpecConstantTrue, SpvOpSpecConstantFalse, SpvOpSpecConstant,
+    SpvOpSpecConstantOp, SpvOpFunction,
     SpvOpFunctionParameter, SpvOpFunctionEnd, SpvOpFunctionCall, SpvOpVariable, SpvOpLoad, SpvOpStore,
     SpvOpAccessChain, SpvOpDecorate, SpvOpMemberDecorate, SpvOpVectorExtractDynamic, SpvOpVectorInsertDynamic,
     SpvOpVectorShuffle, SpvOpCompositeConstruct, SpvOpCompositeExtract, SpvOpCompositeInsert, SpvOpCopyObject,

@@ -9,6 +9,63 @@ namespace Lumira::spirv {
 
 constexpr uint32_t Removed = 0xFFFFFFFFu;
 
+// Opcodes the specialiser reads or writes.
+enum Opcode : uint32_t {
+    OpTypeInt = 21,
+    OpTypeBool = 20,
+    OpConstantTrue = 41,
+    OpConstantFalse = 42,
+    OpConstant = 43,
+    OpSpecConstantTrue = 48,
+    OpSpecConstantFalse = 49,
+    OpSpecConstant = 50,
+    OpSpecConstantOp = 52,
+    OpFunctionCall = 57,
+    OpDecorate = 71,
+    OpMemberDecorate = 72,
+    OpSource = 3,
+    OpName = 5,
+    OpMemberName = 6,
+    OpBitcast = 124,
+    OpIAdd = 128,
+    OpISub = 130,
+    OpIMul = 132,
+    OpUDiv = 134,
+    OpSDiv = 135,
+    OpLogicalEqual = 164,
+    OpLogicalNotEqual = 165,
+    OpLogicalOr = 166,
+    OpLogicalAnd = 167,
+    OpLogicalNot = 168,
+    OpSelect = 169,
+    OpIEqual = 170,
+    OpINotEqual = 171,
+    OpUGreaterThan = 172,
+    OpSGreaterThan = 173,
+    OpUGreaterThanEqual = 174,
+    OpSGreaterThanEqual = 175,
+    OpULessThan = 176,
+    OpSLessThan = 177,
+    OpULessThanEqual = 178,
+    OpSLessThanEqual = 179,
+    OpShiftRightLogical = 194,
+    OpShiftRightArithmetic = 195,
+    OpShiftLeftLogical = 196,
+    OpBitwiseOr = 197,
+    OpBitwiseXor = 198,
+    OpBitwiseAnd = 199,
+    OpNot = 200,
+    OpPhi = 245,
+    OpSelectionMerge = 247,
+    OpLabel = 248,
+    OpBranch = 249,
+    OpBranchConditional = 250,
+    OpSwitch = 251,
+};
+
+constexpr uint32_t DecorationSpecId = 1;
+constexpr uint32_t HeaderWords = 5;
+
 inline uint32_t opcodeOf(uint32_t word) { return word & 0xFFFFu; }
 inline uint32_t wordCountOf(uint32_t word) { return word >> 16; }
 

@@ -24,6 +24,9 @@ const std::vector<uint32_t> loopModule =
 const std::vector<uint32_t> boolConstantModule =
 #include "bool_constant.comp.inc"
     ;
+const std::vector<uint32_t> compositeConstantModule =
+#include "composite_constant.comp.inc"
+    ;
 const std::vector<uint32_t> divideModule =
 #include "divide.comp.inc"
     ;
@@ -95,7 +98,8 @@ TEST(SpirvSpecialiser, RefusesMalformedAndUnsupportedModulesWithAMessage) {
         {"result id past the bound", edited([](auto &w) { w[3] = 4; }), "Invalid Result ID"},
         {"huge bound", edited([](auto &w) { w[3] = 0xFFFFFFFF; }), "Result ID bound 4294967295 is too large.\n"},
         {"huge SpecId", edited([&](auto &w) { w[specIdOffset(w) + 3] = 0x7FFFFFFF; }), "Invalid SpecId: 2147483647.\n"},
-        {"boolean specialisation constant", boolConstantModule, "OpSpecConstantTrue is not supported yet.\n"},
+        {"composite specialisation constant", compositeConstantModule,
+         "OpSpecConstantComposite is not supported yet.\n"},
         {"loop", loopModule, "Sorting shader failed, possibly due to a cyclic dependency"},
         {"switch without an integer constant", switchWithoutIntModule,
          "Unable to find an OpConstantInt to use as replacement for switches."},
@@ -199,6 +203,21 @@ TEST(SpirvSpecialiser, LeavesDivisionsWithoutADefinedResultToTheDriver) {
         EXPECT_EQ(validationError(result.words), "");
         EXPECT_EQ(countOpcode(disassemble(result.words), "OpBranchConditional"), c.branches);
     }
+}
+
+TEST(SpirvSpecialiser, PatchesBooleanConstantsAndFoldsTheirBranches) {
+    for (uint32_t value : {0u, 1u}) {
+        const Specialised result = specialise(boolConstantModule, {{0, {value}}}, true);
+        ASSERT_TRUE(result.ok) << result.messages;
+        EXPECT_EQ(validationError(result.words), "");
+        const std::string text = disassemble(result.words);
+        EXPECT_EQ(countOpcode(text, "OpBranchConditional"), 0) << text;
+        EXPECT_EQ(countOpcode(text, "OpStore"), int(value)) << text;
+    }
+    const Specialised twoValues = specialise(boolConstantModule, {{0, {1, 0}}}, true);
+    EXPECT_FALSE(twoValues.ok);
+    EXPECT_EQ(twoValues.messages,
+              "Optimization error. Value count for specialization constant 0 differs from the expected size.\n");
 }
 
 TEST(SpirvSpecialiser, GivesTheSameWordsOnEveryThreadAndCall) {
