@@ -40,10 +40,25 @@ struct IncludeResult {
     std::string message;
 };
 
-shaderc_include_result *resolveInclude(void *userData, const char *requested, int, const char *, size_t) {
+// A relative include names a file beside the including one first, then from the root.
+const ShaderSourceFile *findInclude(const ShaderCompiler &compiler, const char *requested, int type,
+                                    const char *requesting) {
+    const std::string_view from(requesting);
+    const size_t slash = from.rfind('/');
+    if (type == shaderc_include_type_relative && slash != std::string_view::npos) {
+        const std::string beside = std::string(from.substr(0, slash + 1)) + requested;
+        if (const ShaderSourceFile *file = compiler.findInclude(beside)) {
+            return file;
+        }
+    }
+    return compiler.findInclude(requested);
+}
+
+shaderc_include_result *resolveInclude(void *userData, const char *requested, int type, const char *requesting,
+                                       size_t) {
     const auto *compiler = static_cast<const ShaderCompiler *>(userData);
     auto *include = new IncludeResult;
-    if (const ShaderSourceFile *file = compiler->findInclude(requested)) {
+    if (const ShaderSourceFile *file = findInclude(*compiler, requested, type, requesting)) {
         include->result.source_name = file->name.data();
         include->result.source_name_length = file->name.size();
         include->result.content = file->text.data();

@@ -1,7 +1,10 @@
+#include <future>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "lumira/shaders/raster_shader_cache.h"
+#include "lumira/shaders/raster_shader_text.h"
 #include "spirv_module.h"
 #include "vulkan_test_fixture.h"
 
@@ -218,13 +221,66 @@ TEST_F(SpecialisedRasterTest, SpecialisedPipelinesDrawTheUberShadersPixels) {
         const uint32_t clear = byUber[0]; // a corner the triangle leaves
         uint32_t drawn = 0;
         uint32_t differing = 0;
-        for (uint32_t i = 0; i < Width * Height; i++) {
-            drawn += byUber[i] != clear;
-            differing += bySpecialised[i] != byUber[i];
+        for (uint32_t pixel = 0; pixel < Width * Height; pixel++) {
+            drawn += byUber[pixel] != clear;
+            differing += bySpecialised[pixel] != byUber[pixel];
         }
         EXPECT_GT(drawn, 100u);
         EXPECT_EQ(differing, 0u);
     }
+}
+
+TEST_F(SpecialisedRasterTest, GeneratedTextCompilesForEveryStateAndDrawsTheUberShadersPixels) {
+    // Compiled on the threads the cache would use, all at once.
+    const ShaderCompiler compiler(rasterShaderSources());
+    std::vector<std::future<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>> modules;
+    for (const State &s : States) {
+        modules.push_back(std::async(std::launch::async, [&compiler, &s] {
+            const RasterShaderText text = generateRasterShaderText(s.params);
+            return std::make_pair(compiler.compile(text.vertex, ShaderStage::Vertex),
+                                  compiler.compile(text.pixel, ShaderStage::Pixel));
+        }));
+    }
+    for (size_t i = 0; i < std::size(States); i++) {
+        const State &s = States[i];
+        SCOPED_TRACE(s.name);
+        std::vector<uint32_t> vertexWords;
+        std::vector<uint32_t> pixelWords;
+        ASSERT_NO_THROW(std::tie(vertexWords, pixelWords) = modules[i].get());
+        EXPECT_EQ(test::validationError(vertexWords), "");
+        EXPECT_EQ(test::validationError(pixelWords), "");
+
+        auto vertexShader = shader(vertexWords);
+        auto pixelShader = shader(pixelWords);
+        RasterPipelineDesc desc = specializedPipelineDesc(s.params, *uber);
+        desc.vertexShader = vertexShader.get();
+        desc.pixelShader = pixelShader.get();
+        desc.specConstants = {{uint32_t(RasterConstant::TextureArraySize), uber->textureArraySize}};
+        const std::unique_ptr<velt::RenderPipeline> generated = createRasterPipeline(desc);
+        ASSERT_NE(generated, nullptr);
+        const bool depthTest = ((s.params.omL >> 4) & 1) != 0;
+        const bool depthWrite = ((s.params.omL >> 5) & 1) != 0;
+        EXPECT_EQ(draw(generated.get(), States[(i + 1) % std::size(States)].params),
+                  draw(uber->getPipeline(depthTest, depthWrite, false), s.params));
+    }
+}
+
+TEST(RasterShaderText, WritesEveryWordAsAnUnsignedDecimal) {
+    EXPECT_EQ(shaderDescriptionText({}), "RenderParams rp;rp.omL = 0U;rp.omH = 0U;rp.ccL = 0U;rp.ccH = 0U;rp.flags = 0U;");
+    const ShaderDescription words = {1, 2, 0xFFFFFFFFu, 0x80000000u, 0x20000008u};
+    EXPECT_EQ(shaderDescriptionText(words), "RenderParams rp;rp.omL = 4294967295U;rp.omH = 2147483648U;rp.ccL = 1U;"
+                                            "rp.ccH = 2U;rp.flags = 536870920U;");
+    const RasterShaderText text = generateRasterShaderText(words);
+    for (const std::string *program : {&text.vertex, &text.pixel}) {
+        EXPECT_EQ(program->rfind("#version 450\n", 0), 0u);
+        EXPECT_NE(program->find("RenderParams getRenderParams() {" + shaderDescriptionText(words) + "; return rp; }"),
+                  std::string::npos);
+        EXPECT_EQ(program->find("#version", 1), std::string::npos);
+    }
+    // Words with every bit set compile: no literal is read as a signed number.
+    const ShaderCompiler compiler(rasterShaderSources());
+    const ShaderDescription allOnes = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    EXPECT_NO_THROW(compiler.compile(generateRasterShaderText(allOnes).pixel, ShaderStage::Pixel));
 }
 
 TEST_F(SpecialisedRasterTest, TheCacheSwapsInTheSpecialisedPipelineOnceBuilt) {
