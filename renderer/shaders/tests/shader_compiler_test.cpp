@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lumira/shaders/shader_compiler.h"
@@ -82,22 +81,11 @@ TEST(ShaderCompiler, CompilesOnManyThreadsAtOnceAsItDoesOnOne) {
     for (uint32_t scale = 1; scale <= 4; scale++) {
         expected.push_back(compiler.compile(computeText(scale), ShaderStage::Compute));
     }
-    std::vector<int> mismatches(4, 0);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < mismatches.size(); t++) {
-        threads.emplace_back([&, t] {
-            for (uint32_t round = 0; round < 4; round++) {
-                const uint32_t scale = uint32_t((t + round) % 4) + 1;
-                if (compiler.compile(computeText(scale), ShaderStage::Compute) != expected[scale - 1]) {
-                    mismatches[t]++;
-                }
-            }
-        });
-    }
-    for (std::thread &thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    const int failures = test::failuresOnThreads(4, 2, [&](int thread, int round) {
+        const uint32_t scale = uint32_t(thread + round) % 4 + 1;
+        return compiler.compile(computeText(scale), ShaderStage::Compute) == expected[scale - 1];
+    });
+    EXPECT_EQ(failures, 0);
 }
 
 } // namespace

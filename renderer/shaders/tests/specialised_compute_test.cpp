@@ -2,21 +2,18 @@
 #include <vector>
 
 #include "lumira/shaders/spirv_specialiser.h"
+#include "combine_module.h"
 #include "spirv_module.h"
 #include "vulkan_test_fixture.h"
 
 namespace Lumira {
 namespace {
 
-const std::vector<uint32_t> combineModule =
-#include "combine.comp.inc"
-    ;
+
+using test::combineModule;
+using test::RasterWords;
 
 constexpr uint32_t Count = 256;
-
-struct RasterWords {
-    uint32_t omL, omH, ccL, ccH, flags;
-};
 
 // What the combine module computes, written out independently.
 uint32_t combineModel(const RasterWords &w, uint32_t i) {
@@ -106,20 +103,11 @@ protected:
 };
 
 TEST_F(SpecialisedComputeTest, SpecialisedModuleComputesWhatTheDriverComputesWithTheSameConstants) {
-    const RasterWords states[] = {
-        {0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000},
-        {0x00000010, 0x00100000, 0x12345678, 0x00000001, 0x00000008},
-        {0x00550010, 0x00200000, 0x00000003, 0x80000000, 0x00000000},
-        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-        {0x00000000, 0x00300000, 0x00000007, 0x7FFFFFFF, 0x20000008},
-    };
     SpirvSpecialiser specialiser(combineModule.data(), combineModule.size() * 4);
     ASSERT_FALSE(specialiser.empty());
-    for (const RasterWords &w : states) {
-        SCOPED_TRACE(testing::Message() << std::hex << w.omL << " " << w.omH << " " << w.ccL << " " << w.ccH << " "
-                                        << w.flags);
-        const std::vector<SpirvSpecConstant> constants = {
-            {0, {w.omL}}, {1, {w.omH}}, {2, {w.ccL}}, {3, {w.ccH}}, {4, {w.flags}}};
+    for (const RasterWords &w : test::CombineStates) {
+        SCOPED_TRACE(testing::Message() << w);
+        const std::vector<SpirvSpecConstant> constants = test::rasterConstants(w);
         std::vector<uint32_t> specialised;
         ASSERT_TRUE(SpirvSpecialiser::specialise(specialiser, constants.data(), 5, specialised, true));
         ASSERT_EQ(test::validationError(specialised), "");

@@ -1,6 +1,8 @@
 #include "spirv_module.h"
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include <spirv-tools/libspirv.hpp>
 
@@ -41,6 +43,22 @@ int countOpcode(const std::string &disassembly, const std::string &opcode) {
         }
     }
     return count;
+}
+
+int failuresOnThreads(int threads, int rounds, const std::function<bool(int thread, int round)> &check) {
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; t++) {
+        running.emplace_back([&, t] {
+            for (int round = 0; round < rounds; round++) {
+                failures += check(t, round) ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread &thread : running) {
+        thread.join();
+    }
+    return failures;
 }
 
 } // namespace Lumira::test

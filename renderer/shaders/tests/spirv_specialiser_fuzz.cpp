@@ -6,13 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "combine_module.h"
 #include "lumira/shaders/spirv_specialiser.h"
 
 namespace {
 
-const std::vector<uint32_t> combineModule =
-#include "combine.comp.inc"
-    ;
+using Lumira::test::combineModule;
 
 // Odd first byte: 6-byte edits (word index, then a word XORed into it) of the real module;
 // even: the bytes themselves. The first byte also picks the constants' values.

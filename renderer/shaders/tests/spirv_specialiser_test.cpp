@@ -2,22 +2,23 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lumira/shaders/spirv_specialiser.h"
+#include "combine_module.h"
 #include "spirv_module.h"
 
 namespace Lumira {
 namespace {
 
+using test::combineModule;
+using test::CombineStates;
 using test::countOpcode;
 using test::disassemble;
+using test::rasterConstants;
+using test::RasterWords;
 using test::validationError;
 
-const std::vector<uint32_t> combineModule =
-#include "combine.comp.inc"
-    ;
 const std::vector<uint32_t> loopModule =
 #include "loop.comp.inc"
     ;
@@ -36,14 +37,6 @@ const std::vector<uint32_t> switchWithoutIntModule =
 
 constexpr uint32_t OpDecorate = 71;
 constexpr uint32_t DecorationSpecId = 1;
-
-struct RasterWords {
-    uint32_t omL, omH, ccL, ccH, flags;
-};
-
-std::vector<SpirvSpecConstant> rasterConstants(const RasterWords &w) {
-    return {{0, {w.omL}}, {1, {w.omH}}, {2, {w.ccL}}, {3, {w.ccH}}, {4, {w.flags}}};
-}
 
 // Word offset of the first instruction with this opcode that satisfies the predicate.
 size_t findInstruction(const std::vector<uint32_t> &words, uint32_t opcode,
@@ -120,22 +113,12 @@ TEST(SpirvSpecialiser, RefusesMalformedAndUnsupportedModulesWithAMessage) {
     }
 }
 
-// States that take every branch and switch case of the combine module.
-const RasterWords States[] = {
-    {0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000},
-    {0x00000010, 0x00100000, 0x12345678, 0x00000001, 0x00000008},
-    {0x00550010, 0x00200000, 0x00000003, 0x80000000, 0x00000000},
-    {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-    {0x00000000, 0x00300000, 0x00000007, 0x7FFFFFFF, 0x20000008},
-};
-
 TEST(SpirvSpecialiser, FoldsEveryBranchOnTheConstantsIntoAValidModule) {
     const std::string input = disassemble(combineModule);
     ASSERT_EQ(countOpcode(input, "OpSpecConstant"), 5);
     ASSERT_EQ(countOpcode(input, "OpBranchConditional"), 3);
-    for (const RasterWords &state : States) {
-        SCOPED_TRACE(testing::Message() << std::hex << state.omL << " " << state.omH << " " << state.ccL << " "
-                                        << state.ccH << " " << state.flags);
+    for (const RasterWords &state : CombineStates) {
+        SCOPED_TRACE(testing::Message() << state);
         const Specialised result = specialise(combineModule, rasterConstants(state), true);
         ASSERT_TRUE(result.ok) << result.messages;
         EXPECT_EQ(validationError(result.words), "");
@@ -158,7 +141,7 @@ TEST(SpirvSpecialiser, FoldsEveryBranchOnTheConstantsIntoAValidModule) {
 }
 
 TEST(SpirvSpecialiser, WithoutOptimisingOnlyPatchesTheConstants) {
-    const Specialised result = specialise(combineModule, rasterConstants(States[1]), false);
+    const Specialised result = specialise(combineModule, rasterConstants(CombineStates[1]), false);
     ASSERT_TRUE(result.ok) << result.messages;
     EXPECT_EQ(validationError(result.words), "");
     const std::string text = disassemble(result.words);
@@ -224,30 +207,18 @@ TEST(SpirvSpecialiser, GivesTheSameWordsOnEveryThreadAndCall) {
     SpirvSpecialiser specialiser(combineModule.data(), combineModule.size() * 4);
     ASSERT_FALSE(specialiser.empty());
     std::vector<std::vector<uint32_t>> expected;
-    for (const RasterWords &state : States) {
+    for (const RasterWords &state : CombineStates) {
         const auto constants = rasterConstants(state);
         expected.emplace_back();
         ASSERT_TRUE(SpirvSpecialiser::specialise(specialiser, constants.data(), 5, expected.back(), true));
     }
-    std::vector<int> mismatches(4, 0);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < mismatches.size(); t++) {
-        threads.emplace_back([&, t] {
-            std::vector<uint32_t> output;
-            for (int round = 0; round < 20; round++) {
-                const size_t s = (t + round) % std::size(States);
-                const auto constants = rasterConstants(States[s]);
-                if (!SpirvSpecialiser::specialise(specialiser, constants.data(), 5, output, true) ||
-                    output != expected[s]) {
-                    mismatches[t]++;
-                }
-            }
-        });
-    }
-    for (std::thread &thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    const int failures = test::failuresOnThreads(4, 20, [&](int thread, int round) {
+        thread_local std::vector<uint32_t> output;
+        const size_t s = size_t(thread + round) % std::size(CombineStates);
+        const auto constants = rasterConstants(CombineStates[s]);
+        return SpirvSpecialiser::specialise(specialiser, constants.data(), 5, output, true) && output == expected[s];
+    });
+    EXPECT_EQ(failures, 0);
 }
 
 } // namespace
