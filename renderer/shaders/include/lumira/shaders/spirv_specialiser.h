@@ -4,7 +4,8 @@
 // debug names are dropped. The driver then gets a smaller module with the values built in.
 //
 // A module is parsed once into a dependency graph; the parse is read-only afterwards, so any
-// number of threads may specialise it at once, each with its own thread-local scratch.
+// number of threads may specialise it at once, each with its own thread-local scratch. The
+// parse keeps a pointer to the module's words, which must outlive it.
 // Failures print one line on standard error and return false; nothing throws. Malformed
 // input (zero or overlong word counts, ids out of range, truncated operands) is refused at
 // parse, and no step reads past the module.
