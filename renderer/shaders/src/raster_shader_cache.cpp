@@ -98,6 +98,7 @@ void RasterShaderCache::setupUberShader(velt::RenderDevice *device, const velt::
                                         bool usesHDR) {
     auto replacement = std::make_unique<RasterShaderUber>(device, multisampling, usesHDR, uberThreadBudget);
     uberShader = std::move(replacement);
+    specialisers.parse();
 }
 
 void RasterShaderCache::submit(const ShaderDescription &description) {
@@ -162,7 +163,7 @@ void RasterShaderCache::threadLoop() {
         lock.unlock();
         auto shader = std::make_unique<RasterShader>();
         shader->description = description;
-        shader->pipeline = createRasterPipeline(specializedPipelineDesc(description, *uberShader));
+        shader->pipeline = specialisers.createPipeline(specializedPipelineDesc(description, *uberShader));
         {
             std::lock_guard mapLock(shaderMapMutex);
             shaderMap[shaderDescriptionHash(description)] = std::move(shader);

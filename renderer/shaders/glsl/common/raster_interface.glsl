@@ -30,11 +30,16 @@ layout(constant_id = 3) const uint SpecCcH = 0u;
 layout(constant_id = 4) const uint SpecFlags = 0u;
 layout(constant_id = 5) const bool Specialized = false;
 
+// Text generated for a key at run time defines RASTER_RENDER_PARAMS as its words.
 RenderParams drawParams() {
+#ifdef RASTER_RENDER_PARAMS
+    return RASTER_RENDER_PARAMS;
+#else
     if (Specialized) {
         return RenderParams(SpecCcL, SpecCcH, SpecOmL, SpecOmH, SpecFlags);
     }
     return renderParams[raster.renderIndex];
+#endif
 }
 
 #endif

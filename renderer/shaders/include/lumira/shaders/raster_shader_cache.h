@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lumira/shaders/raster_shader_uber.h"
+#include "lumira/shaders/raster_specialisers.h"
 
 namespace Lumira {
 
@@ -47,7 +48,8 @@ public:
     RasterShaderCache &operator=(const RasterShaderCache &) = delete;
 
     // Makes new uber pipelines for the device and multisampling; the old ones go once the
-    // new ones exist. Call with no request being built (after waitForIdle).
+    // new ones exist; parses the programs the specialised pipelines are written from. Call
+    // with no request being built (after waitForIdle).
     void setupUberShader(velt::RenderDevice *device, const velt::RenderMultisampling &multisampling, bool usesHDR);
     RasterShaderUber *getUberShader() const { return uberShader.get(); }
 
@@ -68,6 +70,8 @@ private:
 
     std::unique_ptr<RasterShaderUber> uberShader;
     uint32_t uberThreadBudget;
+    // Read by the compiler threads without a lock: parsed only in setupUberShader.
+    RasterSpecialisers specialisers;
 
     std::mutex submittedMutex;
     std::unordered_set<uint64_t> submitted;
