@@ -156,6 +156,7 @@ FramebufferPair &State::currentFramebufferPair() {
 
 void State::fullSync() {
     flushAttributes();
+    rdp.replayLoads(workload().loadOperations);
     submitFrame();
     rdp.resetExtended();
 }

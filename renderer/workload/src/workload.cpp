@@ -136,11 +136,14 @@ void DrawData::clear() {
 void Workload::reset() {
     std::vector<FramebufferPair> pairs = std::move(fbPairs);
     DrawData data = std::move(drawData);
+    std::vector<LoadOperation> loads = std::move(loadOperations);
     std::string failureText = std::move(failure);
     *this = Workload();
     fbPairs = std::move(pairs);
     drawData = std::move(data);
     drawData.clear();
+    loadOperations = std::move(loads);
+    loadOperations.clear();
     failure = std::move(failureText);
     failure.clear();
     growTo(fbPairs, 1);

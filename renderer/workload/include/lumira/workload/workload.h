@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lumira/tmem/loads.h"
 #include "lumira/workload/draw_call.h"
 #include "lumira/workload/fixed_rect.h"
 #include "lumira/workload/matrix.h"
@@ -169,6 +170,8 @@ struct Workload {
     // Only the first fbPairCount are in use.
     std::vector<FramebufferPair> fbPairs;
     DrawData drawData;
+    // Texture-memory loads in the order the display lists gave them.
+    std::vector<LoadOperation> loadOperations;
     // Why the frame's display lists were cut short; empty when they ran to the end.
     std::string failure;
 
