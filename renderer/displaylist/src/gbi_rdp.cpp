@@ -1,6 +1,6 @@
 // Rasteriser commands 0xE4-0xFF, the same under every microcode and in raw rasteriser
 // lists. Each handler names the command's fields and calls one RDP operation.
-#include "gbi_tmem.h"
+#include "gbi_rdp_parts.h"
 #include "lumira/displaylist/gbi.h"
 #include "lumira/displaylist/state.h"
 
@@ -172,6 +172,9 @@ void setup(GBI &gbi, bool displayListForm) {
     place(0xFE, setDepthImage);
     place(0xFF, setColorImage);
     setupLoads(gbi, offset);
+    if (!displayListForm) {
+        setupRawTriangles(gbi);
+    }
 }
 
 } // namespace GBI_RDP

@@ -1,4 +1,4 @@
-#include "gbi_tmem.h"
+#include "gbi_rdp_parts.h"
 
 #include "lumira/displaylist/state.h"
 

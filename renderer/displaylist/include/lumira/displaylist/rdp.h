@@ -128,6 +128,10 @@ public:
     void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx,
                   int16_t dtdy, bool flip, const RectAlignment &alignment);
     void growTexcoordBounds(float s, float t);
+    // Triangles with screen positions (x, y, z, w per vertex), texture coordinates (s, t)
+    // and colours (r, g, b, a), three vertices each, sampling tiles first..first + levels.
+    void drawTriangles(uint32_t count, const float *positions, const float *texcoords, const float *colors,
+                       uint8_t firstTile, uint8_t levels);
 
     const FixedRect &scissor() const { return scissorStack[scissorDepth - 1]; }
     uint8_t scissorMode() const { return scissorModeStack[scissorDepth - 1]; }
