@@ -146,6 +146,10 @@ void setColorImage(State *state, DL **cursor) {
 
 namespace GBI_RDP {
 
+void texRectDisplayList(State *state, DL **cursor) {
+    texRect<false>(state, cursor);
+}
+
 void setup(GBI &gbi, bool displayListForm) {
     const uint32_t offset = displayListForm ? 0 : 0xC0;
     const auto place = [&](uint32_t command, GBIFunction handler) { gbi.handlers[command - offset] = handler; };

@@ -32,6 +32,7 @@ const char *drawAttributeName(uint32_t id) {
     case DrawAttribute::FillColor: return "FillColor";
     case DrawAttribute::BlendColor: return "BlendColor";
     case DrawAttribute::Lights: return "Lights";
+    case DrawAttribute::ObjectRenderMode: return "Object render mode";
     case DrawAttribute::Extended: return "Extended";
     default: return "Unknown";
     }
