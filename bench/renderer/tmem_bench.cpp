@@ -1,15 +1,18 @@
 // Texture memory on one core: decoding a full tile of each format into RGBA8 (bytes
 // processed = decoded RGBA8 bytes; "tmem_bytes" = texel bytes read), next to a memcpy of
-// the same RGBA8 bytes as the ceiling, plus the tile hash and a 4 KB tile load.
+// the same RGBA8 bytes as the ceiling, plus the tile hash, a 4 KB tile load, and the
+// texture cache's upload rate on the Vulkan device (decode, staging copy, GPU copy, wait).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "lumira/texcache/texture_cache.h"
 #include "lumira/tmem/decode.h"
 #include "lumira/tmem/hash.h"
 #include "lumira/tmem/loads.h"
+#include "velt/vulkan.h"
 
 namespace {
 
@@ -89,6 +92,44 @@ void loadTile(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
 }
 
+// Batches of 64 distinct 32 x 32 RGBA16 tiles per frame.
+void textureUploads(benchmark::State &state) {
+    auto renderInterface = velt::createVulkanInterface();
+    auto device = renderInterface ? renderInterface->createDevice("") : nullptr;
+    if (device == nullptr) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    auto queue = device->createCommandQueue(velt::RenderCommandListType::DIRECT);
+    auto list = queue->createCommandList();
+    auto fence = device->createCommandFence();
+    TextureCache cache(device.get());
+    std::vector<TextureUpload> uploads(64);
+    for (size_t i = 0; i < uploads.size(); i++) {
+        uploads[i].tmem = randomTMEM();
+        uploads[i].tile = tileFor({0, 2, 0, 32, 32});
+        uploads[i].width = 32;
+        uploads[i].height = 32;
+    }
+    uint64_t frame = 0;
+    uint64_t hash = 1;
+    for (auto _ : state) {
+        frame++;
+        for (TextureUpload &upload : uploads) {
+            upload.hash = hash++;
+        }
+        list->begin();
+        cache.uploadTextures(*list, uploads, frame);
+        list->end();
+        queue->executeCommandList(list.get(), fence.get());
+        queue->waitForCommandFence(fence.get());
+        cache.evict(frame + 200);
+        cache.frameCompleted(frame + 200);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(uploads.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(uploads.size()) * 32 * 32 * 4);
+}
+
 // Every format at the largest tile its half of TMEM holds.
 BENCHMARK_CAPTURE(decode, RGBA16, Format{0, 2, 0, 32, 64});
 BENCHMARK_CAPTURE(decode, RGBA32, Format{0, 3, 0, 32, 64});
@@ -103,5 +144,6 @@ BENCHMARK(copyOutput);
 BENCHMARK_CAPTURE(hashTile, RGBA16, 0u);
 BENCHMARK_CAPTURE(hashTile, CI8, 0x8000u);
 BENCHMARK(loadTile);
+BENCHMARK(textureUploads)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace Lumira {
 
@@ -83,13 +84,29 @@ void decodeIndexed(const uint8_t *row, uint32_t width, uint32_t step, const uint
     }
 }
 
+// Every 16-bit colour decoded once, indexed in the host's byte order of the two bytes.
+const std::array<uint32_t, 65536> &rgba16Table() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<uint32_t, 65536>>();
+        for (uint32_t v = 0; v < 65536; v++) {
+            (*t)[((v & 0xFF) << 8) | (v >> 8)] = decodeRGBA16(uint16_t(v));
+        }
+        return t;
+    }();
+    return *table;
+}
+
 void decode16(const uint8_t *row, uint32_t width, uint8_t fmt, uint32_t *out) {
     switch (TexelFormat(fmt)) {
-    case TexelFormat::RGBA:
+    case TexelFormat::RGBA: {
+        const std::array<uint32_t, 65536> &table = rgba16Table();
         for (uint32_t x = 0; x < width; x++) {
-            out[x] = decodeRGBA16(uint16_t(row[2 * x] << 8 | row[2 * x + 1]));
+            uint16_t raw;
+            std::memcpy(&raw, row + 2 * x, 2);
+            out[x] = table[raw];
         }
         break;
+    }
     case TexelFormat::IA:
         for (uint32_t x = 0; x < width; x++) {
             out[x] = grey(row[2 * x], row[2 * x + 1]);
