@@ -6,9 +6,12 @@
 #include <xxhash.h>
 
 #include "lumira/tmem/hash.h"
+#include "tmem_fixture.h"
 
 namespace Lumira {
 namespace {
+
+using Testing::tileOf;
 
 TMEM randomTMEM(uint32_t seed) {
     std::mt19937 random(seed);
@@ -19,15 +22,6 @@ TMEM randomTMEM(uint32_t seed) {
     return tmem;
 }
 
-TileDescriptor tileOf(uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmem, uint8_t palette = 0) {
-    TileDescriptor tile;
-    tile.fmt = fmt;
-    tile.siz = siz;
-    tile.line = line;
-    tile.tmem = tmem;
-    tile.palette = palette;
-    return tile;
-}
 
 // The stream the hash is defined over, built by hand.
 uint64_t digestOf(const std::vector<uint8_t> &stream) {

@@ -7,6 +7,7 @@ namespace Lumira {
 namespace {
 
 using Testing::FakeRDRAM;
+using Testing::tileOf;
 
 LoadOperation load(LoadKind kind, uint32_t address, uint8_t siz, uint16_t width, TileDescriptor tile, uint16_t uls,
                    uint16_t ult, uint16_t lrs, uint16_t lrt) {
@@ -25,14 +26,6 @@ LoadOperation load(LoadKind kind, uint32_t address, uint8_t siz, uint16_t width,
     return op;
 }
 
-TileDescriptor tileOf(uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmem) {
-    TileDescriptor tile;
-    tile.fmt = fmt;
-    tile.siz = siz;
-    tile.line = line;
-    tile.tmem = tmem;
-    return tile;
-}
 
 FakeRDRAM countingRDRAM() {
     FakeRDRAM rdram(0x10000);

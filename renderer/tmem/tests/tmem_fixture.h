@@ -1,5 +1,5 @@
 // Emulated memory for load tests: console bytes written where the CPU side keeps them
-// (32-bit words in host order, byte x at x XOR 3).
+// (32-bit words in host order, byte x at x XOR 3), and tile descriptors by their fields.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +20,15 @@ struct FakeRDRAM {
     }
     RDRAMView view() const { return {bytes.data(), uint32_t(bytes.size())}; }
 };
+
+inline TileDescriptor tileOf(uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmem, uint8_t palette = 0) {
+    TileDescriptor tile;
+    tile.fmt = fmt;
+    tile.siz = siz;
+    tile.line = line;
+    tile.tmem = tmem;
+    tile.palette = palette;
+    return tile;
+}
 
 } // namespace Lumira::Testing
