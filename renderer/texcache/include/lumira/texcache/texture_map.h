@@ -18,6 +18,8 @@ struct Texture {
     std::unique_ptr<velt::RenderTexture> texture;
     uint32_t width = 0;
     uint32_t height = 0;
+    uint32_t mipLevels = 1;
+    velt::RenderFormat format = velt::RenderFormat::R8G8B8A8_UNORM;
 };
 
 class TextureMap {
