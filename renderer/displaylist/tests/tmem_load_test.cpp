@@ -91,5 +91,34 @@ TEST_F(TMEMLoadTest, BlockLoadsSwapEveryOtherLine) {
     }
 }
 
+TEST_F(TMEMLoadTest, PixelSizeMismatchesWarnInDeveloperMode) {
+    for (const bool developer : {false, true}) {
+        state.options.developerMode = developer;
+        list()
+            .add(textureImage(0, 1, 16), ImageAddress)
+            .add(setTile(0, 2, 2, 0), field(7, 24, 3))
+            .add(load(0xF4, 0, 0), loadLow(7, 7 << 2, 0))
+            .add(setTile(0, 2, 0, 256), field(6, 24, 3))
+            .add(load(0xF0, 0, 0), loadLow(6, 15 << 2, 0))
+            .add(gbi::FullSync, 0)
+            .add(gbi::EndDL, 0);
+        runTask(ListAddress);
+        const std::vector<WorkloadWarning> &warnings = output.published.back().warnings;
+        if (!developer) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 3u);
+        EXPECT_EQ(warnings[0].message, "Load Operation #0: RDP::loadTile called with texture image siz 1 and tile "
+                                       "descriptor #7 with siz 2. Pixel size mismatch might not work correctly.");
+        EXPECT_EQ(warnings[1].index, 1u);
+        EXPECT_EQ(warnings[1].message, "Load Operation #1: RDP::loadTLUT called with incorrect texture image siz 1. "
+                                       "Loading TLUTs that don't use 16-bit formats might not work correctly.");
+        EXPECT_EQ(warnings[2].message,
+                  "Load Operation #1: RDP::loadTLUT called with incorrect tile descriptor #6 with siz 2. Loading "
+                  "TLUTs that don't use 4-bit formats as their tile size might not work correctly.");
+    }
+}
+
 } // namespace
 } // namespace Lumira

@@ -162,4 +162,29 @@ uint64_t hashTMEM(const TMEM &tmem, const TileDescriptor &tile, uint16_t width, 
     return hasher.digest();
 }
 
+std::optional<uint64_t> hashTextureLoad(const RDRAMView &rdram, const TileDescriptor &tile, const TextureImage &image,
+                                        uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t siz,
+                                        uint8_t fmt, uint16_t first, uint16_t second) {
+    if (lrs < uls) {
+        return std::nullopt;
+    }
+    const uint64_t row = rowBytes(image.width, image.siz);
+    const uint64_t start = uint64_t(image.address) + ((uint64_t(uls >> 2) << image.siz) >> 1) + (ult >> 2) * row;
+    const int64_t rows = int64_t(lrt >> 2) - int64_t(ult >> 2);
+    const uint64_t words = uint64_t((lrs >> 2) - (uls >> 2)) >> (4 - std::min<uint32_t>(tile.siz, 3));
+    if (rows < 0) {
+        return std::nullopt;
+    }
+    const uint64_t length = uint64_t(rows) * row + words * 8 + 8;
+    if (start + length > rdram.size) {
+        return std::nullopt;
+    }
+    XXH3_state_t state;
+    XXH3_64bits_reset(&state);
+    XXH3_64bits_update(&state, rdram.data + start, length);
+    const uint8_t tail[6] = {siz, fmt, uint8_t(first), uint8_t(first >> 8), uint8_t(second), uint8_t(second >> 8)};
+    XXH3_64bits_update(&state, tail, sizeof(tail));
+    return XXH3_64bits_digest(&state);
+}
+
 } // namespace Lumira

@@ -117,5 +117,24 @@ TEST(TMEMHash, SpansWrapAtTheTexelArea) {
     EXPECT_EQ(hashTMEM(tmem, tile, 48, 1, 0, 5), digestOf(stream));
 }
 
+TEST(TMEMHash, WouldBeLoadsHashTheirMemoryAndDescription) {
+    Testing::FakeRDRAM rdram(0x1000);
+    for (uint32_t i = 0; i < 0x1000; i++) {
+        rdram.put(i, uint8_t(i * 13));
+    }
+    const TileDescriptor tile = tileOf(0, 2, 8, 0);
+    const TextureImage image{0x100, 0, 2, 32};
+    // 16 x 4 texels at (2, 1): rows of 64 bytes from 0x100 + 4 + 64.
+    const std::optional<uint64_t> hash =
+        hashTextureLoad(rdram.view(), tile, image, 2 << 2, 1 << 2, 17 << 2, 4 << 2, 2, 0, 0x1234, 0x5678);
+    ASSERT_TRUE(hash.has_value());
+    std::vector<uint8_t> stream(rdram.bytes.begin() + 0x144, rdram.bytes.begin() + 0x144 + 3 * 64 + 3 * 8 + 8);
+    stream.insert(stream.end(), {2, 0, 0x34, 0x12, 0x78, 0x56});
+    EXPECT_EQ(*hash, digestOf(stream));
+    EXPECT_NE(*hash, *hashTextureLoad(rdram.view(), tile, image, 2 << 2, 1 << 2, 17 << 2, 4 << 2, 2, 3, 0x1234, 0x5678));
+    EXPECT_FALSE(hashTextureLoad(rdram.view(), tile, image, 17 << 2, 0, 2 << 2, 0, 2, 0, 0, 0));
+    EXPECT_FALSE(hashTextureLoad(rdram.view(), tile, image, 0, 0, 31 << 2, 100 << 2, 2, 0, 0, 0));
+}
+
 } // namespace
 } // namespace Lumira

@@ -138,6 +138,7 @@ void Workload::reset() {
     std::vector<FramebufferPair> pairs = std::move(fbPairs);
     DrawData data = std::move(drawData);
     std::vector<LoadOperation> loads = std::move(loadOperations);
+    std::vector<WorkloadWarning> warningList = std::move(warnings);
     std::string failureText = std::move(failure);
     *this = Workload();
     fbPairs = std::move(pairs);
@@ -145,6 +146,8 @@ void Workload::reset() {
     drawData.clear();
     loadOperations = std::move(loads);
     loadOperations.clear();
+    warnings = std::move(warningList);
+    warnings.clear();
     failure = std::move(failureText);
     failure.clear();
     growTo(fbPairs, 1);
