@@ -70,5 +70,30 @@ TEST_F(ObjectTest, RenderModeAndTheGuardedTextureRectangle) {
     EXPECT_EQ(state.drawCall.triangleCount, 2u);
 }
 
+// A 64 x 20 RGBA16 image drawn at (8, 8) in strips of 8 rows: two whole strips, the last
+// four rows left out.
+TEST_F(ObjectTest, CopyBackgroundsLoadAndDrawStrips) {
+    // Console words: image x | width, frame x | width, image y | height, frame y | height,
+    // address, load mode | fmt | siz, palette | flip, scale | strip height, y origin.
+    writeWords(RecordAddress, {256u, (32u << 16) | 256u, 80u, (32u << 16) | 80u, 0x00130000u, 2u, 0u, 32u, 0u});
+    list()
+        .add(0xFF000000u | gbi::field(2, 19, 2) | gbi::field(319, 0, 12), 0x100000)
+        .add(0x0A000000u, RecordAddress)
+        .add(gbi::EndDL, 0);
+    runTask(ListAddress);
+    ASSERT_EQ(loads().size(), 2u);
+    for (uint32_t i = 0; i < 2; i++) {
+        EXPECT_EQ(loads()[i].kind, LoadKind::Tile);
+        EXPECT_EQ(loads()[i].textureImage, (TextureImage{0x130000, 0, 2, 64}));
+        EXPECT_EQ(loads()[i].tile.line, 16);
+        EXPECT_EQ(loads()[i].ult, 32 * i);
+        EXPECT_EQ(loads()[i].lrt, 32 * i + 28);
+        EXPECT_EQ(loads()[i].lrs, 252);
+    }
+    EXPECT_EQ(state.rdp.tiles[0].lrt, 28);
+    EXPECT_EQ(output.current.drawData.triangleCount(), 4u); // two rectangles, one per strip
+    EXPECT_EQ(state.drawCall.rect, FixedRect(32, 64, 284, 92));
+}
+
 } // namespace
 } // namespace Lumira
