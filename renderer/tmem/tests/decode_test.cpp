@@ -4,6 +4,7 @@
 
 #include "lumira/tmem/decode.h"
 #include "lumira/tmem/loads.h"
+#include "tile_cases.h"
 #include "tmem_fixture.h"
 
 namespace Lumira {
@@ -83,36 +84,20 @@ TEST(TMEMDecode, EveryFormatSizeAndPaletteMatchesTheBitLayout) {
     for (uint8_t &byte : tmem) {
         byte = uint8_t(random());
     }
-    struct Shape {
-        uint16_t tmem, line;
-        uint32_t width, height;
-    };
-    // Odd widths, strides shorter and longer than a row, starts that wrap past the end.
-    const Shape shapes[] = {{0, 4, 16, 8}, {3, 1, 7, 5}, {500, 8, 33, 9}, {250, 0, 5, 3}, {17, 16, 64, 3}};
     std::vector<uint32_t> decoded;
-    for (uint8_t fmt = 0; fmt <= 5; fmt++) {
-        for (uint8_t siz = 0; siz <= 3; siz++) {
-            for (uint32_t tlut : {0u, 0x8000u, 0xC000u, 0x4000u}) {
-                for (const Shape &shape : shapes) {
-                    TileDescriptor tile;
-                    tile.fmt = fmt;
-                    tile.siz = siz;
-                    tile.tmem = shape.tmem;
-                    tile.line = shape.line;
-                    tile.palette = uint8_t(shape.tmem % 16);
-                    decodeTMEMTile(tmem, tile, shape.width, shape.height, tlut, decoded);
-                    ASSERT_EQ(decoded.size(), shape.width * shape.height);
-                    for (uint32_t y = 0; y < shape.height; y++) {
-                        for (uint32_t x = 0; x < shape.width; x++) {
-                            ASSERT_EQ(decoded[y * shape.width + x], referenceTexel(tmem, tile, x, y, tlut))
-                                << "fmt " << int(fmt) << " siz " << int(siz) << " tlut " << tlut << " tmem "
-                                << shape.tmem << " at " << x << "," << y;
-                        }
-                    }
+    Testing::forEachTileCase([&](const Testing::TileCase &c) {
+        decodeTMEMTile(tmem, c.tile, c.width, c.height, c.tlut, decoded);
+        EXPECT_EQ(decoded.size(), c.width * c.height);
+        for (uint32_t y = 0; y < c.height; y++) {
+            for (uint32_t x = 0; x < c.width; x++) {
+                if (decoded[y * c.width + x] != referenceTexel(tmem, c.tile, x, y, c.tlut)) {
+                    ADD_FAILURE() << c.describe() << " at " << x << "," << y;
+                    return false;
                 }
             }
         }
-    }
+        return true;
+    });
 }
 
 TEST(TMEMDecode, KnownTexels) {
