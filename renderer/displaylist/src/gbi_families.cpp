@@ -2,6 +2,7 @@
 // words, the other-mode commands and the segmented image commands, with the geometry
 // commands of each family placed from gbi_geometry.cpp.
 #include "gbi_geometry.h"
+#include "gbi_rdp_parts.h"
 #include "lumira/displaylist/gbi.h"
 #include "lumira/displaylist/interpreter.h"
 #include "lumira/displaylist/state.h"
@@ -163,6 +164,7 @@ namespace GBI_S2DEX {
 void setup(GBI &gbi) {
     setupF3DStyleWithLoad(gbi);
     placeS2DEXGeometry(gbi);
+    GBI_RDP::placeObjects(gbi, false);
 }
 } // namespace GBI_S2DEX
 
@@ -171,6 +173,7 @@ void setup(GBI &gbi) {
     placeF3DEX2Style(gbi);
     placeS2DEX2Geometry(gbi);
     setF3DEX2Constants(gbi);
+    GBI_RDP::placeObjects(gbi, true);
 }
 } // namespace GBI_S2DEX2
 

@@ -166,6 +166,7 @@ FramebufferPair &State::currentFramebufferPair() {
 
 void State::fullSync() {
     flushAttributes();
+    rdp.replayLoads(workload().loadOperations);
     submitFrame();
     disableExtendedGBI();
     rdp.resetExtended();

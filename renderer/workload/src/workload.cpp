@@ -32,6 +32,7 @@ const char *drawAttributeName(uint32_t id) {
     case DrawAttribute::FillColor: return "FillColor";
     case DrawAttribute::BlendColor: return "BlendColor";
     case DrawAttribute::Lights: return "Lights";
+    case DrawAttribute::ObjectRenderMode: return "Object render mode";
     case DrawAttribute::Extended: return "Extended";
     default: return "Unknown";
     }
@@ -148,11 +149,17 @@ void DrawData::clear() {
 void Workload::reset() {
     std::vector<FramebufferPair> pairs = std::move(fbPairs);
     DrawData data = std::move(drawData);
+    std::vector<LoadOperation> loads = std::move(loadOperations);
+    std::vector<WorkloadWarning> warningList = std::move(warnings);
     std::string failureText = std::move(failure);
     *this = Workload();
     fbPairs = std::move(pairs);
     drawData = std::move(data);
     drawData.clear();
+    loadOperations = std::move(loads);
+    loadOperations.clear();
+    warnings = std::move(warningList);
+    warnings.clear();
     failure = std::move(failureText);
     failure.clear();
     growTo(fbPairs, 1);

@@ -40,6 +40,8 @@ public:
         bool rectFixRectLR = true;
         // Branch-on-depth commands always branch.
         bool forceBranch = false;
+        // Warnings about doubtful commands go into the workload.
+        bool developerMode = false;
     };
 
     // Limits that keep malformed or hostile display lists from running away.

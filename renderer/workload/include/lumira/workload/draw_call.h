@@ -29,6 +29,7 @@ enum class DrawAttribute : uint32_t {
     PrimDepth = 22,
     Convert = 23,
     Key = 24,
+    ObjectRenderMode = 25,
     Extended = 26,
     ExtendedFlags = 27,
 };

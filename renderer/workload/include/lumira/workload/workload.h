@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lumira/tmem/loads.h"
 #include "lumira/workload/draw_call.h"
 #include "lumira/workload/fixed_rect.h"
 #include "lumira/workload/interpolation_records.h"
@@ -181,6 +182,14 @@ struct DrawData {
     void clear();
 };
 
+// A doubtful command the display lists gave, for the developer; kind 0 concerns the load
+// operation at index.
+struct WorkloadWarning {
+    uint32_t kind = 0;
+    std::string message;
+    uint32_t index = 0;
+};
+
 struct Workload {
     uint64_t submissionFrame = 0;
     uint32_t fbPairCount = 0;
@@ -209,6 +218,9 @@ struct Workload {
     // Only the first fbPairCount are in use.
     std::vector<FramebufferPair> fbPairs;
     DrawData drawData;
+    // Texture-memory loads in the order the display lists gave them.
+    std::vector<LoadOperation> loadOperations;
+    std::vector<WorkloadWarning> warnings;
     // Why the frame's display lists were cut short; empty when they ran to the end.
     std::string failure;
 
