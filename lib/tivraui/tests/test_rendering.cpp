@@ -19,6 +19,7 @@
 #include "tivraui/render_interface.h"
 #include "lumira/frame/present_queue.h"
 #include "rmlite/Context.h"
+#include "rmlite/Input.h"
 #include "rmlite/ElementDocument.h"
 #include "rmlite/ElementFormControlInput.h"
 #include "tivraui/document.h"
@@ -28,6 +29,7 @@
 #include "tivraui/program_config.h"
 #include "tivraui/text_input.h"
 #include "tivraui/modal.h"
+#include "tivraui/tabbed_modal.h"
 #include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
@@ -587,4 +589,99 @@ TEST_F(UIRenderTest, ModalsOpenAndCloseWithTheirMenuKeys)
         modal->open();
     }
     EXPECT_TRUE(is_context_shown(modal->get_context()));
+}
+
+TEST_F(UIRenderTest, TabbedModalsBuildPagesAndLetTabsRefuse)
+{
+    using Closes = std::vector<std::pair<std::string, TabCloseContext>>;
+    TabbedModal* modal = nullptr;
+    std::vector<std::string> built;
+    Closes asked, closed;
+    bool refuse = false;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        modal = TabbedModal::create(ModalType::Default);
+        modal->get_context().open();
+        for (const char* id : {"general", "controls", "sound"})
+            modal->add_tab(
+                id, id,
+                [&built, id](ContextId in, Element* parent) {
+                    built.push_back(id);
+                    in.create_label_with_style(parent, id, LabelStyle::Normal);
+                },
+                [&asked, &refuse, id](TabCloseContext why) {
+                    asked.emplace_back(id, why);
+                    return !refuse;
+                },
+                [&closed, id](TabCloseContext why) { closed.emplace_back(id, why); });
+        modal->get_context().close();
+        modal->open();
+    }
+    frames(2);
+    EXPECT_TRUE(asked.empty()) << "the first open asks nothing";
+    EXPECT_EQ(built, std::vector<std::string>{"general"}) << "the page is built on the update after opening";
+    const std::vector<Tab*>& tabs = modal->get_tab_set()->get_tabs();
+    // A click leaves the mouse mode with nothing focused; keys reach the modal from its focused tab.
+    auto refocus = [&] {
+        std::lock_guard lock(get_ui_mutex());
+        modal->get_context().open();
+        modal->get_tab_set()->focus_active_tab();
+        modal->get_context().close();
+    };
+    auto press = [&](SDL_Keycode key) {
+        refocus();
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        queue_event(event);
+        frames(1);
+    };
+    // The tab keys come from controller buttons, which the UI turns into library keys itself.
+    auto tab_key = [&](SDL_Keycode key) {
+        refocus();
+        std::lock_guard lock(get_ui_mutex());
+        get_library_context()->ProcessKeyDown(Rml::Input::KeyIdentifier(to_library_key(key)), 0);
+    };
+
+    click(tabs[2]);
+    frames(2);
+    EXPECT_EQ(built.back(), "sound");
+    EXPECT_EQ(closed, (Closes{{"general", TabCloseContext::SwitchingTab}}));
+    tab_key(SDLK_F17);
+    frames(1);
+    EXPECT_EQ(modal->get_active_tab(), 0) << "Next Tab wraps from the last tab";
+    EXPECT_EQ(built, (std::vector<std::string>{"general", "sound", "general"})) << "coming back builds the page again";
+
+    refuse = true;
+    closed.clear();
+    click(tabs[1]);
+    frames(1);
+    EXPECT_EQ(modal->get_tab_set()->get_active_index(), 0) << "the strip goes back to the refusing tab";
+    EXPECT_EQ(modal->get_active_tab(), 0);
+    press(SDLK_ESCAPE);
+    EXPECT_TRUE(modal->is_open()) << "a refusing tab keeps the modal open";
+    EXPECT_EQ(asked.back(), std::make_pair(std::string("general"), TabCloseContext::ClosingModal));
+    EXPECT_TRUE(closed.empty());
+
+    refuse = false;
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(modal->is_open());
+    EXPECT_EQ(closed, (Closes{{"general", TabCloseContext::ClosingModal}}));
+    {
+        std::lock_guard lock(get_ui_mutex());
+        modal->get_context().open();
+        modal->set_tab_visible("controls", false);
+        modal->set_tab_visible("missing", false);
+        modal->get_context().close();
+        closed.clear();
+        modal->open();
+    }
+    EXPECT_EQ(closed, (Closes{{"general", TabCloseContext::SwitchingTab}})) << "reopening on the same tab closes it as a switch";
+    frames(1);
+    tab_key(SDLK_F17);
+    EXPECT_EQ(modal->get_active_tab(), 2) << "hidden tabs are skipped";
+    tab_key(SDLK_F16);
+    tab_key(SDLK_F16);
+    EXPECT_EQ(modal->get_active_tab(), 2) << "Previous Tab wraps the other way";
 }
