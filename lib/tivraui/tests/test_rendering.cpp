@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,7 @@ protected:
         programconfig::set_program_id("tessark");
         register_primary_font("/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "Lato");
         set_ui_window(window);
+        set_ui_max_samples(max_samples);
         renderer = tivraui::renderer::create_render_context(rdram.data(), {window, 0}, 2, false, make_render_hooks());
         ASSERT_TRUE(renderer->valid());
     }
@@ -101,6 +103,8 @@ protected:
         return {p[2], p[1], p[0], p[3]}; // as RGBA
     }
 
+    // Single-sampled unless a test is about multisampling.
+    uint32_t max_samples = 1;
     std::filesystem::path data_home;
     SDL_Window* window = nullptr;
     std::vector<uint8_t> rdram;
@@ -684,4 +688,50 @@ TEST_F(UIRenderTest, TabbedModalsBuildPagesAndLetTabsRefuse)
     tab_key(SDLK_F16);
     tab_key(SDLK_F16);
     EXPECT_EQ(modal->get_active_tab(), 2) << "Previous Tab wraps the other way";
+}
+
+namespace {
+
+class UIMultisampleTest : public UIRenderTest {
+protected:
+    void SetUp() override
+    {
+        max_samples = 8;
+        UIRenderTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(UIMultisampleTest, EdgesTakeTheCoverageOfTheirSamples)
+{
+    const uint32_t samples = get_ui_sample_count();
+    ASSERT_GT(samples, 1u) << "the device offers multisampling for the UI's format";
+    EXPECT_LE(samples, 8u);
+    {
+        std::lock_guard lock(get_ui_mutex());
+        const ContextId context = create_context();
+        context.open();
+        box(context, context.get_root_element(), 0, 0, 320, 240, {0, 0, 0, 255});
+        Element* tilted = box(context, context.get_root_element(), 100, 60, 120, 120, {255, 255, 255, 255});
+        tilted->set_rotation(20.f);
+        context.close();
+        show_context(context);
+    }
+    frames(2);
+    const Lumira::Screenshot shot = screenshot();
+    EXPECT_EQ(pixel(shot, 160, 120), (std::array<uint8_t, 4>{255, 255, 255, 255})) << "inside: every sample covered";
+    EXPECT_EQ(pixel(shot, 5, 5), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+    // Along the edges a pixel is white in proportion to its covered samples: k / samples of 255.
+    int partial = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t v = pixel(shot, x, y)[0];
+            if (v == 0 || v == 255)
+                continue;
+            ++partial;
+            const float k = float(v) * float(samples) / 255.f;
+            EXPECT_NEAR(k, std::round(k), 0.05f) << x << "," << y;
+        }
+    EXPECT_GT(partial, 100) << "the tilted edges are smoothed";
 }
