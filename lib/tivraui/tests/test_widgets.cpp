@@ -447,6 +447,10 @@ TEST_F(WidgetTest, TabStripKeepsOneActiveTabAndSkipsHiddenOnes)
     EXPECT_EQ(strip->get_active_index(), 0) << "hiding the active last tab wraps to the first visible";
     EXPECT_EQ(strip->get_tabs()[3]->get_display(), Display::None);
     strip->set_tab_visible(1, false);
+    strip->set_tab_visible(1, true);
+    EXPECT_EQ(colour_of(*strip->get_tabs()[1]->get_underline(), PropertyId::BackgroundColor), *theme::get_color(64))
+        << "a tab shown again is not underlined unless selected";
+    strip->set_tab_visible(1, false);
     EXPECT_EQ(strip->next_visible_index(0, -1), 2) << "stepping left from the first visible tab reaches the last";
     EXPECT_EQ(strip->next_visible_index(2, +1), 0);
     for (int i : {0, 2})
