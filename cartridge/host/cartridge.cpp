@@ -41,7 +41,15 @@ overlays::SectionTableData section_table() { return cartridge_program().sections
 
 overlays::OverlayIdTable overlay_ids() { return cartridge_program().overlay_ids; }
 
-void register_sections() { overlays::register_base_sections(section_table(), overlay_ids()); }
+void register_sections() {
+    overlays::register_base_sections(section_table(), overlay_ids());
+    // Once per process: a second registration of the same addresses is a fault.
+    static const bool natives_registered = [] {
+        overlays::register_manual_patch_symbols(cartridge_program().natives.data());
+        return true;
+    }();
+    (void)natives_registered;
+}
 
 int64_t entry_address() { return static_cast<int32_t>(cartridge_program().entry_address); }
 

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream out(argv[1], std::ios::trunc);
     out << "/* Written by write_audio_microcode. */\n"
-           "    .section .rodata\n    .balign 16\n    .globl audio_microcode_data\n"
+           "    .section .audio_ucode_data, \"a\"\n    .balign 16\n    .globl audio_microcode_data\n"
            "    .type audio_microcode_data, @object\naudio_microcode_data:\n";
     const auto data = tivra::aspmain::microcode_data();
     for (size_t i = 0; i < data.size(); i++) {

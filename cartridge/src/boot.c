@@ -11,6 +11,9 @@ static u32 program_mode;
 
 u32 game_program_mode(void) { return program_mode; }
 
+/* The game's debug print: empty in the released game. */
+AT(80220714) __attribute__((noipa)) void debug_print(const char* format, ...) { (void)format; }
+
 /* Copies `size` bytes of the cartridge from `offset` to memory and waits for the copy. */
 AT(80220E70) void cartridge_read(u32 unused, u32 offset, void* destination, u32 size) {
     (void)unused;
@@ -30,6 +33,7 @@ AT(80220730) void boot_routine(void) {
     while (cartridge_busy()) {
     }
     program_mode = header_bytes[MODE_BYTE_OFFSET & 7];
+    debug_print("boot: mode %d read from cartridge offset 0x%x\n", program_mode, MODE_BYTE_OFFSET);
     after_boot();
 }
 

@@ -41,12 +41,19 @@ extern u32 game_mode[2];
 extern u8 frame_timers[80];
 extern u8 rumble_level;
 
+/* The game's debug print. */
+void debug_print(const char* format, ...);
 /* Boot: cartridge read (the first argument is not read) and its busy poll. */
 void cartridge_read(u32 unused, u32 offset, void* destination, u32 size);
 s32 cartridge_busy(void);
 void after_boot(void);
 void idle_thread_entry(void* arg);
 void main_thread_entry(void* arg);
+
+/* Asks the serial bus which controllers answer; 0 once the query went through. */
+s32 serial_query(OSMesgQueue* queue);
+/* Blanks the picture (non-zero) or shows it again. */
+void video_black(s32 black);
 
 /* Compute mode. */
 void run_compute_mode(void);

@@ -5,7 +5,6 @@
 #include "graphics.h"
 #include "scheduler.h"
 
-#define PRIORITY_SAVE 11
 #define PRIORITY_AUDIO 20
 #define PRIORITY_SCHEDULER 30
 #define SAVE_INTERVAL_FRAMES 120
@@ -13,7 +12,7 @@
 
 u32 game_program_mode(void);
 void audio_start(s32 priority);
-void save_start(s32 priority);
+void save_start(void);
 void save_request(u32 frame);
 void rumble_update(void);
 
@@ -23,7 +22,7 @@ static OSMesgQueue never_queue;
 static OSMesg never_messages[1];
 static OSMesgQueue retrace_queue;
 static OSMesg retrace_messages[4];
-static OSMesgQueue serial_queue;
+extern OSMesgQueue serial_queue;
 static OSMesg serial_messages[1];
 static SchedClient main_client;
 static OSContStatus controller_status[4];
@@ -56,6 +55,13 @@ AT(8025B2B8) void rumble_update(void) {
     }
 }
 
+AT(8028FCD4) s32 serial_query(OSMesgQueue* queue) {
+    osContStartQuery(queue);
+    osRecvMesg(queue, 0, OS_MESG_BLOCK);
+    osContGetQuery(controller_status);
+    return 0;
+}
+
 static void read_controller(void) {
     osContStartReadData(&serial_queue);
     osRecvMesg(&serial_queue, 0, OS_MESG_BLOCK);
@@ -67,13 +73,14 @@ static void game_loop(void) {
     osCreateMesgQueue(&serial_queue, serial_messages, 1);
     osSetEventMesg(OS_EVENT_SI, &serial_queue, 0);
     osContInit(&serial_queue, &pattern, controller_status);
+    serial_query(&serial_queue);
     motor_ready = osMotorInit(&serial_queue, &motor, 0);
 
     osCreateMesgQueue(&retrace_queue, retrace_messages, 4);
     scheduler_create(&scheduler, PRIORITY_SCHEDULER);
     scheduler_add_client(&scheduler, &main_client, &retrace_queue, 0, SCHED_CLIENT_RETRACE);
     audio_start(PRIORITY_AUDIO);
-    save_start(PRIORITY_SAVE);
+    save_start();
 
     FrameState state = {0, 0.0f, 0.0f, 0};
     for (;;) {

@@ -26,6 +26,7 @@ graphics_microcode_data:
     .endr
     .size graphics_microcode_data, . - graphics_microcode_data
 
+    .section .audio_ucode_text, "a"
     .balign 16
     .globl audio_microcode_text
     .type audio_microcode_text, @object

@@ -86,6 +86,7 @@ typedef struct {
 #define OS_EVENT_SP 4
 #define OS_EVENT_SI 5
 #define OS_EVENT_DP 9
+#define OS_EVENT_PRENMI 14
 #define OS_TASK_GRAPHICS 1
 #define OS_TASK_AUDIO 2
 #define OS_CLOCK_RATE 62500000LL
@@ -103,6 +104,7 @@ void osSetEventMesg(u32 event, OSMesgQueue* queue, OSMesg message);
 void osViSetEvent(OSMesgQueue* queue, OSMesg message, u32 retrace_count);
 void osViSwapBuffer(void* framebuffer);
 void* osViGetCurrentFramebuffer(void);
+void osViBlack(u8 black);
 s32 osSetTimer(OSTimer* timer, OSTime countdown, OSTime interval, OSMesgQueue* queue, OSMesg message);
 OSTime osGetTime(void);
 s32 osPiStartDma(OSIoMesg* request, s32 priority, s32 direction, u32 device_address, void* dram_address, u32 size,
@@ -110,7 +112,11 @@ s32 osPiStartDma(OSIoMesg* request, s32 priority, s32 direction, u32 device_addr
 void osSpTaskStart(OSTask* task);
 s32 osEepromLongWrite(OSMesgQueue* queue, u8 block, u8* buffer, s32 size);
 s32 osEepromLongRead(OSMesgQueue* queue, u8 block, u8* buffer, s32 size);
+s32 osEepromWrite(OSMesgQueue* queue, u8 block, u8* buffer);
+s32 osEepromRead(OSMesgQueue* queue, u8 block, u8* buffer);
 s32 osContInit(OSMesgQueue* queue, u8* pattern, OSContStatus* status);
+s32 osContStartQuery(OSMesgQueue* queue);
+void osContGetQuery(OSContStatus* status);
 s32 osContStartReadData(OSMesgQueue* queue);
 void osContGetReadData(OSContPad* pads);
 s32 osMotorInit(OSMesgQueue* queue, OSPfs* pfs, s32 channel);
@@ -119,6 +125,9 @@ s32 osMotorStop(OSPfs* pfs);
 s32 osAiSetFrequency(u32 frequency);
 s32 osAiSetNextBuffer(void* buffer, u32 size);
 u32 osAiGetLength(void);
+/* Makes the functions of the code copied from image offset `rom` to `vram` known to the
+ * host, as the console's instruction cache would see them. */
+void osLoadCode(u32 rom, u32 vram, u32 size);
 /* Waits for one message from outside the game and lets the thread it wakes run: what the
  * idle thread does instead of spinning, which would hold the processor for good. */
 void osIdleStep(void);

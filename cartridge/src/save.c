@@ -1,69 +1,17 @@
-/* The save handler: a thread of its own that loads the player record from EEPROM when it
- * starts and writes it when the game asks, then the stamp that marks the save as
- * initialised. */
+/* The boot side of the save handler: its code section is copied in and made known before
+ * the handler starts, and the game's requests to save reach its queue. */
 #include "game.h"
+#include "save.h"
 
-#define SAVE_BLOCK_STAMP 63
-
-static OSThread save_thread_record;
-static u64 save_stack[0x100];
-static OSMesgQueue request_queue;
-static OSMesg request_messages[4];
-static OSMesgQueue eeprom_queue;
-static OSMesg eeprom_messages[1];
-extern u8 player_records[];
-extern u8 chosen_player;
-extern s32 save_load_result;
-extern u32 save_loaded_sum;
-static const u32 save_stamp[2] __attribute__((aligned(8))) = {0x87569AB6, 0xCD076AEC};
-
-/* Saves (mode 1) or loads (mode 0) the record of `player`; answers 0 on success. */
-AT(80285000) s32 save_record(u32 player, u32 mode) {
-    u8* record = player_records + 256 * player;
-    if (mode == 1) {
-        return osEepromLongWrite(&eeprom_queue, SAVE_BLOCK_RECORD, record, 256);
+AT(8028B3E0) void save_start(void) {
+    cartridge_read(0, SAVE_ROM, (void*)SAVE_VRAM, SAVE_SIZE);
+    osLoadCode(SAVE_ROM, SAVE_VRAM, SAVE_SIZE);
+    eeprom_in_use = 1;
+    save_route_word = 1;
+    for (u32 n = 0; n < SAVE_TIMED_ENTRIES; n++) {
+        time_slots[SAVE_INDEX(n)] = (u8)(SAVE_TIMED_ENTRIES - 1 - n);
     }
-    return osEepromLongRead(&eeprom_queue, SAVE_BLOCK_RECORD, record, 256);
+    save_handler_start();
 }
 
-/* The record: a fixed signature and pattern, then the frame count of the save. */
-static void fill_record(u32 frame) {
-    u8* player_record = player_records + 256 * chosen_player;
-    player_record[0] = 'T';
-    player_record[1] = 'S';
-    player_record[2] = 'K';
-    player_record[3] = '1';
-    for (u32 i = 4; i < 252; i++) {
-        player_record[i] = (u8)(i ^ 0x5A);
-    }
-    player_record[252] = (u8)(frame >> 24);
-    player_record[253] = (u8)(frame >> 16);
-    player_record[254] = (u8)(frame >> 8);
-    player_record[255] = (u8)frame;
-}
-
-static void save_thread(void* arg) {
-    (void)arg;
-    save_load_result = save_record(chosen_player, 0);
-    u32 sum = 0;
-    for (u32 i = 0; i < 256; i++) {
-        sum += player_records[256 * chosen_player + i];
-    }
-    save_loaded_sum = sum;
-    for (;;) {
-        OSMesg message;
-        osRecvMesg(&request_queue, &message, OS_MESG_BLOCK);
-        fill_record((u32)message);
-        save_record(chosen_player, 1);
-        osEepromLongWrite(&eeprom_queue, SAVE_BLOCK_STAMP, (u8*)save_stamp, sizeof(save_stamp));
-    }
-}
-
-void save_start(s32 priority) {
-    osCreateMesgQueue(&request_queue, request_messages, 4);
-    osCreateMesgQueue(&eeprom_queue, eeprom_messages, 1);
-    osCreateThread(&save_thread_record, THREAD_SAVE, save_thread, 0, save_stack + 0x100, priority);
-    osStartThread(&save_thread_record);
-}
-
-void save_request(u32 frame) { osSendMesg(&request_queue, (OSMesg)frame, OS_MESG_NOBLOCK); }
+void save_request(u32 frame) { osSendMesg(&save_requests, (OSMesg)frame, OS_MESG_NOBLOCK); }

@@ -44,6 +44,7 @@ AT(80270D20) void scheduler_create(Scheduler* sc, s32 priority) {
     osCreateMesgQueue(&graphics_done_queue, graphics_done_messages, 4);
     osSetEventMesg(OS_EVENT_SP, &sc->queue, (OSMesg)SCHED_MSG_RSP_DONE);
     osSetEventMesg(OS_EVENT_DP, &sc->queue, (OSMesg)SCHED_MSG_RDP_DONE);
+    osSetEventMesg(OS_EVENT_PRENMI, &sc->queue, (OSMesg)SCHED_MSG_PRE_RESET);
     osViSetEvent(&sc->queue, (OSMesg)SCHED_MSG_RETRACE, 1);
     osCreateThread(&sc->thread, THREAD_SCHEDULER, scheduler_thread, sc, scheduler_stack + 0x400, priority);
     osStartThread(&sc->thread);
@@ -81,6 +82,12 @@ AT(80270F7C) void scheduler_thread(void* arg) {
                 sc->last_release = osGetTime();
                 finish(task);
             }
+        } else if (value == SCHED_MSG_PRE_RESET) {
+            /* A reset comes: the clients stop their work and the picture goes black. */
+            for (SchedClient* client = sc->clients; client != 0; client = client->next) {
+                osSendMesg(client->queue, message, OS_MESG_NOBLOCK);
+            }
+            video_black(1);
         } else {
             append(&sc->graphics_list, (SchedTask*)message);
         }
@@ -101,10 +108,8 @@ static __attribute__((noinline)) SchedTask* take_next_task(Scheduler* sc) {
 }
 
 AT(802712FC) void scheduler_dispatch(Scheduler* sc) {
-    SchedTask* task = take_next_task(sc);
-    if (task != 0) {
-        sc->rsp_task = task;
-        osSpTaskStart(&task->list);
+    if (sc->rsp_task == 0) {
+        scheduler_start_next(sc, 0);
     }
 }
 
@@ -123,6 +128,22 @@ AT(80271358) void scheduler_retrace(Scheduler* sc) {
     if ((sc->retrace_count & 1) == 0) {
         osSendMesg(&audio_thread_queue, (OSMesg)AUDIO_MSG_FRAME, OS_MESG_NOBLOCK);
     }
+}
+
+AT(80271CE4) void scheduler_start_next(Scheduler* sc, u32 unused) {
+    (void)unused;
+    SchedTask* task = take_next_task(sc);
+    if (task != 0) {
+        sc->rsp_task = task;
+        osSpTaskStart(&task->list);
+    }
+}
+
+extern u32 video_black_state;
+
+AT(802D4A50) void video_black(s32 black) {
+    video_black_state = black != 0;
+    osViBlack((u8)video_black_state);
 }
 
 /* Waits until the task of `slot` is free again, then fills it and hands it over. */

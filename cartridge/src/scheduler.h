@@ -9,6 +9,7 @@
 #define SCHED_MSG_RETRACE 666
 #define SCHED_MSG_RSP_DONE 667
 #define SCHED_MSG_RDP_DONE 668
+#define SCHED_MSG_PRE_RESET 669
 #define SCHED_CLIENT_RETRACE 3
 /* The audio thread builds one frame per this message, sent every second retrace. */
 #define AUDIO_MSG_FRAME 5
@@ -68,6 +69,7 @@ void scheduler_create(Scheduler* sc, s32 priority);
 void scheduler_add_client(Scheduler* sc, SchedClient* client, OSMesgQueue* queue, u32 word, u32 kind);
 void scheduler_thread(void* arg);
 void scheduler_dispatch(Scheduler* sc);
+void scheduler_start_next(Scheduler* sc, u32 unused);
 void scheduler_retrace(Scheduler* sc);
 /* Builds the graphics task of `slot` for the display list and sends it to the scheduler.
  * The last task of a frame shows the frame's framebuffer. */

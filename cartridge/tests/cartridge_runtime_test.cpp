@@ -9,6 +9,7 @@
 #include "tivra/game_status.hpp"
 #include "tivra/saves.hpp"
 #include "tivra/start.hpp"
+#include "tivra_test/cartridge_run.hpp"
 #include "tivra_test/counting_renderer.hpp"
 #include "tivra_test/game_run.hpp"
 #include "tivra_test/runtime_fixture.hpp"
@@ -25,24 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 using tivra::cartridge::Mode;
 
-constexpr const char* game_id = "tk.n64.us";
-
 using tivra_test::renderer_calls;
 
-// What the audio output and the controller saw.
+// What the audio output saw.
 struct Observed {
     std::mutex mutex;
     std::vector<int16_t> samples;
-    bool rumble_on = false;
 };
 
 Observed& observed() {
     static Observed instance;
     return instance;
-}
-
-std::unique_ptr<sorvane::renderer::RendererContext> create_renderer(uint8_t*, sorvane::renderer::WindowHandle, bool) {
-    return std::make_unique<tivra_test::CountingRenderer>();
 }
 
 void queue_samples(int16_t* samples, uint32_t count) {
@@ -52,55 +46,19 @@ void queue_samples(int16_t* samples, uint32_t count) {
 
 uint32_t frames_remaining() { return 0; }
 
-bool get_input(int controller, uint16_t* buttons, float* x, float* y) {
-    *buttons = controller == 0 ? 0x8000 : 0; // A
-    *x = controller == 0 ? 0.5f : 0.0f;
-    *y = 0.0f;
-    return controller == 0;
-}
-
-void set_rumble(int controller, bool on) {
-    std::lock_guard lock(observed().mutex);
-    observed().rumble_on |= controller == 0 && on;
-}
-
-uint64_t connected_device(int controller) { return controller == 0 ? (uint64_t{1} << 32) | 1 : 0; }
-
 std::vector<std::string>& shown_errors() {
     static std::vector<std::string> errors;
     return errors;
-}
-
-tivra::GameEntry cartridge_entry(Mode mode) {
-    tivra::GameEntry entry{};
-    entry.image_digest = tivra::cartridge::image_digest(mode);
-    entry.header_name = tivra::cartridge::header_name();
-    entry.display_name = "Tessark";
-    entry.game_id = game_id;
-    entry.mod_game_id = "tk";
-    entry.save_type = tivra::SaveType::Eeprom4K;
-    entry.entry_address = tivra::cartridge::entry_address();
-    entry.entry_routine = tivra::cartridge::entry_routine();
-    return entry;
 }
 
 // Runs the cartridge's image of `mode` until `finished` answers true (asked on the main
 // thread after each round of window events) or 30 seconds passed.
 void run_cartridge(Mode mode, bool (*finished)()) {
     tivra_test::begin_game_run(finished);
-    tivra::register_game(cartridge_entry(mode));
-    tivra::cartridge::register_sections();
-    ASSERT_EQ(tivra::select_rom(tivra::cartridge::image_path(mode), game_id), tivra::RomSelectResult::Accepted);
-
     tivra::StartParameters parameters;
-    tivra::Version::from_string("1.0.0", parameters.project_version);
-    parameters.microcode_lookup = tivra::cartridge::microcode_for;
-    parameters.renderer_callbacks.create_render_context = create_renderer;
+    tivra_test::prepare_cartridge_run(mode, parameters);
     parameters.audio_callbacks.queue_samples = queue_samples;
     parameters.audio_callbacks.get_frames_remaining = frames_remaining;
-    parameters.input_callbacks.get_input = get_input;
-    parameters.input_callbacks.get_connected_device_info = connected_device;
-    parameters.input_callbacks.set_rumble = set_rumble;
     parameters.window_callbacks.handle_window_events = tivra_test::handle_game_run_events;
     parameters.error_callback = [](const char* message) { shown_errors().emplace_back(message); };
     tivra::start(parameters);
@@ -124,6 +82,7 @@ bool compute_result_saved() {
 }
 
 constexpr uint32_t record_block = 0;
+constexpr uint32_t timed_entries = 6;
 constexpr uint32_t stamp_block = 63;
 constexpr uint32_t wanted_display_lists = 12;
 constexpr size_t wanted_samples = 4000;
@@ -155,7 +114,7 @@ bool game_ran_long_enough() {
 
 // The game mode: frames drawn and handed to the renderer, audio made by the audio
 // microcode reaching the output, the controller read (A held makes it rumble) and the
-// player record saved to EEPROM by the save handler.
+// player record and best times saved to EEPROM by the save handler in its own code section.
 TEST(CartridgeRuntime, GameModeDrawsPlaysReadsTheControllerAndSaves) {
     tivra_test::ConfigFolder config;
     run_cartridge(Mode::Game, game_ran_long_enough);
@@ -165,8 +124,11 @@ TEST(CartridgeRuntime, GameModeDrawsPlaysReadsTheControllerAndSaves) {
         EXPECT_GE(renderer_calls().display_lists, wanted_display_lists);
         EXPECT_TRUE(renderer_calls().shut_down);
     }
+    {
+        std::lock_guard lock(tivra_test::controller_calls().mutex);
+        EXPECT_TRUE(tivra_test::controller_calls().rumble_on);
+    }
     std::lock_guard lock(observed().mutex);
-    EXPECT_TRUE(observed().rumble_on);
 
     // Stereo pairs of one tone, three quarters of a triangle wave of amplitude 16384.
     const std::vector<int16_t>& samples = observed().samples;
@@ -185,6 +147,13 @@ TEST(CartridgeRuntime, GameModeDrawsPlaysReadsTheControllerAndSaves) {
     EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "TSK1");
     for (uint32_t i = 4; i < 252; i++) {
         ASSERT_EQ(record[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+    }
+    // Best times two to a block from block 32: the time, then the time XOR 0x55AA.
+    const std::vector<uint8_t> times = block_bytes(save, 32, 4 * timed_entries);
+    for (uint32_t n = 0; n < timed_entries; n++) {
+        const uint32_t time = 1000 + 111 * n;
+        EXPECT_EQ(uint32_t{times[4 * n]} << 8 | times[4 * n + 1], time) << n;
+        EXPECT_EQ(uint32_t{times[4 * n + 2]} << 8 | times[4 * n + 3], time ^ 0x55AA) << n;
     }
     EXPECT_EQ(block_bytes(save, stamp_block, 8), save_stamp);
 }

@@ -1,5 +1,6 @@
-/* Start-up and the per-frame rumble: the idle thread waits in the runtime's idle step
- * instead of spinning, and rumble goes to the host controller. */
+/* Start-up, the hardware polls and the per-frame rumble: the idle thread waits in the
+ * runtime's idle step instead of spinning, the cartridge copy goes through the runtime, the
+ * device polls answer at once and rumble goes to the host controller. */
 #include "patches.h"
 
 extern u8 idle_thread[];
@@ -33,6 +34,19 @@ REPLACEMENT void patch_idle_thread(void* arg) {
     for (;;) {
         tivra_idle_step();
     }
+}
+
+/* The copy is done when the native returns, so the busy poll never has to wait. */
+REPLACEMENT void patch_cartridge_read(u32 unused, u32 offset, void* destination, u32 size) {
+    tivra_rom_read(unused, offset, destination, size);
+}
+
+REPLACEMENT s32 patch_cartridge_busy(void) { return 0; }
+
+/* The host's controllers need no query of the serial bus: it went through. */
+REPLACEMENT s32 patch_serial_query(void* queue) {
+    (void)queue;
+    return 0;
 }
 
 /* Once per frame: rumble while the level is high and the mode allows it, stopped on any

@@ -19,6 +19,9 @@ typedef void* OSMesg;
 #define AT(address) __attribute__((section(".text.at_" #address), noinline, used))
 /* The patch functions that take the place of game functions (the tables list them). */
 #define REPLACEMENT __attribute__((section(".text.replacements"), noinline, used))
+/* A patch whose last act is a call of the game: the call must not become a jump, which the
+ * translation takes only within the image. */
+#define ENDS_IN_GAME_CALL __attribute__((optimize("no-optimize-sibling-calls")))
 /* New functions, placed before the fixed ones of the first section. */
 #define NEW_FUNCTION __attribute__((section(".text.new"), noinline, used))
 
@@ -45,6 +48,15 @@ extern u32 graphics_output_buffer;
 
 /* Import slots: natives of the runtime at fixed addresses (patches.json). */
 void tivra_print(const char* text, u32 count);
+void tivra_rom_read(u32 unused, u32 offset, void* destination, u32 size);
+void tivra_load_overlays(u32 rom, u32 vram, u32 size);
+s32 osEepromWrite(void* queue, u32 block, u8* buffer);
+s32 osEepromRead(void* queue, u32 block, u8* buffer);
+float tivra_get_bgm_volume(void);
+float tivra_get_sfx_volume(void);
+u32 osVirtualToPhysical(void* address);
+s32 osQueueAudioBuffer(void* buffer, u32 bytes);
+u32 osGetAudioBufferLength(void);
 void tivra_rumble_start(void);
 void tivra_rumble_stop(void);
 void tivra_idle_step(void);

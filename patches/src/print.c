@@ -113,19 +113,19 @@ AT(80801AF0) s32 patch_print_callback(void* arg, const char* text, u32 length) {
     return 1;
 }
 
-AT(80801B14) int patch_print(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int result = patch_format(patch_print_callback, 0, format, args);
-    va_end(args);
-    return result;
-}
+/* The print is one body reached three ways: patch code and the game's indirect calls, the
+ * game's own debug print it replaces, and mods by its export name. */
+#define PRINT_BODY(format)                                                   \
+    va_list args;                                                            \
+    va_start(args, format);                                                  \
+    const int result = patch_format(patch_print_callback, 0, format, args); \
+    va_end(args);                                                            \
+    return result
 
-/* The same print under the name mods import. */
+AT(80801B14) int patch_print(const char* format, ...) { PRINT_BODY(format); }
+
+REPLACEMENT int patch_debug_print(const char* format, ...) { PRINT_BODY(format); }
+
 __attribute__((section(".text.export"), noinline, used)) int tivra_printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int result = patch_format(patch_print_callback, 0, format, args);
-    va_end(args);
-    return result;
+    PRINT_BODY(format);
 }

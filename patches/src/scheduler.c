@@ -80,10 +80,12 @@ extern u8 audio_thread_queue[];
 extern u8 rdp_done_deferred;
 extern u32 audio_parity;
 
-/* The game's dispatcher: starts the next task when the RSP is free. */
-void game_dispatch(Scheduler* sc);
+/* The game's dispatcher: takes the next task off its list and starts it. */
+void game_start_next_task(Scheduler* sc, u32 unused);
+void game_video_black(s32 black);
 
 void patch_retrace(Scheduler* sc);
+void patch_dispatch(Scheduler* sc);
 
 static void complete(SchedTask* task) {
     if (task->done_queue != 0) {
@@ -167,6 +169,7 @@ REPLACEMENT void patch_scheduler_thread(Scheduler* sc) {
         case MSG_PRE_RESET:
             send_to_clients(sc, (OSMesg)MSG_PRE_RESET, 0);
             reset_announced = 1;
+            game_video_black(1);
             patch_print("%x\n", osGetStatusBits());
             osSetStatusBits(STATUS_CLEAR_FROZEN);
             patch_print("%x\n", osGetStatusBits());
@@ -183,10 +186,15 @@ REPLACEMENT void patch_scheduler_thread(Scheduler* sc) {
             break;
         default: append(&sc->graphics_list, (SchedTask*)message); break;
         }
-        if (sc->rsp_task == 0) {
-            task_time = 0;
-            game_dispatch(sc);
-        }
+        patch_dispatch(sc);
+    }
+}
+
+/* Starts the next task unless the RSP is busy. */
+REPLACEMENT ENDS_IN_GAME_CALL void patch_dispatch(Scheduler* sc) {
+    if (sc->rsp_task == 0) {
+        task_time = 0;
+        game_start_next_task(sc, 0);
     }
 }
 

@@ -2,7 +2,12 @@
 // message box and window, the renderer's settings and the volume options.
 #include "tivra/host_services.hpp"
 
+#include "patch_memory.hpp"
+
 #include <cstdio>
+
+std::atomic<int32_t> patch_test::music_option{100};
+std::atomic<int32_t> patch_test::sound_option{100};
 
 namespace tivraui {
 
@@ -27,7 +32,7 @@ uint32_t get_camera_invert_mode() { return 0; }
 uint32_t get_third_person_camera_invert_mode() { return 0; }
 uint32_t get_analog_cam_mode() { return 0; }
 int64_t get_analog_camera_sensitivity() { return 50; }
-int32_t get_bgm_volume() { return 100; }
-int32_t get_sfx_volume() { return 100; }
+int32_t get_bgm_volume() { return patch_test::music_option.load(); }
+int32_t get_sfx_volume() { return patch_test::sound_option.load(); }
 
 } // namespace tivra

@@ -14,11 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
 
 TIVRA_FUNC void patch_func_80801B14(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80220714(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80220F50(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_8028FCD4(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80260C20(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80260650(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_801F6264(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_801F67E4(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_801F76E4(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_80260D7C(uint8_t* rdram, tivra_context* ctx);
+TIVRA_FUNC void patch_func_802613C8(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_802559F8(uint8_t* rdram, tivra_context* ctx);
 TIVRA_FUNC void patch_func_8025B2B8(uint8_t* rdram, tivra_context* ctx);
 
@@ -111,14 +123,18 @@ TEST(PatchImage, RelocationsAreCallsOfTheGameOrOfImportSlots) {
                 EXPECT_NE(ov::get_func_by_section_offset(r.target_section, r.target_offset), nullptr);
                 slots.insert(r.target_offset);
             } else {
-                EXPECT_EQ(r.target_section, 0u);
+                ASSERT_LT(r.target_section, 2u);
                 EXPECT_NE(ov::get_func_by_section_offset(r.target_section, r.target_offset), nullptr);
-                game_targets.insert(0x8021ED00 + r.target_offset);
+                game_targets.insert((r.target_section == 0 ? 0x8021ED00 : 0x801E7000) + r.target_offset);
             }
         }
     }
-    // The scheduler's body calls the game's dispatcher; nothing else of the game is called.
-    EXPECT_EQ(game_targets, std::set<uint32_t>{0x802712FC});
+    // The game routines the patches call: the scheduler's dispatcher, client registration
+    // and video black, the sequence and sound players', the audio frame's and the save handler's.
+    EXPECT_EQ(game_targets, (std::set<uint32_t>{0x80271CE4, 0x80270E50, 0x802D4A50, 0x8028B4C4, 0x802D76C0,
+                                                0x802D7C4C, 0x802D81B0, 0x802D81F0, 0x802D8220, 0x802D8310,
+                                                0x802682A4, 0x802D9D68, 0x801F74B0, 0x801F75A4, 0x801F6BD0, 0x80260300,
+                                                0x802D6C8C}));
     EXPECT_EQ(patch_section(2).relocation_count, 0u);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000000), tivra_print_native);
     EXPECT_EQ(ov::get_func_by_section_offset(ov::SectionAbsolute, 0x8F000024), osSendMesg_tivra);
@@ -157,7 +173,8 @@ std::string printed(ConsoleMemory& memory, tivra_func_t* print, const std::strin
     return out;
 }
 
-// Debug output reaches standard output through the native print, in runs of the engine.
+// Debug output reaches standard output through the native print, in runs of the engine,
+// alike from patch code, the game's own debug print and mods.
 TEST(PatchPrint, FormatsToStandardOutput) {
     ConsoleMemory memory;
     constexpr uint32_t text = 0x80210000;
@@ -177,7 +194,8 @@ TEST(PatchPrint, FormatsToStandardOutput) {
          "a run longer than the engine's buffer of thirty-two characters, HUD twice"},
     };
     for (const Case& c : cases) {
-        for (tivra_func_t* print : {patch_func_80801B14, patch_section(2).functions[0].native}) {
+        for (tivra_func_t* print :
+             {patch_func_80801B14, patch_func_80220714, patch_section(2).functions[0].native}) {
             EXPECT_EQ(printed(memory, print, c.format, c.args), c.expected) << c.format;
         }
     }
@@ -247,6 +265,308 @@ TEST(PatchDisplayListFinish, DropsAnOverflowingListWithoutWritingPastItsBuffer) 
             ASSERT_EQ(memory.word(a), 0x5A5A5A5Au) << std::hex << a;
         }
     }
+}
+
+// The cartridge's busy poll and the serial query answer 0 at once and write nothing.
+TEST(PatchPolls, AnswerAtOnceAndWriteNothing) {
+    ConsoleMemory memory;
+    constexpr uint32_t serial_queue = 0x80370BF8;
+    for (uint32_t a = serial_queue - 64; a < serial_queue + 64; a += 4) {
+        memory.set_word(a, 0xA5A5A5A5);
+    }
+    for (tivra_func_t* poll : {patch_func_80220F50, patch_func_8028FCD4}) {
+        EXPECT_EQ(static_cast<int32_t>(memory.call(poll, {serial_queue}).r2), 0);
+    }
+    for (uint32_t a = serial_queue - 64; a < serial_queue + 64; a += 4) {
+        ASSERT_EQ(memory.word(a), 0xA5A5A5A5u) << std::hex << a;
+    }
+}
+
+constexpr uint32_t player_pointer = 0x80367734;
+constexpr uint32_t player = 0x80380000;
+constexpr uint32_t song_table_pointer = 0x80367514;
+constexpr uint32_t song_table = 0x80381000;
+constexpr uint32_t base_volumes = 0x802E8D00;
+constexpr uint32_t global_volume = 0x802E8D88;
+constexpr uint32_t fade_active = 0x8036772A;
+
+// The game's music as the stand-in keeps it: a player, song 1 of base volume 0x6000 (the
+// high half of its word) and the global music volume.
+void set_up_music(ConsoleMemory& memory, float global) {
+    memory.set_word(player_pointer, player);
+    memory.set_word(song_table_pointer, song_table);
+    memory.set_word(0x80367510, 0x80382000);
+    memory.set_word(base_volumes, 0x6000u << 16 | 0x6000u);
+    memory.set_word(global_volume, std::bit_cast<uint32_t>(global));
+}
+
+int32_t player_volume(const ConsoleMemory& memory) {
+    return static_cast<int16_t>(memory.word(player) >> 16);
+}
+
+void set_player_volume(ConsoleMemory& memory, int16_t volume) {
+    const uint32_t high = static_cast<uint32_t>(static_cast<uint16_t>(volume)) << 16;
+    memory.set_word(player, high | (memory.word(player) & 0xFFFF));
+}
+
+// A song starts at base x scale x global x option; a new global volume applies at once.
+TEST(PatchMusic, SongStartAndGlobalVolumeFollowTheOption) {
+    ConsoleMemory memory;
+    struct Case {
+        int32_t option;
+        float scale, global, new_global;
+        int32_t started, after_global;
+    };
+    const Case cases[] = {
+        {100, 1.0f, 1.0f, 0.5f, 24576, 12288},
+        {50, 1.0f, 1.0f, 0.25f, 12288, 3072},
+        {50, 0.3f, 0.7f, 1.0f, 2580, 3686},
+        {0, 1.0f, 1.0f, 1.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        patch_test::music_option = c.option;
+        set_up_music(memory, c.global);
+        memory.set_byte(fade_active, 1);
+        memory.call(patch_func_80260C20, {1, std::bit_cast<uint32_t>(c.scale)});
+        EXPECT_EQ(player_volume(memory), c.started) << c.option << " " << c.scale;
+        EXPECT_EQ(memory.byte(0x80367708), 1) << "the song playing";
+        EXPECT_EQ(memory.byte(fade_active), 0);
+        memory.call_with_float(patch_func_80260D7C, c.new_global);
+        EXPECT_EQ(player_volume(memory), c.after_global) << c.option << " " << c.new_global;
+    }
+    patch_test::music_option = 100;
+}
+
+// Each fade step closes 7.5 % of the distance to the option's volume and snaps to it once
+// within 10, or once a step no longer moves, which ends the fade; fades up and down end
+// on the exact volume.
+TEST(PatchMusic, FadeStepsTowardTheOptionAndSnapsWithinTen) {
+    ConsoleMemory memory;
+    for (const auto& [from, option] : {std::pair{24576, 50}, std::pair{0, 100}, std::pair{24576, 0}}) {
+        patch_test::music_option = option;
+        set_up_music(memory, 1.0f);
+        memory.set_word(0x8036770C, std::bit_cast<uint32_t>(1.0f));
+        memory.set_byte(0x80367708, 0);
+        set_player_volume(memory, static_cast<int16_t>(from));
+        const int32_t target = 24576 * option / 100;
+        int32_t expected = from;
+        int steps = 0;
+        memory.set_byte(fade_active, 1);
+        while (memory.byte(fade_active) != 0 && steps < 400) {
+            memory.call(patch_func_802613C8, {});
+            int32_t next = static_cast<int32_t>(expected + (target - expected) * 0.075);
+            if (std::abs(next - target) < 10 || next == expected) {
+                next = target;
+            }
+            expected = next;
+            ASSERT_EQ(player_volume(memory), expected) << from << " to " << target << ", step " << steps;
+            steps++;
+        }
+        EXPECT_EQ(player_volume(memory), target);
+        EXPECT_GT(steps, 10);
+    }
+    patch_test::music_option = 100;
+}
+
+// The game's sound player as the stand-in keeps it: a bank of entries {volume, flags,
+// chain bytes}, a pool of two sound states and an event queue that logs every event.
+class SoundBank {
+public:
+    static constexpr uint32_t player = 0x80383000;
+    static constexpr uint32_t out = 0x80388000;
+
+    explicit SoundBank(ConsoleMemory& memory) : memory_(memory) {
+        memory.set_word(0x802E8CEC, player);
+        memory.set_word(player + 0x0C, bank);
+    }
+    void add(uint32_t id, int16_t volume, uint8_t flags, uint8_t next, uint8_t delay) {
+        const uint32_t entry = entries + 16 * id;
+        memory_.set_word(bank + 0x0C + 4 * id, entry);
+        memory_.set_word(entry, static_cast<uint32_t>(static_cast<uint16_t>(volume)) << 16 | uint32_t{flags} << 8);
+        memory_.set_word(entry + 4, chains + 4 * id);
+        memory_.set_byte(chains + 4 * id, next);
+        memory_.set_byte(chains + 4 * id + 1, delay);
+    }
+    uint32_t start(uint32_t id) {
+        testing::internal::CaptureStdout();
+        const uint32_t state = static_cast<uint32_t>(memory_.call(patch_func_80260650, {player, id, out}).r2);
+        printed_ = testing::internal::GetCapturedStdout();
+        return state;
+    }
+    int32_t volume(uint32_t state) const { return static_cast<int16_t>(memory_.word(state + 0x34) >> 16); }
+    uint8_t flags(uint32_t state) const { return memory_.byte(state + 0x3E); }
+    struct Event {
+        uint32_t type, state, id, player;
+        int32_t delay;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events() const {
+        std::vector<Event> posted;
+        for (uint32_t k = 0; k < memory_.word(player + 0x14); k++) {
+            const uint32_t at = player + 0x18 + 20 * k;
+            posted.push_back({memory_.word(at) >> 16, memory_.word(at + 4), memory_.word(at + 8), memory_.word(at + 12),
+                              static_cast<int32_t>(memory_.word(at + 16))});
+        }
+        return posted;
+    }
+    const std::string& printed() const { return printed_; }
+
+private:
+    static constexpr uint32_t bank = 0x80384000;
+    static constexpr uint32_t entries = 0x80385000;
+    static constexpr uint32_t chains = 0x80386000;
+    ConsoleMemory& memory_;
+    std::string printed_;
+};
+
+// A chain starts each sound at the option's share of its volume, each start event after its
+// own delay (33333 per step, plus 1), and the last state is answered and stored.
+TEST(PatchSound, ChainsStartAtTheOptionsVolume) {
+    for (int32_t option : {50, 0}) {
+        ConsoleMemory memory;
+        patch_test::sound_option = option;
+        SoundBank sounds(memory);
+        sounds.add(5, 1000, 0, 6, 3);
+        sounds.add(6, 800, 0, 0, 1);
+        const uint32_t last = sounds.start(5);
+        ASSERT_NE(last, 0u);
+        const std::vector<SoundBank::Event> events = sounds.events();
+        ASSERT_EQ(events.size(), 2u);
+        const uint32_t first = events[0].state;
+        EXPECT_EQ(events[0], (SoundBank::Event{1, first, 0, 0, 100000}));
+        EXPECT_EQ(events[1], (SoundBank::Event{1, last, 0, 0, 33334}));
+        EXPECT_EQ(sounds.volume(first), 1000 * option / 100);
+        EXPECT_EQ(sounds.volume(last), 800 * option / 100);
+        EXPECT_EQ(sounds.flags(last) & 1, 1);
+        EXPECT_EQ(memory.word(last + 0x30), SoundBank::out);
+        EXPECT_EQ(memory.word(SoundBank::out), last);
+        EXPECT_EQ(memory.word(memory.word(0x802E8CEC) + 0x40), last);
+    }
+    patch_test::sound_option = 100;
+}
+
+// A sound whose state asks for the chain's delay starts after the delay so far, and the
+// chain's last state carries an event that names it, after its own delay.
+TEST(PatchSound, ChainDelayedSoundIsNamedByTheLastState) {
+    ConsoleMemory memory;
+    SoundBank sounds(memory);
+    sounds.add(7, 1000, 0x10, 8, 2);
+    sounds.add(8, 1000, 0, 0, 0);
+    const uint32_t last = sounds.start(7);
+    const std::vector<SoundBank::Event> events = sounds.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].delay, 1);
+    EXPECT_EQ(sounds.flags(events[0].state) & 0x10, 0);
+    EXPECT_EQ(events[1], (SoundBank::Event{1, last, 0, 0, 1}));
+    EXPECT_EQ(events[2], (SoundBank::Event{0x200, last, 7, SoundBank::player, 66667}));
+    EXPECT_EQ(sounds.flags(last), 0x11);
+}
+
+// When the second sound of a chain finds no free state, the first is answered; some ids
+// never start.
+TEST(PatchSound, AFailedAllocationKeepsTheFirstStateAndSomeIdsNeverStart) {
+    ConsoleMemory memory;
+    SoundBank sounds(memory);
+    sounds.add(5, 1000, 0, 6, 0);
+    sounds.add(6, 1000, 0, 0, 0);
+    sounds.add(12, 1000, 0, 0, 0);
+    sounds.add(20, 1000, 0, 0, 0);
+    ASSERT_NE(sounds.start(6), 0u);
+    const uint32_t first = sounds.start(5);
+    EXPECT_EQ(first, sounds.events().back().state);
+    EXPECT_EQ(sounds.printed(), "Sound state allocate failed - sndId 6\n");
+    EXPECT_EQ(memory.word(SoundBank::out), first);
+
+    memory.set_word(0x80358060, 0);
+    memory.set_word(0x802E8BDC, 38);
+    for (uint32_t id : {0u, 12u, 20u}) {
+        EXPECT_EQ(sounds.start(id), 0u) << id;
+    }
+    EXPECT_EQ(sounds.events().size(), 2u);
+}
+
+constexpr uint32_t player_records = 0x80364AF0;
+constexpr uint32_t chosen_player = 0x80364AEA;
+constexpr uint32_t eeprom_in_use = 0x802E8BF8;
+constexpr uint32_t game_mode_word = 0x80364A90;
+constexpr uint32_t save_route_word = 0x8039C4B4;
+constexpr uint32_t memory_copy = 0x8020BEE0;
+constexpr uint32_t second_copy = 0x8039B6B0;
+
+void fill_words(ConsoleMemory& memory, uint32_t address, uint32_t bytes, uint32_t seed) {
+    for (uint32_t i = 0; i < bytes; i += 4) {
+        memory.set_word(address + i, seed * 0x9E3779B1u + i);
+    }
+}
+
+bool words_equal(const ConsoleMemory& memory, uint32_t a, uint32_t b, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; i += 4) {
+        if (memory.word(a + i) != memory.word(b + i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A call of a save patch with its debug output kept off the test's own.
+int32_t save_call(ConsoleMemory& memory, tivra_func_t* function, std::initializer_list<uint32_t> args) {
+    testing::internal::CaptureStdout();
+    const int32_t result = static_cast<int32_t>(memory.call(function, args).r2);
+    testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// Without EEPROM the record goes to the controller pak, whose file calls always fail here:
+// every save and load answers 1 and a load changes nothing. In the EEPROM mode of the mode
+// word with the route word 0, saves stay in memory: a save copies the record to both
+// copies, a load without checks takes the first back, and a checked load whose stamp does
+// not match hands nothing over.
+TEST(PatchSaveRoutes, ControllerPakAndMemoryOnly) {
+    ConsoleMemory memory;
+    memory.set_byte(chosen_player, 0);
+    fill_words(memory, player_records, 256, 1);
+    fill_words(memory, 0x80381000, 256, 1);
+    for (uint32_t mode : {1u, 0u}) {
+        EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, mode}), 1) << mode;
+    }
+    EXPECT_TRUE(words_equal(memory, player_records, 0x80381000, 256)) << "a failed load changed the record";
+
+    memory.set_word(game_mode_word, 0x00400000);
+    memory.set_word(game_mode_word + 4, 0);
+    memory.set_word(save_route_word, 0);
+    EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, 1}), 0);
+    EXPECT_TRUE(words_equal(memory, memory_copy, player_records, 256));
+    EXPECT_TRUE(words_equal(memory, second_copy, player_records, 256));
+    fill_words(memory, 0x80381000, 256, 2);
+    for (uint32_t i = 0; i < 256; i += 4) {
+        memory.set_word(player_records + i, memory.word(0x80381000 + i));
+    }
+    EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, 0}), 0x6E382);
+    EXPECT_TRUE(words_equal(memory, player_records, 0x80381000, 256)) << "a load that failed its check took a copy";
+    EXPECT_EQ(save_call(memory, patch_func_801F6264, {0, 2}), 0);
+    EXPECT_TRUE(words_equal(memory, player_records, memory_copy, 256));
+}
+
+constexpr uint32_t best_time_image = 0x80364F70;
+constexpr uint32_t time_tables = 0x80364EF0;
+
+// Best times: nothing without EEPROM; another player than the one chosen at start is
+// refused with the assertion report and the chosen player's times stay as they were.
+TEST(PatchBestTimes, WithoutEepromNothingAndOtherPlayersAreRefused) {
+    ConsoleMemory memory;
+    memory.set_byte(chosen_player, 0);
+    memory.set_word(time_tables + 32, 0x12345678);
+    fill_words(memory, best_time_image, 16, 3);
+    const uint32_t before = memory.word(best_time_image);
+    EXPECT_EQ(save_call(memory, patch_func_801F67E4, {1, 0, 1}), 0);
+    memory.set_byte(eeprom_in_use, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(static_cast<int32_t>(memory.call(patch_func_801F67E4, {1, 0, 1}).r2), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" --- ASSERTION FAULT - pn==playerNumberAtStart - "), std::string::npos) << out;
+    EXPECT_EQ(memory.word(best_time_image), before);
+    // The record check the game asks for is left to the stamp.
+    EXPECT_EQ(static_cast<int32_t>(memory.call(patch_func_801F76E4, {player_records, 256}).r2), 0);
 }
 
 constexpr uint32_t rumble_level_address = 0x802E8BE4;

@@ -43,8 +43,19 @@ void ConsoleMemory::set_string(uint32_t address, const std::string& text) {
 }
 
 tivra_context ConsoleMemory::call(tivra_func_t* function, std::initializer_list<uint32_t> args) {
+    return call_in(function, args, nullptr);
+}
+
+tivra_context ConsoleMemory::call_with_float(tivra_func_t* function, float f12) {
+    return call_in(function, {}, &f12);
+}
+
+tivra_context ConsoleMemory::call_in(tivra_func_t* function, std::initializer_list<uint32_t> args, const float* f12) {
     tivra_context ctx;
     tivra::reset_context(ctx);
+    if (f12 != nullptr) {
+        ctx.f12.fl = *f12;
+    }
     gpr* reg = &ctx.r4;
     for (uint32_t arg : args) {
         *reg++ = static_cast<gpr>(static_cast<int64_t>(static_cast<int32_t>(arg)));
@@ -67,8 +78,9 @@ void register_game_and_patches() {
         tivra::patches::register_patch_sections();
         register_import_slots();
         tivra::overlays::init_overlays();
-        // The boot segment, as a game start loads it.
+        // The boot segment, as a game start loads it, and the save handler's section.
         tivra::overlays::load_overlays(0x1000, 0x8021ED00, 0x100000);
+        tivra::overlays::load_overlays(0x8CAEA0, 0x801E7000, 0x29E90);
         return true;
     }();
     (void)registered;

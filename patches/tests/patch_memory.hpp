@@ -4,6 +4,7 @@
 
 #include "tivra.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,10 @@ namespace patch_test {
 
 inline constexpr uint32_t memory_size = 0x01000000; // 16 MiB from 0x80000000
 inline constexpr uint32_t stack_top = 0x80400000;
+
+// The music and sound-effect volume options the game glue answers, 0-100.
+extern std::atomic<int32_t> music_option;
+extern std::atomic<int32_t> sound_option;
 
 class ConsoleMemory {
 public:
@@ -27,8 +32,12 @@ public:
 
     // Calls a translated function with a0-a3 and the console stack at stack_top.
     tivra_context call(tivra_func_t* function, std::initializer_list<uint32_t> args);
+    // Calls a translated function whose first argument is a float (in f12).
+    tivra_context call_with_float(tivra_func_t* function, float f12);
 
 private:
+    tivra_context call_in(tivra_func_t* function, std::initializer_list<uint32_t> args, const float* f12);
+
     std::vector<uint8_t> bytes_;
 };
 

@@ -21,7 +21,8 @@ enum class Mode { Game, Compute };
 // The code section table and overlay ids, for overlays::register_base_sections.
 overlays::SectionTableData section_table();
 overlays::OverlayIdTable overlay_ids();
-// Registers the code sections with the runtime; once, before it starts.
+// Registers the code sections, and the natives at their import-area addresses, with the
+// runtime; before it starts.
 void register_sections();
 
 // The entry address, sign-extended as game entries store it, and the entry routine.

@@ -165,7 +165,8 @@ bool treat(const InstructionStep& step, const mips::Instruction& instr, InstrId 
             return true;
         }
         if (outside_function(t.func, target)) {
-            if (!t.context.functions_by_vram.contains(target)) {
+            // Where every call goes through the lookup, so does a tail jump to any address.
+            if (!t.context.functions_by_vram.contains(target) && !t.context.use_lookup_for_all_function_calls) {
                 fmt::print(stderr, "Unhandled branch in {} at 0x{:08X} to 0x{:08X}\n", t.func.name, address, target);
                 return false;
             }

@@ -70,6 +70,22 @@ std::optional<ModDetails> get_details_for_mod(const std::string& mod_id) {
     return locked([&](ModRegistry& r) { return r.get_details_for_mod(mod_id); });
 }
 
+bool is_mod_blocked(const std::string& mod_id, const Version& version) {
+    return locked([&](ModRegistry& r) { return r.is_mod_blocked(mod_id, version); });
+}
+
+int32_t get_mod_block_reason(const std::string& mod_id) {
+    return locked([&](ModRegistry& r) { return r.get_mod_block_reason(mod_id); });
+}
+
+std::string get_mod_id_from_filename(const std::filesystem::path& filename) {
+    return locked([&](ModRegistry& r) { return r.get_mod_id_from_filename(filename); });
+}
+
+void close_mods() {
+    locked([](ModRegistry& r) { r.close_mods(); });
+}
+
 std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) {
     return locked([&](ModRegistry& r) { return r.get_mod_details(mod_game_id); });
 }

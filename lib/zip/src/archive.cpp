@@ -234,11 +234,13 @@ bool Archive::parse(std::string* error) {
         }
 
         Entry entry;
+        entry.made_by = r.u16(pos + 4);
         entry.flags = r.u16(pos + 8);
         entry.method = r.u16(pos + 10);
         entry.crc32 = r.u32(pos + 16);
         entry.compressed_size = r.u32(pos + 20);
         entry.uncompressed_size = r.u32(pos + 24);
+        entry.external_attributes = r.u32(pos + 38);
         entry.local_header_offset = r.u32(pos + 42);
         const uint8_t* name = bytes_.data() + pos + directory_record_size;
         entry.name.assign(reinterpret_cast<const char*>(name), name_size);

@@ -87,6 +87,17 @@ TEST(ZipArchive, LookupIsExactAndCaseSensitiveAndLaterDuplicatesWin) {
     EXPECT_FALSE(archive->read("missing").has_value());
 }
 
+TEST(ZipArchive, SymbolicLinksOfUnixArchiversAreKnown) {
+    auto bytes = write_zip({{"link.nrm", bytes_of("/etc/passwd"), 0, 0120777},
+                            {"file.nrm", bytes_of("x"), 0, 0100644},
+                            {"plain.nrm", bytes_of("y")}});
+    auto archive = Archive::open_memory(bytes);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(archive->find("link.nrm")->is_symbolic_link());
+    EXPECT_FALSE(archive->find("file.nrm")->is_symbolic_link());
+    EXPECT_FALSE(archive->find("plain.nrm")->is_symbolic_link());
+}
+
 TEST(ZipArchive, OpensFromAFileWithLeadingBytes) {
     WriterOptions options;
     options.prefix = bytes_of("#!self-extracting stub\n");

@@ -81,7 +81,7 @@ std::vector<uint8_t> write_zip(const std::vector<WriterEntry>& entries, const Wr
         out.insert(out.end(), packed.begin(), packed.end());
 
         put32(directory, 0x02014B50);
-        put16(directory, 45);
+        put16(directory, entry.unix_mode != 0 ? 0x0300 | 45 : 45);
         put16(directory, options.zip64 ? 45 : 20);
         put16(directory, 0);
         put16(directory, entry.method);
@@ -94,7 +94,7 @@ std::vector<uint8_t> write_zip(const std::vector<WriterEntry>& entries, const Wr
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
-        put32(directory, 0);
+        put32(directory, uint32_t(entry.unix_mode) << 16);
         put32(directory, options.zip64 ? wide : uint32_t(offset));
         directory.insert(directory.end(), entry.name.begin(), entry.name.end());
         if (options.zip64) {

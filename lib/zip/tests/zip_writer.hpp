@@ -11,6 +11,7 @@ struct WriterEntry {
     std::string name;
     std::vector<uint8_t> data;
     uint16_t method = 0; // 0 stored, 8 deflate, 93 zstd
+    uint16_t unix_mode = 0; // when set, the entry is made on Unix with this mode (0120777 a link)
 };
 
 struct WriterOptions {

@@ -2,6 +2,7 @@
 // words, the other-mode commands and the segmented image commands, with the geometry
 // commands of each family placed from gbi_geometry.cpp.
 #include "gbi_geometry.h"
+#include "gbi_rdp_parts.h"
 #include "lumira/displaylist/gbi.h"
 #include "lumira/displaylist/interpreter.h"
 #include "lumira/displaylist/state.h"
@@ -110,6 +111,7 @@ void placeF3DStyle(GBI &gbi) {
     gbi.handlers[0xB8] = endDisplayList;
     gbi.handlers[0xB9] = setOtherModeLowF3D;
     gbi.handlers[0xBA] = setOtherModeHighF3D;
+    GBI_EXTENDED::place(gbi, 0x00);
     placeSegmentedImages(gbi);
 }
 
@@ -122,6 +124,7 @@ void placeF3DEX2Style(GBI &gbi) {
     gbi.handlers[0xE2] = setOtherModeLowF3DEX2;
     gbi.handlers[0xE3] = setOtherModeHighF3DEX2;
     gbi.handlers[0xF1] = storedWord2;
+    GBI_EXTENDED::place(gbi, 0xE0);
     placeSegmentedImages(gbi);
 }
 
@@ -161,6 +164,7 @@ namespace GBI_S2DEX {
 void setup(GBI &gbi) {
     setupF3DStyleWithLoad(gbi);
     placeS2DEXGeometry(gbi);
+    GBI_RDP::placeObjects(gbi, false);
 }
 } // namespace GBI_S2DEX
 
@@ -169,6 +173,7 @@ void setup(GBI &gbi) {
     placeF3DEX2Style(gbi);
     placeS2DEX2Geometry(gbi);
     setF3DEX2Constants(gbi);
+    GBI_RDP::placeObjects(gbi, true);
 }
 } // namespace GBI_S2DEX2
 

@@ -1,5 +1,6 @@
 // Rasteriser commands 0xE4-0xFF, the same under every microcode and in raw rasteriser
 // lists. Each handler names the command's fields and calls one RDP operation.
+#include "gbi_rdp_parts.h"
 #include "lumira/displaylist/gbi.h"
 #include "lumira/displaylist/state.h"
 
@@ -145,6 +146,10 @@ void setColorImage(State *state, DL **cursor) {
 
 namespace GBI_RDP {
 
+void texRectDisplayList(State *state, DL **cursor) {
+    texRect<false>(state, cursor);
+}
+
 void setup(GBI &gbi, bool displayListForm) {
     const uint32_t offset = displayListForm ? 0 : 0xC0;
     const auto place = [&](uint32_t command, GBIFunction handler) { gbi.handlers[command - offset] = handler; };
@@ -170,6 +175,10 @@ void setup(GBI &gbi, bool displayListForm) {
     place(0xFD, setTextureImage);
     place(0xFE, setDepthImage);
     place(0xFF, setColorImage);
+    setupLoads(gbi, offset);
+    if (!displayListForm) {
+        setupRawTriangles(gbi);
+    }
 }
 
 } // namespace GBI_RDP

@@ -59,7 +59,9 @@ void Interpreter::processDisplayLists(uint32_t displayListAddress) {
             state->failFrame("display list runs past 4194304 commands");
             break;
         }
-        const GBIFunction handler = currentGBI->handlers[cursor->command()];
+        const uint8_t command = cursor->command();
+        const GBIFunction handler = extendedOpCode != 0 && command == extendedOpCode ? GBI_EXTENDED::dispatch
+                                                                                     : currentGBI->handlers[command];
         if (handler != nullptr) {
             handler(state, &cursor);
         }

@@ -94,8 +94,18 @@ DisplayList *State::popDisplayList() {
 void State::flushAttributes() {
     Workload &current = workload();
     if (drawCall.triangleCount > 0 || drawCall.faceCount > 0) {
-        currentFramebufferPair().addDrawCall(drawCall);
+        FramebufferPair &pair = currentFramebufferPair();
+        pair.addDrawCall(drawCall);
         current.drawCallCount++;
+        // The lights the draw used, for estimating one light of its projection.
+        if (rsp.numLights > 0) {
+            LightAccumulator &lights = pair.lastProjection().lightAccumulator;
+            const bool pointLights = rsp.pointLighting && (drawCall.geometryMode & RSP::GeometryPointLighting) != 0;
+            for (uint32_t i = 0; i < rsp.numLights; i++) {
+                lights.addDirectionalLight(rsp.lights[i], pointLights);
+            }
+            lights.addAmbientLight(rsp.lights[rsp.numLights]);
+        }
     }
     drawCall.firstTriangle = current.drawData.triangleCount();
     drawCall.triangleCount = 0;
@@ -156,8 +166,19 @@ FramebufferPair &State::currentFramebufferPair() {
 
 void State::fullSync() {
     flushAttributes();
+    rdp.replayLoads(workload().loadOperations);
     submitFrame();
+    disableExtendedGBI();
     rdp.resetExtended();
+    rsp.resetExtended();
+    extended = Extended();
+    extendedAddressing = false;
+}
+
+void State::enableExtendedGBI(uint8_t opCode) {
+    if (interpreter != nullptr) {
+        interpreter->extendedOpCode = opCode;
+    }
 }
 
 void State::submitFrame() {
@@ -165,7 +186,9 @@ void State::submitFrame() {
     current.id = ++workloadCounter;
     current.presentId = presentCounter;
     current.repeat = false;
-    current.gameRate = viHistory.frameRate();
+    current.gameRate = extended.frameRate != Extended::MeasuredFrameRate ? extended.frameRate : viHistory.frameRate();
+    current.extendedRenderFactor = extended.scale;
+    current.drawData.texcoordWrap = extended.pair;
     if (output->publishWorkload()) {
         workload().reset();
     }

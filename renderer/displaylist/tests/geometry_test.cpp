@@ -214,6 +214,19 @@ public:
         return w;
     }
 
+    // The set-up with two lights (red-orange along x, green along -y) and the ambient light.
+    ListWriter beginLit() {
+        writeWords(LightAddress, {0xFF804000u, 0xFF804000u, 0x7F000000u, 0});
+        writeWords(LightAddress + 16, {0x00FF0000u, 0x00FF0000u, 0x0081F000u, 0});
+        writeWords(LightAddress + 32, {0x20202000u, 0x20202000u, 0, 0});
+        ListWriter w = begin();
+        add(w, family.light(0, LightAddress));
+        add(w, family.light(1, LightAddress + 16));
+        add(w, family.light(2, LightAddress + 32));
+        add(w, family.lightCount(2));
+        return w;
+    }
+
     const Workload &run(ListWriter &w) {
         w.add(FullSync, 0).add(family.endList, 0);
         runTask(ListAddress);
@@ -284,15 +297,7 @@ TEST(GeometryTest, LightsFogAndTextureScalesBecomeRecordsTheVerticesReferTo) {
     for (const Family &family : families()) {
         SCOPED_TRACE(family.name);
         Scene scene(family);
-        // Two lights and the ambient light after them.
-        scene.writeWords(LightAddress, {0xFF804000u, 0xFF804000u, 0x7F000000u, 0});
-        scene.writeWords(LightAddress + 16, {0x00FF0000u, 0x00FF0000u, 0x0081F000u, 0});
-        scene.writeWords(LightAddress + 32, {0x20202000u, 0x20202000u, 0, 0});
-        ListWriter w = scene.begin();
-        scene.add(w, family.light(0, LightAddress));
-        scene.add(w, family.light(1, LightAddress + 16));
-        scene.add(w, family.light(2, LightAddress + 32));
-        scene.add(w, family.lightCount(2));
+        ListWriter w = scene.beginLit();
         scene.add(w, family.moveWord(8, Scene::word(0x1F40, -0x1E00)));
         scene.add(w, family.setGeometry(family.lightingBit | family.fogBit));
         scene.add(w, family.vertex(2, 0, VertexAddress));
@@ -316,6 +321,29 @@ TEST(GeometryTest, LightsFogAndTextureScalesBecomeRecordsTheVerticesReferTo) {
         EXPECT_EQ(data.lightIndices, (std::vector<uint16_t>{0, 0, 0}));
         EXPECT_EQ(data.fogIndices, (std::vector<uint16_t>{1, 1, 1}));
     }
+}
+
+TEST(GeometryTest, LightEstimationGathersTheLightsOfEachDraw) {
+    const Family &family = families().back();
+    Scene scene(family);
+    ListWriter w = scene.beginLit();
+    scene.add(w, family.setGeometry(family.lightingBit));
+    scene.add(w, family.vertex(4, 0, VertexAddress));
+    scene.add(w, family.triangle(0, 1, 2));
+    scene.add(w, family.triangle(0, 2, 3));
+    scene.add(w, family.setGeometry(family.fogBit)); // a second draw call, the same lights
+    scene.add(w, family.triangle(0, 1, 3));
+    const Workload &workload = scene.run(w);
+    const LightAccumulator &lights = workload.fbPairs[0].projections[0].lightAccumulator;
+    // One entry per direction, colours weighted by their intensities, summed over both draws.
+    ASSERT_EQ(lights.directions.size(), 2u);
+    const float red = 1.0f + (128 / 255.0f) * (128 / 255.0f) + (64 / 255.0f) * (64 / 255.0f);
+    EXPECT_EQ(lights.directions[0].direction, (float4{1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(lights.directions[0].weight, 2 * red);
+    EXPECT_FLOAT_EQ(lights.directions[0].colorSum[2], 2 * 64 / 255.0f * red);
+    EXPECT_FLOAT_EQ(lights.directions[1].weight, 2.0f);
+    EXPECT_EQ(lights.ambientCount, 2u);
+    EXPECT_FLOAT_EQ(lights.ambientSum[0], 2 * 32 / 255.0f);
 }
 
 TEST(GeometryTest, TextureCoordinatesAreScaledOrGenerated) {

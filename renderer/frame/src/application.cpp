@@ -1,5 +1,6 @@
 #include "lumira/frame/application.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -210,6 +211,11 @@ Application::SetupResult Application::setup(uint32_t threadId) {
 
     shaderLibrary = std::make_unique<ShaderLibrary>(
         usesHDR, userConfig.hardwareResolve != UserConfiguration::HardwareResolve::Disabled);
+    shaderLibrary->multisampling = buildMultisampling(userConfig.msaaSampleCount(), capabilities.sampleLocations);
+    const uint32_t hardwareThreads = std::max(std::thread::hardware_concurrency(), 1u);
+    rasterShaderCache = std::make_unique<RasterShaderCache>(RasterShaderCache::compilerThreadCount(hardwareThreads),
+                                                            RasterShaderCache::uberThreadCount(hardwareThreads));
+    rasterShaderCache->setupUberShader(device.get(), shaderLibrary->multisampling, usesHDR);
     if (!shaderLibrary->setupCommonShaders(renderInterface.get(), device.get())) {
         std::fprintf(stderr, "Unable to create the renderer's built-in pipelines.\n");
     }
@@ -218,6 +224,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     presentQueue = std::make_unique<PresentQueue>();
     sharedResources = std::make_unique<SharedQueueResources>();
     sharedResources->renderTargets.colorFormat = shaderLibrary->colorBufferFormat();
+    sharedResources->renderTargets.sampleCount = shaderLibrary->multisampling.sampleCount;
     updateUserConfig(false);
     updateEmulatorConfig();
     updateEnhancementConfig();
@@ -233,6 +240,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .presentQueue = presentQueue.get(),
         .sharedResources = sharedResources.get(),
         .shaderLibrary = shaderLibrary.get(),
+        .rasterShaderCache = rasterShaderCache.get(),
     });
     presentQueue->start({
         .window = appWindow.get(),
@@ -248,6 +256,8 @@ Application::SetupResult Application::setup(uint32_t threadId) {
 
     queueHandOff = std::make_unique<QueueHandOff>(workloadQueue.get(), presentQueue.get());
     state->setup(queueHandOff.get(), interpreter.get());
+    // The uber pipelines were made beside the rest of the set-up; no workload comes before.
+    rasterShaderCache->getUberShader()->waitForPipelineCreation();
     return SetupResult::Success;
 }
 
@@ -387,6 +397,7 @@ void Application::end() {
     swapChain.reset();
     workloadGraphicsWorker.reset();
     presentGraphicsWorker.reset();
+    rasterShaderCache.reset();
     shaderLibrary.reset();
     device.reset();
     renderInterface.reset();

@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lumira/frame/raster_instructions.h"
+
 namespace Lumira {
 
 namespace {
-
-// Growing buffers take 1.5 times what is needed, in whole 256-byte blocks.
-uint64_t grownCapacity(uint64_t needed) {
-    return ((needed + needed / 2) + 255) & ~uint64_t(255);
-}
 
 RenderTargetKey colorKeyOf(const FramebufferPair &pair) {
     return {pair.colorAddress, pair.colorWidth, pair.colorPixelSize};
@@ -20,40 +17,12 @@ RenderTargetKey colorKeyOf(const FramebufferPair &pair) {
 
 } // namespace
 
-bool FramebufferRenderer::upload(RenderWorker *worker, UploadBuffer &target, const void *data, uint64_t size,
-                                 const char *what) {
-    if (size == 0) {
-        return true;
-    }
-    if (size > target.capacity) {
-        target.buffer.reset();
-        target.capacity = 0;
-        const uint64_t capacity = grownCapacity(size);
-        target.buffer = worker->device->createBuffer(
-            velt::RenderBufferDesc::UploadBuffer(capacity, velt::RenderBufferFlag::VERTEX));
-        if (target.buffer == nullptr) {
-            char message[128];
-            std::snprintf(message, sizeof(message), "unable to create a %s buffer of %llu bytes", what,
-                          static_cast<unsigned long long>(capacity));
-            failureMessage = message;
-            return false;
-        }
-        target.capacity = capacity;
-    }
-    void *mapped = target.buffer->map();
-    if (mapped == nullptr) {
-        failureMessage = std::string("unable to map the ") + what + " buffer";
-        return false;
-    }
-    std::memcpy(mapped, data, size);
-    target.buffer->unmap();
-    return true;
-}
-
-void FramebufferRenderer::collectRectangles(const Workload &workload, uint32_t pairCount,
-                                            RenderTargetManager &targets) {
+void FramebufferRenderer::collectDraws(const Workload &workload, uint32_t pairCount, RenderTargetManager &targets,
+                                       RasterShaderCache *rasterCache, bool usesHDR) {
     instances.clear();
-    batches.clear();
+    renderParams.clear();
+    rdpParams.clear();
+    draws.clear();
     int32_t drawCallsLeft = workload.lastDrawCall < 0 ? INT32_MAX : workload.lastDrawCall + 1;
     for (uint32_t i = 0; i < pairCount && drawCallsLeft > 0; i++) {
         const FramebufferPair &pair = workload.fbPairs[i];
@@ -63,39 +32,134 @@ void FramebufferRenderer::collectRectangles(const Workload &workload, uint32_t p
         }
         for (uint32_t p = 0; p < pair.projectionCount; p++) {
             const Projection &projection = pair.projections[p];
-            if (projection.type != ProjectionType::Rectangle) {
-                continue;
-            }
             for (const DrawCall &call : projection.drawCalls) {
                 if (drawCallsLeft-- <= 0) {
                     break;
                 }
-                const std::optional<std::array<float, 4>> color = rectangleColor(call, pair.colorPixelSize);
                 const PixelRect scissor = scissorPixels(call.scissor, target->width, target->height);
-                if (!color || scissor.isEmpty() || call.triangleCount == 0) {
+                if (scissor.isEmpty()) {
+                    continue;
+                }
+                if (projection.type != ProjectionType::Rectangle) {
+                    if (rasterCache != nullptr && call.faceCount > 0 && call.cycleType() != CycleType::Fill) {
+                        addFaces(i, scissor, call, *rasterCache, usesHDR);
+                    }
+                    continue;
+                }
+                const std::optional<std::array<float, 4>> color = rectangleColor(call, pair.colorPixelSize);
+                if (!color || call.triangleCount == 0) {
                     continue;
                 }
                 RectInstance instance;
                 const std::array<float, 4> edges = rectangleEdges(call.rect);
                 std::copy(edges.begin(), edges.end(), instance.rect);
                 std::copy(color->begin(), color->end(), instance.color);
-                const bool extends = !batches.empty() && batches.back().pairIndex == i && batches.back().scissor == scissor;
+                const bool extends = !draws.empty() && draws.back().kind == DrawKind::Rectangles &&
+                                     draws.back().pairIndex == i && draws.back().scissor == scissor;
                 if (!extends) {
-                    batches.push_back({i, scissor, call.firstTriangle * 3, uint32_t(instances.size()), 0});
+                    draws.push_back({DrawKind::Rectangles, i, scissor, call.firstTriangle * 3,
+                                     0, uint32_t(instances.size()), nullptr});
                 }
-                batches.back().instanceCount++;
+                draws.back().count++;
                 instances.push_back(instance);
             }
         }
     }
 }
 
+void FramebufferRenderer::addFaces(uint32_t pairIndex, const PixelRect &scissor, const DrawCall &call,
+                                   RasterShaderCache &rasterCache, bool usesHDR) {
+    const RenderParams params = renderParamsOf(call, usesHDR);
+    const velt::RenderPipeline *pipeline = nullptr;
+    if (const RasterShader *specialized = rasterCache.getSpecialized(params); specialized != nullptr) {
+        pipeline = specialized->pipeline.get();
+    } else {
+        rasterCache.submit(params);
+    }
+    if (pipeline == nullptr) {
+        const UberPipelineChoice choice = uberPipelineOf(params);
+        pipeline = rasterCache.getUberShader()->getPipeline(choice.depthTest, choice.depthWrite, choice.alphaAccumulate);
+    }
+    if (pipeline == nullptr) {
+        return;
+    }
+    draws.push_back({DrawKind::Faces, pairIndex, scissor, call.firstFace * 3, call.faceCount * 3,
+                     uint32_t(renderParams.size()), pipeline});
+    renderParams.push_back(params);
+    rdpParams.push_back(rdpParamsOf(call));
+}
+
+bool FramebufferRenderer::setupRaster(RenderWorker *worker, const RasterShaderUber &uber) {
+    if (setUber == &uber) {
+        return true;
+    }
+    velt::RenderDevice *device = worker->device;
+    frameSet = uber.createFrameSet();
+    textureSet = uber.createTextureSet();
+    whiteTexture = device->createTexture(velt::RenderTextureDesc::Texture2D(1, 1, 1, velt::RenderFormat::R8G8B8A8_UNORM));
+    const uint32_t white = 0xFFFFFFFFu;
+    if (frameSet == nullptr || textureSet == nullptr || whiteTexture == nullptr ||
+        !whiteTexel.upload(device, &white, sizeof(white), velt::RenderBufferFlag::NONE)) {
+        failureMessage = "unable to create the raster descriptor sets";
+        return false;
+    }
+    velt::RenderCommandList &list = *worker->commandList;
+    const velt::RenderTextureBarrier toCopy = {whiteTexture.get(), velt::RenderTextureLayout::COPY_DEST};
+    list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, &toCopy, 1);
+    list.copyTextureRegion(velt::RenderTextureCopyLocation::Subresource(whiteTexture.get()),
+                           velt::RenderTextureCopyLocation::PlacedFootprint(
+                               whiteTexel.buffer.get(), velt::RenderFormat::R8G8B8A8_UNORM, 1, 1, 1, 1));
+    const velt::RenderTextureBarrier toRead = {whiteTexture.get(), velt::RenderTextureLayout::SHADER_READ};
+    list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, &toRead, 1);
+    for (uint32_t slot = 0; slot < uber.textureArraySize; slot++) {
+        textureSet->setTexture(slot, whiteTexture.get(), velt::RenderTextureLayout::SHADER_READ);
+    }
+    setUber = &uber;
+    return true;
+}
+
+bool FramebufferRenderer::uploadDrawData(RenderWorker *worker, const Workload &workload) {
+    velt::RenderDevice *device = worker->device;
+    const std::vector<float> &quads = workload.drawData.positions;
+    const auto fail = [&](const char *what) {
+        failureMessage = std::string("unable to upload the ") + what + " buffer";
+        return false;
+    };
+    if (!positions.upload(device, quads.data(), quads.size() * sizeof(float), velt::RenderBufferFlag::VERTEX)) {
+        return fail("draw-data");
+    }
+    if (!instanceData.upload(device, instances.data(), instances.size() * sizeof(RectInstance),
+                             velt::RenderBufferFlag::VERTEX)) {
+        return fail("rectangle");
+    }
+    if (renderParams.empty()) {
+        return true;
+    }
+    if (!renderParamsBuffer.upload(device, renderParams.data(), renderParams.size() * sizeof(RenderParams),
+                                   velt::RenderBufferFlag::STORAGE) ||
+        !rdpParamsBuffer.upload(device, rdpParams.data(), rdpParams.size() * sizeof(RDPParams),
+                                velt::RenderBufferFlag::STORAGE)) {
+        return fail("per-draw");
+    }
+    if (!drawData.upload(device, workload.drawData, failureMessage) ||
+        !outputs.reserve(device, workload.drawData.vertexCount(), failureMessage)) {
+        return false;
+    }
+    frameSet->setBuffer(uint32_t(RasterFrameBinding::RenderParams), renderParamsBuffer.buffer.get());
+    frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPParams), rdpParamsBuffer.buffer.get());
+    return true;
+}
+
 bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
-                                         const ShaderLibrary &library) {
+                                         const ShaderLibrary &library, RasterShaderCache *rasterCache) {
     failureMessage.clear();
     if (library.rectPipeline == nullptr) {
         failureMessage = "the rectangle pipeline is missing";
         return false;
+    }
+    const RasterShaderUber *uber = rasterCache != nullptr ? rasterCache->getUberShader() : nullptr;
+    if (uber != nullptr && (!uber->isComplete() || !setupRaster(worker, *uber))) {
+        uber = nullptr;
     }
     const uint32_t pairCount = workload.lastFramebufferPair < 0
                                    ? workload.fbPairCount
@@ -115,44 +179,93 @@ bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &w
             return false;
         }
     }
-    collectRectangles(workload, pairCount, targets);
-    const std::vector<float> &quads = workload.drawData.positions;
-    if (!upload(worker, positions, quads.data(), quads.size() * sizeof(float), "draw-data") ||
-        !upload(worker, instanceData, instances.data(), instances.size() * sizeof(RectInstance), "rectangle")) {
+    collectDraws(workload, pairCount, targets, uber != nullptr ? rasterCache : nullptr, library.usesHDR);
+    if (!uploadDrawData(worker, workload)) {
         return false;
     }
-    recordBatches(worker, workload, targets, library);
+    recordDraws(worker, workload, targets, library, uber);
     return true;
 }
 
-void FramebufferRenderer::recordBatches(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
-                                        const ShaderLibrary &library) {
+void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
+                                      const ShaderLibrary &library, const RasterShaderUber *uber) {
     velt::RenderCommandList &list = *worker->commandList;
-    const RenderTarget *bound = nullptr;
-    const velt::RenderInputSlot slots[] = {
+    if (!renderParams.empty()) {
+        if (processor == nullptr) {
+            processor = std::make_unique<RSPProcessor>(worker->device, library);
+        }
+        // Drawn frames are not interpolated yet: every vertex at the current frame.
+        processor->bind(workload.drawData, drawData, outputs, 0.0f, 1.0f);
+        processor->record(list, library, outputs);
+    }
+    const velt::RenderInputSlot rectSlots[] = {
         {0, 16, velt::RenderInputSlotClassification::PER_VERTEX_DATA},
         {1, sizeof(RectInstance), velt::RenderInputSlotClassification::PER_INSTANCE_DATA}};
-    for (const RectBatch &batch : batches) {
-        const RenderTarget *target = targets.find(colorKeyOf(workload.fbPairs[batch.pairIndex]));
+    RenderTarget *bound = nullptr;
+    std::optional<DrawKind> boundKind;
+    const velt::RenderPipeline *boundPipeline = nullptr;
+    std::vector<RenderTarget *> drawn;
+    int32_t depthClearedPair = -1;
+    for (const DrawItem &draw : draws) {
+        RenderTarget *target = targets.find(colorKeyOf(workload.fbPairs[draw.pairIndex]));
         if (target != bound) {
             bound = target;
-            const velt::RenderTextureBarrier barrier = {target->texture.get(), velt::RenderTextureLayout::COLOR_WRITE};
-            list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
-            list.setFramebuffer(target->textureFramebuffer.get());
-            list.setPipeline(library.rectPipeline.get());
-            list.setGraphicsPipelineLayout(library.rectLayout.get());
+            boundKind.reset();
+            target->beginDrawing(list);
             const velt::RenderViewport viewport = {0.0f, 0.0f, float(target->width), float(target->height), 0.0f, 1.0f};
             list.setViewports(&viewport, 1);
-            const velt::RenderVertexBufferView views[] = {
-                {positions.buffer->at(0), uint32_t(positions.capacity)},
-                {instanceData.buffer->at(0), uint32_t(instanceData.capacity)}};
-            list.setVertexBuffers(0, views, 2, slots);
-            const RectDrawCB constants = {{float(target->width), float(target->height)}};
-            list.setGraphicsPushConstants(0, &constants);
+            if (std::find(drawn.begin(), drawn.end(), target) == drawn.end()) {
+                drawn.push_back(target);
+            }
         }
-        const velt::RenderRect rect = {batch.scissor.left, batch.scissor.top, batch.scissor.right, batch.scissor.bottom};
+        if (draw.kind == DrawKind::Faces && depthClearedPair != int32_t(draw.pairIndex)) {
+            // Each pair starts its triangles on a cleared depth image.
+            depthClearedPair = int32_t(draw.pairIndex);
+            list.clearDepthStencil(true, false, 1.0f, 0);
+        }
+        if (boundKind != draw.kind) {
+            boundKind = draw.kind;
+            boundPipeline = nullptr;
+            if (draw.kind == DrawKind::Rectangles) {
+                list.setPipeline(library.rectPipeline.get());
+                list.setGraphicsPipelineLayout(library.rectLayout.get());
+                const velt::RenderVertexBufferView views[] = {
+                    {positions.buffer->at(0), uint32_t(positions.capacity)},
+                    {instanceData.buffer->at(0), uint32_t(instanceData.capacity)}};
+                list.setVertexBuffers(0, views, 2, rectSlots);
+                const RectDrawCB constants = {{float(target->width), float(target->height)}};
+                list.setGraphicsPushConstants(0, &constants);
+            } else {
+                list.setGraphicsPipelineLayout(uber->pipelineLayout.get());
+                list.setGraphicsDescriptorSet(frameSet.get(), 0);
+                list.setGraphicsDescriptorSet(textureSet.get(), 1);
+                const velt::RenderVertexBufferView views[] = {
+                    {outputs[OutputBuffer::ScreenPos].buffer->at(0), uint32_t(outputs[OutputBuffer::ScreenPos].capacity)},
+                    {outputs[OutputBuffer::Texcoords].buffer->at(0), uint32_t(outputs[OutputBuffer::Texcoords].capacity)},
+                    {outputs[OutputBuffer::Colors].buffer->at(0), uint32_t(outputs[OutputBuffer::Colors].capacity)}};
+                list.setVertexBuffers(0, views, 3, RasterInputLayout::slots);
+                GrowableBuffer &faces = drawData[DrawDataBuffer::FaceIndices];
+                const velt::RenderIndexBufferView indexView = {faces.buffer->at(0), uint32_t(faces.capacity),
+                                                               velt::RenderFormat::R32_UINT};
+                list.setIndexBuffer(&indexView);
+            }
+        }
+        const velt::RenderRect rect = {draw.scissor.left, draw.scissor.top, draw.scissor.right, draw.scissor.bottom};
         list.setScissors(&rect, 1);
-        list.drawInstanced(6, batch.instanceCount, batch.firstVertex, batch.firstInstance);
+        if (draw.kind == DrawKind::Rectangles) {
+            list.drawInstanced(6, draw.count, draw.first, draw.firstInstance);
+            continue;
+        }
+        if (draw.pipeline != boundPipeline) {
+            boundPipeline = draw.pipeline;
+            list.setPipeline(draw.pipeline);
+        }
+        const RasterParams params = rasterParamsOf(draw.firstInstance, target->width, target->height);
+        list.setGraphicsPushConstants(0, &params);
+        list.drawIndexedInstanced(draw.count, 1, draw.first, 0, 0);
+    }
+    for (RenderTarget *target : drawn) {
+        target->resolve(list);
     }
 }
 

@@ -243,7 +243,8 @@ void WorkloadQueue::renderFrame(const Workload &workload, InterpolationWeights w
             list.resetQueryPool(queryPool.get(), 0, 2);
             list.writeTimestamp(queryPool.get(), 0);
         }
-        if (!framebufferRenderer.recordWorkload(ext.worker, workload, shared.renderTargets, *ext.shaderLibrary)) {
+        if (!framebufferRenderer.recordWorkload(ext.worker, workload, shared.renderTargets, *ext.shaderLibrary,
+                                                ext.rasterShaderCache)) {
             std::fprintf(stderr, "Frame %llu not drawn: %s.\n", static_cast<unsigned long long>(workload.id),
                          framebufferRenderer.failure().c_str());
         }

@@ -1,5 +1,6 @@
 #include "lumira/shaders/shader_library.h"
 
+#include "lumira/shaders/raster_pipeline.h"
 #include "velt/render_layout_builders.h"
 
 namespace Lumira {
@@ -48,7 +49,8 @@ bool ShaderLibrary::setupCommonShaders(velt::RenderInterface *renderInterface, v
         return false;
     }
     idlePipeline = device->createComputePipeline({idleLayout.get(), shader.get(), nullptr, 0});
-    return idlePipeline != nullptr && setupRectPipeline(device) && setupVIPipeline(device);
+    return idlePipeline != nullptr && setupVertexPipelines(device) && setupRectPipeline(device) &&
+           setupVIPipeline(device);
 }
 
 bool ShaderLibrary::setupRectPipeline(velt::RenderDevice *device) {
@@ -74,6 +76,9 @@ bool ShaderLibrary::setupRectPipeline(velt::RenderDevice *device) {
     desc.pixelShader = pixelShader.get();
     desc.renderTargetFormat[0] = colorBufferFormat();
     desc.renderTargetCount = 1;
+    // Drawn into the render targets beside the raster pipelines: same depth target and samples.
+    desc.depthTargetFormat = RasterDepthFormat;
+    desc.multisampling = multisampling;
     desc.inputSlots = slots;
     desc.inputSlotsCount = 2;
     desc.inputElements = elements;

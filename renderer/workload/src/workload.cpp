@@ -32,6 +32,7 @@ const char *drawAttributeName(uint32_t id) {
     case DrawAttribute::FillColor: return "FillColor";
     case DrawAttribute::BlendColor: return "BlendColor";
     case DrawAttribute::Lights: return "Lights";
+    case DrawAttribute::ObjectRenderMode: return "Object render mode";
     case DrawAttribute::Extended: return "Extended";
     default: return "Unknown";
     }
@@ -47,6 +48,14 @@ void Projection::reset() {
     transformIndex = 0;
     drawCalls.clear();
     scissorUnionRect.reset();
+    lightCount = 0;
+    lightAccumulator.reset();
+}
+
+void Projection::addLight(const LightDescription &light) {
+    lightCount++;
+    growTo(lights, lightCount);
+    lights[lightCount - 1] = light;
 }
 
 void FramebufferPair::reset() {
@@ -131,16 +140,26 @@ void DrawData::clear() {
     rspLookAtVector.clear();
     matrixGroups.assign(1, MatrixGroup());
     transformsByAddress.clear();
+    rdpTiles.clear();
+    textureTiles.clear();
+    presetLights.clear();
+    texcoordWrap = {};
 }
 
 void Workload::reset() {
     std::vector<FramebufferPair> pairs = std::move(fbPairs);
     DrawData data = std::move(drawData);
+    std::vector<LoadOperation> loads = std::move(loadOperations);
+    std::vector<WorkloadWarning> warningList = std::move(warnings);
     std::string failureText = std::move(failure);
     *this = Workload();
     fbPairs = std::move(pairs);
     drawData = std::move(data);
     drawData.clear();
+    loadOperations = std::move(loads);
+    loadOperations.clear();
+    warnings = std::move(warningList);
+    warnings.clear();
     failure = std::move(failureText);
     failure.clear();
     growTo(fbPairs, 1);

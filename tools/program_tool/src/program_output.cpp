@@ -62,7 +62,7 @@ void write_tables_cpp(std::ostream& out, const BuiltProgram& program, const Prog
                     "#include \"tivra/overlays.hpp\"\n\n",
                name);
     for (const N64Tivra::FunctionInfo& func : context.functions) {
-        if (is_code(func)) {
+        if (is_code(func) || func.section_index == program.natives_section) {
             fmt::print(out, "TIVRA_FUNC void {}(uint8_t* rdram, tivra_context* ctx);\n", func.name);
         }
     }
@@ -144,7 +144,13 @@ void write_tables_cpp(std::ostream& out, const BuiltProgram& program, const Prog
     for (const auto& [export_name, address] : program.exports) {
         fmt::print(out, "    {{{}, 0x{:08X}}},\n", quoted(export_name), address);
     }
-    fmt::print(out, "    {{nullptr, 0}},\n}};\n\n}} // namespace\n\n");
+    fmt::print(out, "    {{nullptr, 0}},\n}};\n\nconst ov::ManualPatchSymbol natives[] = {{\n");
+    for (const N64Tivra::FunctionInfo& func : context.functions) {
+        if (func.section_index == program.natives_section) {
+            fmt::print(out, "    {{0x{:08X}, {}}},\n", func.vram, func.name);
+        }
+    }
+    fmt::print(out, "    {{0, nullptr}},\n}};\n\n}} // namespace\n\n");
     fmt::print(out,
                "const tivra::TranslatedProgram& {}_program() {{\n"
                "    static const tivra::TranslatedProgram program{{\n"
@@ -159,6 +165,7 @@ void write_tables_cpp(std::ostream& out, const BuiltProgram& program, const Prog
                "        {{raw_image, {}}},\n"
                "        {{replacements, std::size(replacements) - 1}},\n"
                "        {{exports, std::size(exports) - 1}},\n"
+               "        {{natives, std::size(natives) - 1}},\n"
                "    }};\n"
                "    return program;\n"
                "}}\n",

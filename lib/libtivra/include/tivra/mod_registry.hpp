@@ -30,5 +30,9 @@ bool is_mod_enabled(const std::string& mod_id);
 bool is_mod_auto_enabled(const std::string& mod_id);
 std::string get_mod_display_name(size_t mod_index);
 std::pair<std::string, std::string> get_mod_import_info(size_t mod_index, size_t import_index);
+bool is_mod_blocked(const std::string& mod_id, const Version& version);
+int32_t get_mod_block_reason(const std::string& mod_id);
+std::string get_mod_id_from_filename(const std::filesystem::path& filename);
+void close_mods();
 
 } // namespace tivra::mods

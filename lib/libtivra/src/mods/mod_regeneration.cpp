@@ -140,10 +140,17 @@ N64Tivra::SymbolContext build_symbol_context(const RegenerationPlan& plan, std::
         section.relocatable = source.has_relocations;
         for (size_t r = source.first_relocation; r < relocations_end; r++) {
             const RegenerationPlan::Relocation& reloc = plan.relocations[r];
+            // Calls into the game's sections or the import area name a reference symbol of
+            // their own, resolved by section and offset when the code is linked.
+            size_t symbol_index = reloc.target_offset;
+            if (reloc.target_section != N64Tivra::section_event) {
+                symbol_index = context.reference_symbols.size();
+                context.reference_symbols.push_back(
+                    {.name = {}, .section_index = static_cast<uint16_t>(reloc.target_section), .section_offset = reloc.target_offset});
+            }
             section.relocs.push_back({.address = source.vram + reloc.offset,
                                       .target_offset = reloc.target_offset,
-                                      .symbol_index = reloc.target_section == N64Tivra::section_event ? reloc.target_offset
-                                                                                                      : 0,
+                                      .symbol_index = static_cast<uint32_t>(symbol_index),
                                       .target_section = static_cast<uint16_t>(reloc.target_section),
                                       .type = static_cast<uint8_t>(reloc.type),
                                       .reference = true});

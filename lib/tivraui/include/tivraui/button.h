@@ -1,11 +1,11 @@
-// Buttons with a focus ring and colour schemes, SVG icons, the pulsing focus colour and the outline
-// elements that draw rings around their parent.
+// Buttons with a focus ring and colour schemes, SVG icons and the pulsing focus colour.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "tivraui/element.h"
+#include "tivraui/layout.h"
 
 namespace tivraui {
 
@@ -25,6 +25,8 @@ protected:
     ButtonBase(ResourceId id, Element* parent, ButtonStyle style);
     // Paints the scheme of the style; false for a style without one (the colours then stay).
     bool paint_scheme(ButtonStyle new_style, bool disabled_states);
+    // A focusable flex box of a fixed height with rounded ends, dim text and the state styles' looks.
+    void set_round_look(float height);
     void register_state_styles();
     void press();
 
@@ -65,24 +67,6 @@ class Svg : public Element {
 public:
     Svg(ResourceId id, Element* parent, std::string_view src);
     std::string_view get_type_name() const override { return "Svg"; }
-};
-
-// An outline inside or around its parent; draws no colour of its own.
-class PseudoBorder : public Element {
-public:
-    PseudoBorder(ResourceId id, Element* parent, bool inset, float width, float offset);
-    std::string_view get_type_name() const override { return "PseudoBorder"; }
-};
-
-// A ring around its parent that pulses while the parent has the "focus" state.
-class FocusBorder : public PseudoBorder {
-public:
-    FocusBorder(ResourceId id, Element* parent, bool wide);
-    void process_event(const Event& event) override;
-    std::string_view get_type_name() const override { return "FocusBorder"; }
-
-private:
-    Element* owner;
 };
 
 // The look of an enabled or disabled control: the "disabled" state, the pointer cursor and focusability.

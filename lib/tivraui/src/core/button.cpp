@@ -84,6 +84,30 @@ bool ButtonBase::paint_scheme(ButtonStyle new_style, bool disabled_states)
     return true;
 }
 
+void ButtonBase::set_round_look(float height)
+{
+    enable_focus();
+    set_display(Display::Flex);
+    set_align_items(AlignItems::Center);
+    set_justify_content(JustifyContent::Center);
+    set_height(height, Unit::Dp);
+    set_min_height(height, Unit::Dp);
+    set_max_height(height, Unit::Dp);
+    set_border_width(theme::border_width, Unit::Dp);
+    set_border_radius(height / 2, Unit::Dp);
+    set_border_color(64u);
+    set_cursor(Cursor::Pointer);
+    set_color(9u);
+    set_tab_index_auto();
+    set_opacity(1.f);
+    hover_style.set_color(7u);
+    focus_style.set_color(7u);
+    disabled_style.set_color(9u);
+    disabled_style.set_cursor(Cursor::None);
+    disabled_style.set_opacity(0.5f);
+    hover_disabled_style.set_color(9u);
+}
+
 void ButtonBase::register_state_styles()
 {
     add_style(&hover_style, "hover");
@@ -164,30 +188,11 @@ IconButton::IconButton(ResourceId id, Element* parent, const std::string& svg_so
 {
     const float bw = theme::border_width;
     const float side = float(size) - 2 * bw;
-    enable_focus();
-    set_display(Display::Flex);
+    set_round_look(side);
     set_position(Position::Relative);
-    set_align_items(AlignItems::Center);
-    set_justify_content(JustifyContent::Center);
     set_width(side, Unit::Dp);
     set_min_width(side, Unit::Dp);
     set_max_width(side, Unit::Dp);
-    set_height(side, Unit::Dp);
-    set_min_height(side, Unit::Dp);
-    set_max_height(side, Unit::Dp);
-    set_border_width(bw, Unit::Dp);
-    set_border_radius(side * 0.5f, Unit::Dp);
-    set_border_color(64u, -1);
-    set_cursor(Cursor::Pointer);
-    set_color(9u, -1);
-    set_tab_index_auto();
-    set_opacity(1.f);
-    hover_style.set_color(7u, -1);
-    focus_style.set_color(7u, -1);
-    disabled_style.set_color(9u, -1);
-    disabled_style.set_cursor(Cursor::None);
-    disabled_style.set_opacity(0.5f);
-    hover_disabled_style.set_color(9u, -1);
     ContextId context = get_current_context();
     FocusBorder* ring = context.create_element<FocusBorder>(this, true);
     ring->set_border_radius(float(size) + 4 * bw, Unit::Dp);
@@ -227,32 +232,6 @@ void IconButton::process_event(const Event& event)
 
 Svg::Svg(ResourceId id, Element* parent, std::string_view src) : Element(id, parent, 0, "svg", false) { set_src(src); }
 
-PseudoBorder::PseudoBorder(ResourceId id, Element* parent, bool inset, float width, float offset) : Element(id, parent, 0, "div", false)
-{
-    const float border = width > 0 ? width : theme::border_width;
-    set_border_width(border, Unit::Dp);
-    set_position(Position::Absolute);
-    set_pointer_events(PointerEvents::None);
-    set_inset(inset ? border : -(border + offset), Unit::Dp);
-}
-
-FocusBorder::FocusBorder(ResourceId id, Element* parent, bool wide)
-    : PseudoBorder(id, parent, false, 2 * theme::border_width, (wide ? 4 : 2) * theme::border_width), owner(parent)
-{
-    set_border_color(17u, 0);
-}
-
-void FocusBorder::process_event(const Event& event)
-{
-    if (event.type != EventType::Update)
-        return;
-    if (owner->is_style_enabled("focus"))
-        set_border_color(get_pulse_color(750));
-    else
-        set_border_color(17u, 0);
-    queue_update();
-}
-
 Color lerp_color(Color a, Color b, float t)
 {
     auto channel = [t](uint8_t x, uint8_t y) { return uint8_t(std::clamp(std::lerp(float(x), float(y), t), 0.f, 255.f)); };
@@ -264,6 +243,11 @@ Color get_pulse_color(uint32_t period_ms)
     const uint64_t ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     const float t = std::fabs(2.f * float(ms % period_ms) / float(period_ms) - 1.f);
     return lerp_color(*theme::get_color(24), *theme::get_color(25), t);
+}
+
+Button* ContextId::create_button_with_style(Element* parent, std::string_view text, ButtonStyle button_style) const
+{
+    return create_element<Button>(parent, text, button_style, 72);
 }
 
 } // namespace tivraui

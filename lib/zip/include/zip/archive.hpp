@@ -34,8 +34,12 @@ struct Entry {
     uint64_t compressed_size = 0;
     uint64_t uncompressed_size = 0;
     uint64_t local_header_offset = 0;
+    uint16_t made_by = 0;              // "version made by": the high byte names the system
+    uint32_t external_attributes = 0;  // on Unix, the file mode in the high 16 bits
 
     bool is_directory() const { return !name.empty() && name.back() == '/'; }
+    // A symbolic link stored by a Unix archiver: its data is the link's target.
+    bool is_symbolic_link() const { return (made_by >> 8) == 3 && ((external_attributes >> 16) & 0170000) == 0120000; }
     bool is_encrypted() const { return (flags & 1) != 0; }
     bool is_supported() const;
 };

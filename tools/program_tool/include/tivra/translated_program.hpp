@@ -51,6 +51,9 @@ struct TranslatedProgram {
     std::span<const uint8_t> raw_image;
     std::span<const ProgramReplacement> replacements;
     std::span<const overlays::PatchExportEntry> exports;
+    // The natives at their import-area addresses, as manual patch symbols (the list goes on
+    // to an entry with a null native): code translated at load time reaches them there.
+    std::span<const overlays::ManualPatchSymbol> natives;
 };
 
 } // namespace tivra

@@ -13,6 +13,8 @@
 
 namespace Lumira {
 
+class State;
+
 // Command-table ids: which family's table serves a microcode.
 enum class GBIId : uint32_t {
     Unsupported = 0,
@@ -126,5 +128,18 @@ void setup(GBI &gbi);
 namespace GBI_S2DEX2 {
 void setup(GBI &gbi);
 }
+
+// The renderer-control command (placed by the families) and the extended command set the
+// interpreter dispatches to while it is on.
+namespace GBI_EXTENDED {
+// Low 24 bits of a renderer-control command; the port's patch code writes the same value.
+constexpr uint32_t RendererControlTag = 0x4C554D;
+constexpr uint32_t CommandCount = 53;
+void rendererControl(State *state, DisplayList **cursor);
+// Runs the extended command the low 24 bits of w0 select; later indices do nothing.
+void dispatch(State *state, DisplayList **cursor);
+// Puts the renderer-control command at this command byte.
+void place(GBI &gbi, uint8_t command);
+} // namespace GBI_EXTENDED
 
 } // namespace Lumira

@@ -30,6 +30,8 @@ public:
     GBI *currentGBI = nullptr;
     uint32_t lastTextAddress = 0;
     uint32_t lastDataAddress = 0;
+    // While non-zero, every command with this command byte is an extended command.
+    uint8_t extendedOpCode = 0;
 
 private:
     void beginWalk(uint32_t displayListAddress);

@@ -6,7 +6,11 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
+#include "lumira/tmem/loads.h"
+#include "lumira/tmem/ranges.h"
+#include "lumira/tmem/tile.h"
 #include "lumira/workload/fixed_rect.h"
 
 namespace Lumira {
@@ -34,12 +38,7 @@ public:
     static constexpr int32_t StackSize = 16;
     static constexpr uint16_t NoOrigin = 0x800;
 
-    struct TextureImage {
-        uint32_t address = 0;
-        uint8_t fmt = 0;
-        uint8_t siz = 0;
-        uint16_t width = 0;
-    };
+    using TextureImage = Lumira::TextureImage;
 
     struct ColorImage {
         uint32_t address = 0;
@@ -48,23 +47,7 @@ public:
         uint16_t width = 0;
     };
 
-    struct TileDescriptor {
-        uint8_t fmt = 0;
-        uint8_t siz = 0;
-        uint16_t line = 0;
-        uint16_t tmem = 0;
-        uint8_t palette = 0;
-        uint8_t cms = 0;
-        uint8_t cmt = 0;
-        uint8_t masks = 0;
-        uint8_t maskt = 0;
-        uint8_t shifts = 0;
-        uint8_t shiftt = 0;
-        uint16_t uls = 0;
-        uint16_t ult = 0;
-        uint16_t lrs = 0;
-        uint16_t lrt = 0;
-    };
+    using TileDescriptor = Lumira::TileDescriptor;
 
     struct OtherMode {
         uint32_t low = 0;
@@ -94,6 +77,12 @@ public:
     void setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmem, uint8_t palette, uint8_t cmt,
                  uint8_t cms, uint8_t maskt, uint8_t masks, uint8_t shiftt, uint8_t shifts);
     void setTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // Texture-memory loads are recorded into the workload here and copied into tmem when
+    // the frame's lists end (replayLoads), in the order they were recorded.
+    void loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    void loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt);
+    void loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    void replayLoads(const std::vector<LoadOperation> &loads);
     void setOtherMode(uint32_t high, uint32_t low);
     void setCombine(uint64_t combine);
     void setEnvColor(uint32_t color);
@@ -139,6 +128,10 @@ public:
     void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx,
                   int16_t dtdy, bool flip, const RectAlignment &alignment);
     void growTexcoordBounds(float s, float t);
+    // Triangles with screen positions (x, y, z, w per vertex), texture coordinates (s, t)
+    // and colours (r, g, b, a), three vertices each, sampling tiles first..first + levels.
+    void drawTriangles(uint32_t count, const float *positions, const float *texcoords, const float *colors,
+                       uint8_t firstTile, uint8_t levels);
 
     const FixedRect &scissor() const { return scissorStack[scissorDepth - 1]; }
     uint8_t scissorMode() const { return scissorModeStack[scissorDepth - 1]; }
@@ -149,7 +142,11 @@ public:
     const std::array<float, 4> &fogColor() const { return fogColorStack[fogDepth - 1]; }
     uint32_t fillColor() const { return fillColorStack[fillDepth - 1]; }
 
-    std::array<uint8_t, 4096> tmem{};
+    TMEM tmem{};
+    // The record of the last load per TMEM word.
+    std::array<LoadOperation, 512> tmemLoads{};
+    // TMEM words loaded from framebuffers the renderer drew.
+    TMEMRanges tmemRanges;
     TextureImage textureImage;
     std::array<TileDescriptor, 8> tiles{};
     std::array<uint64_t, 8> tileHashes{};
@@ -193,6 +190,7 @@ public:
 
 private:
     void selectTiles(uint8_t first, uint8_t count);
+    void recordLoad(LoadKind kind, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
 };
 
 } // namespace Lumira

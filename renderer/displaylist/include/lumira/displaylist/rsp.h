@@ -72,6 +72,8 @@ public:
     explicit RSP(State *state) : state(state) {}
 
     void reset();
+    // Restores what extended commands set.
+    void resetExtended();
     // Takes over the microcode's flags and flag constants when its table becomes current.
     void setGBI(GBI *gbi);
     void setNoN(bool value);
@@ -138,6 +140,11 @@ public:
     void setLookAt(uint32_t index, uint32_t address);
     void setLookAtVectors(const float3 &x, const float3 &y);
     void setFog(int16_t multiplier, int16_t offset);
+    // Two-dimensional object commands: the render mode word, and the object texture load
+    // that is skipped when its status word already holds the wanted value.
+    void setObjectRenderMode(uint32_t mode);
+    void objectLoadTexture(uint32_t w0, uint32_t w1);
+    void resetObjects();
 
     // Brings the world, projection, light, fog and look-at records of the draw data up to
     // date before vertices are added.
@@ -260,6 +267,10 @@ public:
     uint8_t vertexTestZMode = 0;
     uint32_t vertexTestZIndex = 0;
     Texture texture;
+    uint32_t objectRenderMode = 0;
+    // The last object structure read, in emulated memory's host word order.
+    std::array<uint8_t, 256> objectBuffer{};
+    std::array<uint32_t, 4> objectStatus{};
 
 private:
     // Host pointer to count bytes of emulated memory at a physical address, or null.
@@ -276,7 +287,6 @@ private:
     void markUsed(uint32_t vertex) { usedVertices[vertex / 64] |= 1ull << (vertex % 64); }
     bool isUsed(uint32_t vertex) const { return (usedVertices[vertex / 64] >> (vertex % 64)) & 1; }
     uint32_t appendVertexCopy(uint32_t drawIndex);
-    void resetExtended();
     void setExtendedMatrix(uint32_t address, float4x4 &matrix, float4x4 &inverseMatrix);
     float3 transformDirection(const float3 &d) const;
     void pushGroup(MatrixGroupStack &stack);

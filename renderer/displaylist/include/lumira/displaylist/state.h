@@ -5,6 +5,7 @@
 // through rdramPointer, which refuses what lies outside the committed memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ public:
         bool rectFixRectLR = true;
         // Branch-on-depth commands always branch.
         bool forceBranch = false;
+        // Warnings about doubtful commands go into the workload.
+        bool developerMode = false;
     };
 
     // Limits that keep malformed or hostile display lists from running away.
@@ -75,8 +78,12 @@ public:
     FramebufferPair &currentFramebufferPair();
     Workload &workload() { return output->writeWorkload(); }
 
-    // Full synchronisation: the frame's display-list work is done.
+    // Full synchronisation: the frame's display-list work is done. Also switches the
+    // extended commands off and restores what they set.
     void fullSync();
+    // The command byte of the extended commands (0: off).
+    void enableExtendedGBI(uint8_t opCode);
+    void disableExtendedGBI() { enableExtendedGBI(0); }
     // Finishes the workload being built and publishes it.
     void submitFrame();
     // Publishes a present request when the shown image changed since the last one.
@@ -95,6 +102,16 @@ public:
     Interpreter *interpreter = nullptr;
     Options options;
     bool extendedAddressing = false;
+    // Values extended commands set for the frame being recorded.
+    struct Extended {
+        static constexpr uint16_t MeasuredFrameRate = 0xFFFF;
+        static constexpr uint8_t RenderToRAMOption = 255;
+        uint16_t frameRate = MeasuredFrameRate; // the game's frames per second, or from the VI
+        uint8_t renderToRAM = RenderToRAMOption; // else non-zero on, 0 off
+        float scale = 1.0f;                      // the workload's render factor
+        std::array<float, 2> pair{8092.0f, 8092.0f}; // texture-coordinate wrap periods (s, t)
+    };
+    Extended extended;
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
     std::vector<DisplayList *> displayListStack;

@@ -1,6 +1,7 @@
-// Turns a finished workload into GPU work on the workload thread: uploads its draw data and
-// replays each framebuffer pair's draw calls into the render target of its colour image.
-// Records into the worker's open command list; never begins, ends or submits it.
+// Turns a finished workload into GPU work on the workload thread: uploads its draw data,
+// runs the vertex passes over its vertices, and replays each framebuffer pair's draw calls
+// (rectangles and triangles, in the order recorded) into the render target of its colour
+// image. Records into the worker's open command list; never begins, ends or submits it.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "lumira/frame/draw_data_buffers.h"
 #include "lumira/frame/render_instructions.h"
 #include "lumira/frame/render_target.h"
 #include "lumira/frame/render_worker.h"
+#include "lumira/frame/rsp_processor.h"
+#include "lumira/shaders/raster_shader_cache.h"
 #include "lumira/shaders/shader_library.h"
 #include "lumira/workload/workload.h"
 
@@ -21,36 +25,58 @@ public:
     // Tallest colour image a pair may reach.
     static constexpr uint32_t MaxFramebufferHeight = 2048;
 
-    // False, with the reason in failure(), when the frame could not be recorded.
+    // False, with the reason in failure(), when the frame could not be recorded. Triangles
+    // draw with the specialised pipeline of their state when it exists (else it is asked
+    // for) or an uber pipeline; without a raster cache, or before its uber pipelines
+    // exist, they are left out.
     bool recordWorkload(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
-                        const ShaderLibrary &library);
+                        const ShaderLibrary &library, RasterShaderCache *rasterCache = nullptr);
     const std::string &failure() const { return failureMessage; }
 
+    // What the vertex passes wrote for the last workload recorded.
+    OutputBuffers &vertexOutputs() { return outputs; }
+
 private:
-    // Consecutive rectangles of one pair under one scissor: one instanced draw.
-    struct RectBatch {
+    enum class DrawKind : uint8_t { Rectangles, Faces };
+
+    // One draw in recorded order: consecutive rectangles of one pair under one scissor as
+    // one instanced draw, or the faces of one triangle draw call.
+    struct DrawItem {
+        DrawKind kind;
         uint32_t pairIndex;
         PixelRect scissor;
-        uint32_t firstVertex;
-        uint32_t firstInstance;
-        uint32_t instanceCount;
+        uint32_t first;         // first vertex (rectangles) or first index (faces)
+        uint32_t count;         // instances (rectangles) or indices (faces)
+        uint32_t firstInstance; // rectangles: first instance; faces: the per-draw entry
+        const velt::RenderPipeline *pipeline;
     };
 
-    struct UploadBuffer {
-        std::unique_ptr<velt::RenderBuffer> buffer;
-        uint64_t capacity = 0;
-    };
+    void collectDraws(const Workload &workload, uint32_t pairCount, RenderTargetManager &targets,
+                      RasterShaderCache *rasterCache, bool usesHDR);
+    void addFaces(uint32_t pairIndex, const PixelRect &scissor, const DrawCall &call,
+                  RasterShaderCache &rasterCache, bool usesHDR);
+    bool setupRaster(RenderWorker *worker, const RasterShaderUber &uber);
+    bool uploadDrawData(RenderWorker *worker, const Workload &workload);
+    void recordDraws(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
+                     const ShaderLibrary &library, const RasterShaderUber *uber);
 
-    void collectRectangles(const Workload &workload, uint32_t pairCount, RenderTargetManager &targets);
-    // Grows the buffer when needed and copies the bytes in; false with a message on failure.
-    bool upload(RenderWorker *worker, UploadBuffer &target, const void *data, uint64_t size, const char *what);
-    void recordBatches(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
-                       const ShaderLibrary &library);
-
-    UploadBuffer positions;
-    UploadBuffer instanceData;
+    GrowableBuffer positions;
+    GrowableBuffer instanceData;
+    GrowableBuffer renderParamsBuffer;
+    GrowableBuffer rdpParamsBuffer;
+    DrawDataBuffers drawData;
+    OutputBuffers outputs;
+    std::unique_ptr<RSPProcessor> processor;
+    const RasterShaderUber *setUber = nullptr;
+    std::unique_ptr<velt::RenderDescriptorSet> frameSet;
+    std::unique_ptr<velt::RenderDescriptorSet> textureSet;
+    // The texture every slot samples until textures are loaded: one opaque white texel.
+    std::unique_ptr<velt::RenderTexture> whiteTexture;
+    GrowableBuffer whiteTexel;
     std::vector<RectInstance> instances;
-    std::vector<RectBatch> batches;
+    std::vector<RenderParams> renderParams;
+    std::vector<RDPParams> rdpParams;
+    std::vector<DrawItem> draws;
     std::string failureMessage;
 };
 

@@ -33,6 +33,7 @@ public:
         PresentQueue *presentQueue = nullptr;
         SharedQueueResources *sharedResources = nullptr;
         ShaderLibrary *shaderLibrary = nullptr;
+        RasterShaderCache *rasterShaderCache = nullptr;
     };
 
     WorkloadQueue();

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lumira/workload/interpolation_records.h"
+
 namespace Lumira {
 
 using float3 = std::array<float, 3>;
@@ -75,24 +77,6 @@ struct MaterialDescription {
     bool operator==(const MaterialDescription &) const = default;
 };
 static_assert(sizeof(MaterialDescription) == 27 * 4);
-
-// The per-light record of the workload's light list.
-struct LightDescription {
-    float3 position{0.0f, 0.0f, 0.0f};
-    float3 direction{0.0f, -10.0f, 0.0f};
-    float3 diffuseColor{1.0f, 1.0f, 1.0f};
-    float attenuationRadius = 500.0f;
-    float pointRadius = 5.0f;
-    float spotFalloffCosine = 1.0f;
-    float spotMaxCosine = 1.0f;
-    float3 specularColor{0.5f, 0.5f, 0.5f};
-    float shadowOffset = 5.0f;
-    float attenuationExponent = 1.0f;
-    float flickerIntensity = 0.0f;
-    uint32_t groupBits = 1;
-
-    bool operator==(const LightDescription &) const = default;
-};
 
 class PresetBase {
 public:

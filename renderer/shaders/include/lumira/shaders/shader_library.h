@@ -1,6 +1,7 @@
 // The renderer's built-in pipelines from shaders compiled into the program: the idle
-// compute pass, the rectangle pass of the framebuffer renderer and the video-interface
-// pass of the present step. The rasteriser's own pipelines join it with the shader cache.
+// compute pass, the vertex processing passes, the rectangle pass of the framebuffer
+// renderer and the video-interface pass of the present step. The rasteriser's own
+// pipelines live in the raster shader cache.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +32,24 @@ struct VideoInterfaceCB {
 };
 static_assert(sizeof(VideoInterfaceCB) == 20);
 
+// A compute pipeline, its layout, and the storage-buffer set it binds at index 0.
+struct ComputePass {
+    std::unique_ptr<velt::RenderPipelineLayout> layout;
+    std::unique_ptr<velt::RenderPipeline> pipeline;
+    uint32_t bindingCount = 0;
+    uint32_t writable = 0;
+
+    std::unique_ptr<velt::RenderDescriptorSet> createSet(velt::RenderDevice *device) const;
+};
+
 class ShaderLibrary {
 public:
     enum class VIFilter : uint32_t { Nearest, Linear };
 
     ShaderLibrary(bool usesHDR, bool usesHardwareResolve) : usesHDR(usesHDR), usesHardwareResolve(usesHardwareResolve) {}
 
-    // False when a pipeline could not be made.
+    // False when a pipeline could not be made. Render-target pipelines are made for the
+    // library's multisampling.
     bool setupCommonShaders(velt::RenderInterface *renderInterface, velt::RenderDevice *device);
 
     // Format of colour render targets.
@@ -50,10 +62,17 @@ public:
 
     bool usesHDR;
     bool usesHardwareResolve;
+    velt::RenderMultisampling multisampling;
 
     // A compute pipeline without resources that does nothing.
     std::unique_ptr<velt::RenderPipelineLayout> idleLayout;
     std::unique_ptr<velt::RenderPipeline> idlePipeline;
+
+    // Per-vertex work (vertex_pipelines.h): transform, lighting and fog; screen positions
+    // the game wrote; world-space positions, normals and velocities.
+    ComputePass rspProcess;
+    ComputePass rspModify;
+    ComputePass rspWorld;
 
     // Rectangles: the unit quad from the draw data (slot 0) placed and coloured by a
     // RectInstance (slot 1).
@@ -66,6 +85,7 @@ public:
     std::unique_ptr<velt::RenderPipeline> viPipeline;
 
 private:
+    bool setupVertexPipelines(velt::RenderDevice *device);
     bool setupRectPipeline(velt::RenderDevice *device);
     bool setupVIPipeline(velt::RenderDevice *device);
 };

@@ -29,6 +29,7 @@ enum class DrawAttribute : uint32_t {
     PrimDepth = 22,
     Convert = 23,
     Key = 24,
+    ObjectRenderMode = 25,
     Extended = 26,
     ExtendedFlags = 27,
 };
@@ -108,6 +109,9 @@ struct DrawCall {
     uint32_t vertexTestZIndex = 0;
     uint16_t minWorldIndex = UINT16_MAX;
     uint16_t maxWorldIndex = 0;
+    // The draw's entries [tileIndex, tileIndex + tileCount) of the draw data's rdpTiles.
+    uint32_t tileIndex = 0;
+    uint32_t tileCount = 0;
     // Texel bounds sampled by the draw, per selected tile.
     std::array<std::array<int32_t, 2>, 8> texcoordMin{};
     std::array<std::array<int32_t, 2>, 8> texcoordMax{};

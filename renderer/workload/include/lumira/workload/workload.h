@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "lumira/tmem/loads.h"
 #include "lumira/workload/draw_call.h"
 #include "lumira/workload/fixed_rect.h"
+#include "lumira/workload/interpolation_records.h"
 #include "lumira/workload/matrix.h"
 
 namespace Lumira {
@@ -21,8 +23,14 @@ struct Projection {
     uint32_t transformIndex = 0;
     std::vector<DrawCall> drawCalls;
     FixedRect scissorUnionRect;
+    // Preset and estimated lights of a perspective projection; only the first lightCount
+    // are in use.
+    std::vector<LightDescription> lights;
+    uint32_t lightCount = 0;
+    LightAccumulator lightAccumulator;
 
     void reset();
+    void addLight(const LightDescription &light);
 };
 
 struct FramebufferPair {
@@ -139,12 +147,47 @@ struct DrawData {
     std::vector<MatrixGroup> matrixGroups;
     // Physical address a committed matrix came from -> its world or projection record.
     std::multimap<uint32_t, uint32_t> transformsByAddress;
+    // Draw tiles in draw-call order (a draw call's tileIndex and tileCount), each with the
+    // hash of the texture it samples.
+    std::vector<RDPTile> rdpTiles;
+    std::vector<TextureTile> textureTiles;
+    // Lights of the enabled lights presets and the wrap period (s, t) of texture coordinates.
+    std::vector<LightDescription> presetLights;
+    std::array<float, 2> texcoordWrap{}; // the State's extended pair; 0: no wrap
+
+    // Written by the frame matching: world transforms by matrix group id (ascending, equal
+    // ids in transform order) and those without a group id.
+    std::multimap<uint32_t, uint32_t> matrixGroupMap;
+    std::vector<uint32_t> ungroupedTransforms;
+
+    // Written for every drawn frame by the interpolation: the records blended to the frame's
+    // weight (interpolated*), to the previous drawn frame's weight (prev*), and the
+    // inverse-transposed world matrices for normals.
+    std::vector<float4x4> interpolatedWorldTransforms;
+    std::vector<float4x4> prevWorldTransforms;
+    std::vector<float4x4> invTWorldTransforms;
+    std::vector<float4x4> interpolatedViewTransforms;
+    std::vector<float4x4> interpolatedProjTransforms;
+    std::vector<float4x4> interpolatedViewProjTransforms;
+    std::vector<float4x4> prevViewTransforms;
+    std::vector<float4x4> prevProjTransforms;
+    std::vector<float4x4> prevViewProjTransforms;
+    std::vector<RDPTile> interpolatedRdpTiles;
+    std::vector<RSPLookAt> interpolatedLookAtVector;
 
     DrawData() { clear(); }
     uint32_t triangleCount() const { return uint32_t(positions.size() / 12); }
     uint32_t vertexCount() const { return uint32_t(worldIndices.size()); }
     uint32_t faceCount() const { return uint32_t(faceIndices.size() / 3); }
     void clear();
+};
+
+// A doubtful command the display lists gave, for the developer; kind 0 concerns the load
+// operation at index.
+struct WorkloadWarning {
+    uint32_t kind = 0;
+    std::string message;
+    uint32_t index = 0;
 };
 
 struct Workload {
@@ -165,10 +208,19 @@ struct Workload {
     bool repeat = false;    // re-submitted unchanged; does not release its slot
     uint32_t indexCount = 0;
     float extendedRenderFactor = 1.0f;
+    // The free camera as the inspector set it when the workload was finished: its
+    // perspective group takes these matrices in place of the game's.
+    uint8_t freeCameraEnabled = 0;
+    uint32_t freeCameraGroup = 0;
+    float4x4 freeCameraView = float4x4::identity();
+    float4x4 freeCameraProjection = float4x4::identity();
 
     // Only the first fbPairCount are in use.
     std::vector<FramebufferPair> fbPairs;
     DrawData drawData;
+    // Texture-memory loads in the order the display lists gave them.
+    std::vector<LoadOperation> loadOperations;
+    std::vector<WorkloadWarning> warnings;
     // Why the frame's display lists were cut short; empty when they ran to the end.
     std::string failure;
 
