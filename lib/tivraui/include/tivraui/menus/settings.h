@@ -1,0 +1,85 @@
+// The settings: the registry of tabs and option sets behind the settings modal, the tabs this program
+// registers, and the getters through which the rest of the program reads their values.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tivra/config/config.hpp"
+#include "tivraui/context.h"
+
+namespace tivraui {
+
+class Element;
+class TabbedModal;
+
+enum class TabCloseContext : uint32_t { SwitchingTab = 0, ClosingModal = 1 };
+
+namespace config {
+
+struct TabEntry {
+    std::string name;
+    std::string id;
+    std::function<void(ContextId, Element*)> create_page;
+    std::function<bool(TabCloseContext)> can_close; // empty allows
+    std::function<void(TabCloseContext)> on_close;
+    bool hidden = false;
+};
+
+// Registration, once on the start-up thread before the UI starts. The returned reference is valid
+// until the next registration.
+tivra::config::Config& create_config_tab(const std::string& name, const std::string& id, bool requires_confirmation);
+void add_tab(const std::string& name, const std::string& id, std::function<void(ContextId, Element*)> create_page,
+    std::function<bool(TabCloseContext)> can_close, std::function<void(TabCloseContext)> on_close);
+const std::vector<TabEntry>& get_tabs();
+// Loads every option set from its file, then the controls.
+void finalize();
+bool is_loaded();
+
+// Throw std::runtime_error when no option set has the id.
+tivra::config::Config& get_config(const std::string& id);
+tivra::config::Config& get_config_for_tab(const std::string& id);
+
+// The modal; each throws "Config modal has not been initialized." before init_modal.
+void init_modal();
+ContextId get_config_modal_context();
+TabbedModal* get_config_modal();
+void set_tab(const std::string& id);
+void set_tab_visible(const std::string& id, bool visible);
+void open_modal();
+void close_modal();
+
+// Forgets every tab, option set and the modal; for tests that register the tabs afresh.
+void reset_registry();
+
+struct GeneralTabOptions {
+    bool has_rumble_strength = false;
+    bool has_gyro_sensitivity = false;
+    bool has_mouse_sensitivity = false;
+};
+
+tivra::config::Config& create_general_tab(const GeneralTabOptions& options, const std::string& name);
+tivra::config::Config& get_general_config();
+bool has_rumble_strength_option();
+double get_rumble_strength();
+bool has_gyro_sensitivity_option();
+// 0 when the option was not created.
+double get_gyro_sensitivity();
+bool has_mouse_sensitivity_option();
+// 0 when the option was not created.
+double get_mouse_sensitivity();
+double get_joystick_deadzone();
+bool is_background_input_enabled();
+bool is_debug_mode_enabled();
+
+tivra::config::Config& create_sound_tab(const std::string& name);
+tivra::config::Config& get_sound_config();
+// Safe from the audio thread: the option set's own lock guards its values.
+double get_main_volume();
+
+void create_controls_tab(const std::string& name);
+void create_mods_tab(const std::string& name);
+
+} // namespace config
+} // namespace tivraui
