@@ -142,7 +142,9 @@ void ElementFormControlSelect::ShowSelectBox()
     open_ = true;
     selection_on_open_ = selection_;
     box_part_->RemoveProperty(PropertyId::Display);
+    // The select and its value part both show the open state.
     SetPseudoClass("checked", true);
+    value_part_->SetPseudoClass("checked", true);
 }
 
 void ElementFormControlSelect::HideSelectBox()
@@ -152,6 +154,7 @@ void ElementFormControlSelect::HideSelectBox()
     open_ = false;
     box_part_->SetProperty(PropertyId::Display, Property(Style::Display::None));
     SetPseudoClass("checked", false);
+    value_part_->SetPseudoClass("checked", false);
 }
 
 void ElementFormControlSelect::CancelSelectBox()

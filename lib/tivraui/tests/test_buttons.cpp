@@ -26,8 +26,8 @@ TEST_F(UITest, ButtonsPressOnlyWhileEnabledAndRecolourByStyle)
     Button* small = context.create_element<Button>(holder, "Go", ButtonStyle::Primary, 48);
     EXPECT_FLOAT_EQ(button->get_properties().at(PropertyId::PaddingLeft).Get<float>(), 24.f - 2.2f);
     EXPECT_FLOAT_EQ(small->get_properties().at(PropertyId::PaddingLeft).Get<float>(), 12.f - 2.2f);
-    EXPECT_EQ(colour(*button, PropertyId::BackgroundColor), (Color{226, 226, 226, 13}));
-    EXPECT_EQ(colour(*button, PropertyId::BorderTopColor), (Color{226, 226, 226, 204}));
+    EXPECT_EQ(colour(*button, PropertyId::BackgroundColor), (Color{0x1D, 0x5D, 0xE2, 13}));
+    EXPECT_EQ(colour(*button, PropertyId::BorderTopColor), (Color{0x1D, 0x5D, 0xE2, 204}));
     button->set_style(ButtonStyle::Danger);
     EXPECT_EQ(colour(*button, PropertyId::BackgroundColor), (Color{255, 53, 31, 13}));
     button->set_style(ButtonStyle(7));

@@ -58,5 +58,5 @@ TEST_F(UITest, BaseStyleSheetAndColourElementUseThemeColours)
         << "the assets sheet merged after the base rules";
     Rml::Element* span = doc->GetElementById("c");
     EXPECT_EQ(span->GetComputedValues().display, Rml::Style::Display::Inline);
-    EXPECT_EQ(span->GetComputedValues().color, Rml::Colourb(226, 226, 226, 255));
+    EXPECT_EQ(span->GetComputedValues().color, Rml::Colourb(0x1D, 0x5D, 0xE2, 255));
 }

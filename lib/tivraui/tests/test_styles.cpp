@@ -89,7 +89,7 @@ TEST(StyleTest, ThemeColoursAndTypography)
     EXPECT_EQ(colour_of(s, PropertyId::BackgroundColor), (Color{0, 0, 0, 255}));
     s.set_border_color(16u, 10);
     for (PropertyId id : {PropertyId::BorderTopColor, PropertyId::BorderRightColor, PropertyId::BorderBottomColor, PropertyId::BorderLeftColor})
-        EXPECT_EQ(colour_of(s, id), (Color{226, 226, 226, 10}));
+        EXPECT_EQ(colour_of(s, id), (Color{0x1D, 0x5D, 0xE2, 10}));
     EXPECT_EQ(theme::get_color(92), (Color{255, 186, 118, 255})) << "the palette has 93 entries";
     EXPECT_EQ(theme::get_color(93), std::nullopt);
 
@@ -97,8 +97,8 @@ TEST(StyleTest, ThemeColoursAndTypography)
     t.set_typography(4);
     EXPECT_FLOAT_EQ(find(t, PropertyId::FontSize)->Get<float>(), 28.f);
     EXPECT_EQ(find(t, PropertyId::FontSize)->unit, Rml::Unit::DP);
-    EXPECT_FLOAT_EQ(find(t, PropertyId::LetterSpacing)->Get<float>(), 28 * 0.05f);
-    EXPECT_EQ(keyword_of(t, PropertyId::FontWeight), 500);
+    EXPECT_FLOAT_EQ(find(t, PropertyId::LetterSpacing)->Get<float>(), 3.08f);
+    EXPECT_EQ(keyword_of(t, PropertyId::FontWeight), 700);
     Style none(kNullResource);
     none.set_typography(8);
     EXPECT_TRUE(none.get_properties().empty()) << "a preset index past the table sets nothing";

@@ -1,11 +1,11 @@
-// Buttons with a focus ring and colour schemes, SVG icons, the pulsing focus colour and the outline
-// elements that draw rings around their parent.
+// Buttons with a focus ring and colour schemes, SVG icons and the pulsing focus colour.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "tivraui/element.h"
+#include "tivraui/layout.h"
 
 namespace tivraui {
 
@@ -65,24 +65,6 @@ class Svg : public Element {
 public:
     Svg(ResourceId id, Element* parent, std::string_view src);
     std::string_view get_type_name() const override { return "Svg"; }
-};
-
-// An outline inside or around its parent; draws no colour of its own.
-class PseudoBorder : public Element {
-public:
-    PseudoBorder(ResourceId id, Element* parent, bool inset, float width, float offset);
-    std::string_view get_type_name() const override { return "PseudoBorder"; }
-};
-
-// A ring around its parent that pulses while the parent has the "focus" state.
-class FocusBorder : public PseudoBorder {
-public:
-    FocusBorder(ResourceId id, Element* parent, bool wide);
-    void process_event(const Event& event) override;
-    std::string_view get_type_name() const override { return "FocusBorder"; }
-
-private:
-    Element* owner;
 };
 
 // The look of an enabled or disabled control: the "disabled" state, the pointer cursor and focusability.

@@ -94,6 +94,9 @@ public:
 
     Element* add_option(std::string_view text, std::string_view value);
     void set_select_value(std::string_view value);
+    // A wrapper over the first library child with this tag, the library's own parts included; throws
+    // std::runtime_error when there is none.
+    Element get_select_child_by_tag(std::string_view tag) const;
 
     // Navigation containers.
     void set_as_navigation_container(NavigationType type);

@@ -9,19 +9,10 @@
 
 namespace tivraui {
 
+class Clickable;
 class Label;
 
 enum class SliderType : int32_t { Double, Percent, Integer };
-
-// A part of a slider that reports presses and drags with their window position.
-class SliderPart : public Element {
-public:
-    SliderPart(ResourceId id, Element* parent);
-    void process_event(const Event& event) override;
-    std::string_view get_type_name() const override { return "SliderPart"; }
-    std::function<void(float x)> on_press;
-    std::function<void(float x)> on_drag;
-};
 
 class Slider : public Element {
 public:
@@ -57,9 +48,9 @@ private:
 
     SliderType type;
     Label* value_label = nullptr;
-    SliderPart* bar = nullptr;
-    SliderPart* track = nullptr;
-    SliderPart* circle = nullptr;
+    Clickable* bar = nullptr;
+    Clickable* track = nullptr;
+    Clickable* circle = nullptr;
     double value = 50.0, min_value = 0.0, max_value = 100.0, step_value = 0.0;
     int precision = 0;
     std::vector<std::function<void(double)>> value_changed_callbacks;

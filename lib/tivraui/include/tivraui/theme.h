@@ -31,6 +31,8 @@ void set_color(uint32_t index, Color color);
 // The colour's name ("Background1", "Text", "PrimaryL", ...), empty outside the palette.
 const char* get_color_name(uint32_t index);
 void set_typography(uint32_t index, const Typography& typography);
+// A preset from its size and letter-spacing factor: the line height is the size, the spacing size x factor.
+void set_typography(uint32_t index, float font_size, float letter_spacing_factor, int32_t font_weight, bool italic);
 
 } // namespace theme
 
@@ -40,6 +42,11 @@ inline float border_radius_small = 8.f;
 inline float border_radius_medium = 12.f;
 inline float border_radius_large = 16.f;
 inline float border_width = 1.1f;
+
+inline void set_border_radius_small(float radius) { border_radius_small = radius; }
+inline void set_border_radius_medium(float radius) { border_radius_medium = radius; }
+inline void set_border_radius_large(float radius) { border_radius_large = radius; }
+inline void set_border_width(float width) { border_width = width; }
 } // namespace theme
 
 // A palette colour with its alpha replaced, unless alpha is -1.

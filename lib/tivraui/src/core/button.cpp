@@ -227,32 +227,6 @@ void IconButton::process_event(const Event& event)
 
 Svg::Svg(ResourceId id, Element* parent, std::string_view src) : Element(id, parent, 0, "svg", false) { set_src(src); }
 
-PseudoBorder::PseudoBorder(ResourceId id, Element* parent, bool inset, float width, float offset) : Element(id, parent, 0, "div", false)
-{
-    const float border = width > 0 ? width : theme::border_width;
-    set_border_width(border, Unit::Dp);
-    set_position(Position::Absolute);
-    set_pointer_events(PointerEvents::None);
-    set_inset(inset ? border : -(border + offset), Unit::Dp);
-}
-
-FocusBorder::FocusBorder(ResourceId id, Element* parent, bool wide)
-    : PseudoBorder(id, parent, false, 2 * theme::border_width, (wide ? 4 : 2) * theme::border_width), owner(parent)
-{
-    set_border_color(17u, 0);
-}
-
-void FocusBorder::process_event(const Event& event)
-{
-    if (event.type != EventType::Update)
-        return;
-    if (owner->is_style_enabled("focus"))
-        set_border_color(get_pulse_color(750));
-    else
-        set_border_color(17u, 0);
-    queue_update();
-}
-
 Color lerp_color(Color a, Color b, float t)
 {
     auto channel = [t](uint8_t x, uint8_t y) { return uint8_t(std::clamp(std::lerp(float(x), float(y), t), 0.f, 255.f)); };

@@ -1,6 +1,7 @@
 #include "tivraui/element.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "rmlite/Context.h"
 #include "rmlite/ElementDocument.h"
@@ -302,6 +303,14 @@ void Element::set_select_value(std::string_view value)
 {
     if (element->GetTagName() == "select")
         static_cast<Rml::ElementFormControlSelect*>(element)->SetValue(Rml::String(value));
+}
+
+Element Element::get_select_child_by_tag(std::string_view tag) const
+{
+    for (int i = 0; i < element->GetNumChildren(true); ++i)
+        if (Rml::Element* child = element->GetChild(i); child->GetTagName() == tag)
+            return Element(ResourceId{0}, child);
+    throw std::runtime_error("Select element has no child with the specified tag name");
 }
 
 } // namespace tivraui

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tivraui/button.h"
+#include "tivraui/clickable.h"
 #include "tivraui/label.h"
 
 namespace tivraui {
@@ -15,25 +16,6 @@ constexpr uint32_t kSliderEvents =
     event_bit(EventType::Focus) | event_bit(EventType::Enable) | event_bit(EventType::Update) | event_bit(EventType::Navigate);
 
 } // namespace
-
-SliderPart::SliderPart(ResourceId id, Element* parent)
-    : Element(id, parent, event_bit(EventType::MouseButton) | event_bit(EventType::Drag), "div", false)
-{
-    set_drag(Drag::Drag);
-}
-
-void SliderPart::process_event(const Event& event)
-{
-    if (!is_enabled())
-        return;
-    if (event.type == EventType::MouseButton) {
-        const auto& press = std::get<EventMouseButton>(event.data);
-        if (press.pressed && press.button == MouseButton::Left && on_press)
-            on_press(press.x);
-    } else if (event.type == EventType::Drag && on_drag) {
-        on_drag(std::get<EventDrag>(event.data).x);
-    }
-}
 
 Slider::Slider(ResourceId id, Element* parent, SliderType slider_type) : Element(id, parent, kSliderEvents, "div", false), type(slider_type)
 {
@@ -50,22 +32,23 @@ Slider::Slider(ResourceId id, Element* parent, SliderType slider_type) : Element
     value_label->set_margin_right(20, Unit::Dp);
     value_label->set_min_width(60, Unit::Dp);
     value_label->set_max_width(60, Unit::Dp);
-    auto from_x = [this](float x) {
+    auto from_x = [this](float x, float) {
         set_value_from_x(x);
         focus();
     };
-    bar = context.create_element<SliderPart>(this);
+    auto drag_from_x = [from_x](float x, float y, DragPhase) { from_x(x, y); };
+    bar = context.create_element<Clickable>(this, true);
     bar->set_flex(1, 0);
-    bar->on_press = from_x;
-    bar->on_drag = from_x;
-    track = context.create_element<SliderPart>(bar);
+    bar->add_pressed_callback(from_x);
+    bar->add_dragged_callback(drag_from_x);
+    track = context.create_element<Clickable>(bar, true);
     track->set_width(100, Unit::Percent);
     track->set_height(2, Unit::Dp);
     track->set_margin_top(8, Unit::Dp);
     track->set_background_color(75u, -1);
-    track->on_press = from_x;
-    track->on_drag = from_x;
-    circle = context.create_element<SliderPart>(track);
+    track->add_pressed_callback(from_x);
+    track->add_dragged_callback(drag_from_x);
+    circle = context.create_element<Clickable>(track, true);
     circle->set_position(Position::Relative);
     circle->set_width(16, Unit::Dp);
     circle->set_height(16, Unit::Dp);
@@ -75,8 +58,8 @@ Slider::Slider(ResourceId id, Element* parent, SliderType slider_type) : Element
     circle->set_background_color(9u, -1);
     circle->set_border_radius(theme::border_radius_small, Unit::Dp);
     circle->set_cursor(Cursor::Pointer);
-    circle->on_press = [this](float) { focus(); };
-    circle->on_drag = from_x;
+    circle->add_pressed_callback([this](float, float) { focus(); });
+    circle->add_dragged_callback(drag_from_x);
     set_value_internal(50.0, true, false);
 }
 
