@@ -4,6 +4,7 @@
 
 #include "tivra/game_status.hpp"
 #include "tivraui/menus/launcher.h"
+#include "tivraui/menus/players.h"
 #include "tivraui/ui_state.h"
 
 namespace tivraui {
@@ -17,7 +18,11 @@ std::atomic<bool> g_menus_enabled = false;
 void set_menus_enabled(bool enabled) { g_menus_enabled = enabled; }
 bool menus_enabled() { return g_menus_enabled; }
 
-void init_menus() { init_launcher_menu(); }
+void init_menus()
+{
+    init_launcher_menu();
+    init_assign_players_modal();
+}
 
 void update_menus()
 {

@@ -22,5 +22,7 @@ void reset_tab_flags();
 void open_unapplied_changes_prompt(const std::string& header, std::function<void()> apply, std::function<void()> discard);
 // The generic page of an option set, built under parent in the open context.
 void create_options_page(ContextId context, Element* parent, tivra::config::Config& config);
+void create_controls_page(ContextId context, Element* parent);
+void reset_graphics_tab_flag();
 
 } // namespace tivraui::config

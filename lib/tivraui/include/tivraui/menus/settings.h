@@ -78,6 +78,25 @@ tivra::config::Config& get_sound_config();
 // Safe from the audio thread: the option set's own lock guards its values.
 double get_main_volume();
 
+// The graphics set requires confirmation; only applied values reach the renderer.
+tivra::config::Config& create_graphics_tab(const std::string& name);
+tivra::config::Config& get_graphics_config();
+// From the graphics thread, once the device is known. Values stay; only the page's choices change,
+// and an applied level the device lacks is lowered on its way to the renderer.
+void set_msaa_support(bool supported);
+// From the graphics thread when the detected rate changes.
+void set_display_refresh_rate(unsigned rate);
+// From the thread that handles SDL events: flips and applies the window mode without saving.
+void toggle_fullscreen();
+// Hands the applied values to the renderer, held to what it can do.
+void apply_graphics_config();
+std::string get_framerate_description(unsigned rate);
+std::string get_downsampling_note(uint32_t resolution, uint32_t downsampling);
+void update_downsampling_note(uint32_t resolution, tivra::config::OptionChangeContext context);
+// The temporary value for the Temporary context, else the applied one.
+tivra::config::ConfigValue get_graphics_option(const std::string& id, tivra::config::OptionChangeContext context);
+uint32_t get_default_window_mode();
+
 void create_controls_tab(const std::string& name);
 void create_mods_tab(const std::string& name);
 
