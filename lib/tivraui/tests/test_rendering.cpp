@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "tivraui/render_interface.h"
 #include "lumira/frame/present_queue.h"
 #include "rmlite/Context.h"
+#include "rmlite/Input.h"
 #include "rmlite/ElementDocument.h"
 #include "rmlite/ElementFormControlInput.h"
 #include "tivraui/document.h"
@@ -28,6 +30,7 @@
 #include "tivraui/program_config.h"
 #include "tivraui/text_input.h"
 #include "tivraui/modal.h"
+#include "tivraui/tabbed_modal.h"
 #include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
@@ -63,6 +66,7 @@ protected:
         programconfig::set_program_id("tessark");
         register_primary_font("/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "Lato");
         set_ui_window(window);
+        set_ui_max_samples(max_samples);
         renderer = tivraui::renderer::create_render_context(rdram.data(), {window, 0}, 2, false, make_render_hooks());
         ASSERT_TRUE(renderer->valid());
     }
@@ -99,6 +103,8 @@ protected:
         return {p[2], p[1], p[0], p[3]}; // as RGBA
     }
 
+    // Single-sampled unless a test is about multisampling.
+    uint32_t max_samples = 1;
     std::filesystem::path data_home;
     SDL_Window* window = nullptr;
     std::vector<uint8_t> rdram;
@@ -587,4 +593,145 @@ TEST_F(UIRenderTest, ModalsOpenAndCloseWithTheirMenuKeys)
         modal->open();
     }
     EXPECT_TRUE(is_context_shown(modal->get_context()));
+}
+
+TEST_F(UIRenderTest, TabbedModalsBuildPagesAndLetTabsRefuse)
+{
+    using Closes = std::vector<std::pair<std::string, TabCloseContext>>;
+    TabbedModal* modal = nullptr;
+    std::vector<std::string> built;
+    Closes asked, closed;
+    bool refuse = false;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        modal = TabbedModal::create(ModalType::Default);
+        modal->get_context().open();
+        for (const char* id : {"general", "controls", "sound"})
+            modal->add_tab(
+                id, id,
+                [&built, id](ContextId in, Element* parent) {
+                    built.push_back(id);
+                    in.create_label_with_style(parent, id, LabelStyle::Normal);
+                },
+                [&asked, &refuse, id](TabCloseContext why) {
+                    asked.emplace_back(id, why);
+                    return !refuse;
+                },
+                [&closed, id](TabCloseContext why) { closed.emplace_back(id, why); });
+        modal->get_context().close();
+        modal->open();
+    }
+    frames(2);
+    EXPECT_TRUE(asked.empty()) << "the first open asks nothing";
+    EXPECT_EQ(built, std::vector<std::string>{"general"}) << "the page is built on the update after opening";
+    const std::vector<Tab*>& tabs = modal->get_tab_set()->get_tabs();
+    // A click leaves the mouse mode with nothing focused; keys reach the modal from its focused tab.
+    auto refocus = [&] {
+        std::lock_guard lock(get_ui_mutex());
+        modal->get_context().open();
+        modal->get_tab_set()->focus_active_tab();
+        modal->get_context().close();
+    };
+    auto press = [&](SDL_Keycode key) {
+        refocus();
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        queue_event(event);
+        frames(1);
+    };
+    // The tab keys come from controller buttons, which the UI turns into library keys itself.
+    auto tab_key = [&](SDL_Keycode key) {
+        refocus();
+        std::lock_guard lock(get_ui_mutex());
+        get_library_context()->ProcessKeyDown(Rml::Input::KeyIdentifier(to_library_key(key)), 0);
+    };
+
+    click(tabs[2]);
+    frames(2);
+    EXPECT_EQ(built.back(), "sound");
+    EXPECT_EQ(closed, (Closes{{"general", TabCloseContext::SwitchingTab}}));
+    tab_key(SDLK_F17);
+    frames(1);
+    EXPECT_EQ(modal->get_active_tab(), 0) << "Next Tab wraps from the last tab";
+    EXPECT_EQ(built, (std::vector<std::string>{"general", "sound", "general"})) << "coming back builds the page again";
+
+    refuse = true;
+    closed.clear();
+    click(tabs[1]);
+    frames(1);
+    EXPECT_EQ(modal->get_tab_set()->get_active_index(), 0) << "the strip goes back to the refusing tab";
+    EXPECT_EQ(modal->get_active_tab(), 0);
+    press(SDLK_ESCAPE);
+    EXPECT_TRUE(modal->is_open()) << "a refusing tab keeps the modal open";
+    EXPECT_EQ(asked.back(), std::make_pair(std::string("general"), TabCloseContext::ClosingModal));
+    EXPECT_TRUE(closed.empty());
+
+    refuse = false;
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(modal->is_open());
+    EXPECT_EQ(closed, (Closes{{"general", TabCloseContext::ClosingModal}}));
+    {
+        std::lock_guard lock(get_ui_mutex());
+        modal->get_context().open();
+        modal->set_tab_visible("controls", false);
+        modal->set_tab_visible("missing", false);
+        modal->get_context().close();
+        closed.clear();
+        modal->open();
+    }
+    EXPECT_EQ(closed, (Closes{{"general", TabCloseContext::SwitchingTab}})) << "reopening on the same tab closes it as a switch";
+    frames(1);
+    tab_key(SDLK_F17);
+    EXPECT_EQ(modal->get_active_tab(), 2) << "hidden tabs are skipped";
+    tab_key(SDLK_F16);
+    tab_key(SDLK_F16);
+    EXPECT_EQ(modal->get_active_tab(), 2) << "Previous Tab wraps the other way";
+}
+
+namespace {
+
+class UIMultisampleTest : public UIRenderTest {
+protected:
+    void SetUp() override
+    {
+        max_samples = 8;
+        UIRenderTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(UIMultisampleTest, EdgesTakeTheCoverageOfTheirSamples)
+{
+    const uint32_t samples = get_ui_sample_count();
+    ASSERT_GT(samples, 1u) << "the device offers multisampling for the UI's format";
+    EXPECT_LE(samples, 8u);
+    {
+        std::lock_guard lock(get_ui_mutex());
+        const ContextId context = create_context();
+        context.open();
+        box(context, context.get_root_element(), 0, 0, 320, 240, {0, 0, 0, 255});
+        Element* tilted = box(context, context.get_root_element(), 100, 60, 120, 120, {255, 255, 255, 255});
+        tilted->set_rotation(20.f);
+        context.close();
+        show_context(context);
+    }
+    frames(2);
+    const Lumira::Screenshot shot = screenshot();
+    EXPECT_EQ(pixel(shot, 160, 120), (std::array<uint8_t, 4>{255, 255, 255, 255})) << "inside: every sample covered";
+    EXPECT_EQ(pixel(shot, 5, 5), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+    // Along the edges a pixel is white in proportion to its covered samples: k / samples of 255.
+    int partial = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t v = pixel(shot, x, y)[0];
+            if (v == 0 || v == 255)
+                continue;
+            ++partial;
+            const float k = float(v) * float(samples) / 255.f;
+            EXPECT_NEAR(k, std::round(k), 0.05f) << x << "," << y;
+        }
+    EXPECT_GT(partial, 100) << "the tilted edges are smoothed";
 }

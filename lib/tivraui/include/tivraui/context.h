@@ -17,6 +17,10 @@ namespace tivraui {
 class Style;
 class Element;
 class Document;
+class Label;
+class Button;
+enum class LabelStyle : uint32_t;
+enum class ButtonStyle : uint32_t;
 
 enum class ContextErrorType : uint32_t {
     OpenWithoutClose,
@@ -77,6 +81,12 @@ struct ContextId {
     // Builds an element of class T with (new id, parent, args...) and hands it to the context.
     template <typename T, typename... Args>
     T* create_element(Element* parent, Args&&... args) const;
+    // Shorthands for the elements every screen makes: a plain "div", and labels by preset or style.
+    Element* create_div_element(Element* parent) const;
+    Label* create_label_with_typography(Element* parent, std::string_view text, uint32_t typography) const;
+    Label* create_label_with_style(Element* parent, std::string_view text, LabelStyle style) const;
+    // A button of height 72.
+    Button* create_button_with_style(Element* parent, std::string_view text, ButtonStyle style) const;
 
     void destroy_resource(ResourceId id) const;
     void destroy_resource(Style* resource) const;

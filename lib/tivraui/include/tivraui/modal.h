@@ -1,11 +1,13 @@
-// A full-screen dialog alone in a context of its own: a dimming overlay and a centred window with a
-// header and a body. Menu-action keys run the handlers set for them; Toggle closes by default.
+// A full-screen dialog alone in a context of its own: a dimming overlay, a centred window with a
+// header and a body, and a bar at the bottom that shows which keys or buttons run the modal's menu
+// actions. Menu-action keys run the handlers set for them; Toggle closes by default.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <unordered_map>
 
+#include "tivraui/config_page.h"
 #include "tivraui/document.h"
 
 namespace tivraui {
@@ -13,6 +15,16 @@ namespace tivraui {
 enum class ModalType : int32_t { Default };
 
 class Modal;
+
+// Where the hint bar takes its glyphs from: a controller or keyboard binding profile, or nothing.
+struct PromptDevice {
+    enum Kind : int32_t { Controller, Keyboard, None };
+    int32_t kind = None;
+    int32_t profile = -1;
+    bool operator==(const PromptDevice&) const = default;
+};
+// The device of player 1, or in single-player mode the kind of the UI's last navigation input.
+PromptDevice get_prompt_device();
 
 // The dimmed area around the window; clicks on it do nothing.
 class ModalOverlay : public Element {
@@ -27,6 +39,7 @@ private:
 
 class Modal : public Element {
 public:
+    // Needs the modal's context open on the calling thread, as do set_menu_action and rebuild_hint_bar.
     Modal(ResourceId id, Element* parent, ContextId context, ModalType type);
     // A new context holding a new modal.
     static Modal* create(ModalType type);
@@ -39,10 +52,14 @@ public:
     void set_on_close(std::function<void()> callback) { on_close = std::move(callback); }
     void set_menu_action(MenuAction action, std::function<void()> handler, std::string label);
     void remove_menu_action(MenuAction action);
+    // Shows the actions with a label, in a fixed order, with the bindings of the prompt device.
+    void rebuild_hint_bar();
     bool is_open() const { return open_; }
     ContextId get_context() const { return context; }
-    Element* get_header_left() const { return header_left; }
-    Element* get_header_right() const { return header_right; }
+    ConfigHeaderFooter* get_header() const { return header; }
+    Element* get_header_left() const { return header->left; }
+    Element* get_header_right() const { return header->right; }
+    Element* get_hint_bar() const { return hint_bar; }
     Element* get_body() const { return body; }
     Element* get_window() const { return window; }
 
@@ -54,14 +71,14 @@ private:
 
     bool open_ = false;
     Element* window = nullptr;
-    Element* header = nullptr;
-    Element* header_left = nullptr;
-    Element* header_right = nullptr;
+    ConfigHeaderFooter* header = nullptr;
     ModalOverlay* overlay = nullptr;
     Element* body = nullptr;
+    Element* hint_bar = nullptr;
     ModalType modal_type;
     std::function<void()> on_close;
     std::unordered_map<MenuAction, Action> menu_actions;
+    PromptDevice prompt_device{PromptDevice::None, -1};
     ContextId context;
 };
 

@@ -1,5 +1,7 @@
 // The UI library's render interface on the render hardware interface: one pass per presented frame,
-// drawn into the framebuffer the caller has bound. Images reach it as bytes from any thread.
+// drawn into a multisampled target of its own and composited over the caller's framebuffer, or
+// straight into that framebuffer where the device has no multisampling. Images reach it as bytes from
+// any thread.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,10 @@ public:
     ~RmlRenderInterface_Lumira();
     // Builds a new implementation on the device, replacing any earlier one. False when the device
     // could not make the objects the UI draws with; the UI then draws nothing.
-    bool init(velt::RenderInterface* render_interface, velt::RenderDevice* device);
+    // The UI takes the most samples the device offers for its format, up to max_samples.
+    bool init(velt::RenderInterface* render_interface, velt::RenderDevice* device, uint32_t max_samples = 8);
+    // 1 when the UI draws straight into the caller's framebuffer.
+    uint32_t get_sample_count() const;
     Rml::RenderInterface* get_rml_interface();
     void start(velt::RenderCommandList* list, uint32_t width, uint32_t height);
     void end(velt::RenderCommandList* list, velt::RenderFramebuffer* framebuffer);

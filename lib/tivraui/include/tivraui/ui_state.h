@@ -21,6 +21,10 @@ namespace tivraui {
 // The window the UI draws into and reads its size from; set by the program before the renderer starts.
 void set_ui_window(SDL_Window* window);
 Lumira::UIRenderHooks make_render_hooks();
+// The most samples per pixel the UI draws with (8 unless set); read when the renderer starts the UI.
+void set_ui_max_samples(uint32_t max_samples);
+// The samples per pixel of the running UI; 1 when it draws straight into the frame.
+uint32_t get_ui_sample_count();
 void init_hook(velt::RenderInterface* render_interface, velt::RenderDevice* device);
 void draw_hook(velt::RenderCommandList* list, velt::RenderFramebuffer* framebuffer);
 void deinit_hook();

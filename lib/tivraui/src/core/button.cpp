@@ -240,4 +240,9 @@ Color get_pulse_color(uint32_t period_ms)
     return lerp_color(*theme::get_color(24), *theme::get_color(25), t);
 }
 
+Button* ContextId::create_button_with_style(Element* parent, std::string_view text, ButtonStyle button_style) const
+{
+    return create_element<Button>(parent, text, button_style, 72);
+}
+
 } // namespace tivraui

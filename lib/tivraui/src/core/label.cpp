@@ -26,4 +26,19 @@ Label::Label(ResourceId id, Element* parent, std::string_view text, uint32_t typ
     set_text(text);
 }
 
+Element* ContextId::create_div_element(Element* parent) const
+{
+    return create_element<Element>(parent, 0u, std::string_view("div"), false);
+}
+
+Label* ContextId::create_label_with_typography(Element* parent, std::string_view text, uint32_t typography) const
+{
+    return create_element<Label>(parent, text, typography);
+}
+
+Label* ContextId::create_label_with_style(Element* parent, std::string_view text, LabelStyle style) const
+{
+    return create_element<Label>(parent, text, style);
+}
+
 } // namespace tivraui

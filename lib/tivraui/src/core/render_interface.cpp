@@ -40,6 +40,14 @@ struct PushConstants {
 };
 static_assert(sizeof(PushConstants) == 72);
 
+// Covers the target in clip space; its texture coordinates run 0 to 1 across the target.
+const Rml::Vertex kFullScreenTriangle[3] = {
+    {{-1, 1}, {255, 255, 255, 255}, {0, 0}},
+    {{-1, -3}, {255, 255, 255, 255}, {0, 2}},
+    {{3, 1}, {255, 255, 255, 255}, {2, 0}},
+};
+static_assert(sizeof(kFullScreenTriangle) == 60);
+
 struct ImageFromBytes {
     enum Kind : uint32_t { File, Rgba32 } kind;
     uint32_t width = 0, height = 0;
@@ -70,9 +78,11 @@ uint32_t align_row_pitch(uint32_t row_size, uint32_t& padding)
 
 class RmlRenderInterface_Lumira_impl : public Rml::RenderInterfaceCompatibility {
 public:
-    RmlRenderInterface_Lumira_impl(velt::RenderInterface* render_interface, velt::RenderDevice* render_device) : device(render_device)
+    RmlRenderInterface_Lumira_impl(velt::RenderInterface* render_interface, velt::RenderDevice* render_device, uint32_t max_samples)
+        : device(render_device)
     {
         (void)render_interface;
+        sample_count = choose_sample_count(device->getSampleCountsSupported(velt::RenderFormat::B8G8R8A8_UNORM), max_samples);
         vertices.usage = velt::RenderBufferFlag::VERTEX;
         indices.usage = velt::RenderBufferFlag::INDEX;
         valid = build();
@@ -87,6 +97,7 @@ public:
     }
 
     bool is_valid() const { return valid; }
+    uint32_t get_sample_count() const { return sample_count; }
 
     void start(velt::RenderCommandList* list, uint32_t width, uint32_t height)
     {
@@ -98,7 +109,17 @@ public:
         drawing = valid && width > 0 && height > 0;
         if (!drawing)
             return;
-        list->setPipeline(pipeline.get());
+        if (sample_count > 1) {
+            if (!prepare_multisample_target(width, height)) {
+                drawing = false;
+                return;
+            }
+            velt::RenderTextureBarrier barrier{ms_target.get(), velt::RenderTextureLayout::COLOR_WRITE};
+            list->barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+            list->setFramebuffer(ms_framebuffer.get());
+            list->clearColor(0, velt::RenderColor{0, 0, 0, 0});
+        }
+        list->setPipeline(sample_count > 1 ? ms_pipeline.get() : pipeline.get());
         list->setGraphicsPipelineLayout(pipeline_layout.get());
         list->setGraphicsDescriptorSet(sampler_set.get(), 0);
         projection = Rml::Matrix4f::ProjectOrtho(0, float(width), float(height), 0, -10000, 10000);
@@ -109,8 +130,10 @@ public:
         }
     }
 
-    void end()
+    void end(velt::RenderFramebuffer* target)
     {
+        if (drawing && sample_count > 1 && target)
+            composite(target);
         unmap(vertices);
         unmap(indices);
         pass = nullptr;
@@ -279,11 +302,83 @@ private:
         desc.inputElements = elements;
         desc.inputElementsCount = 3;
         pipeline = device->createGraphicsPipeline(desc);
+        if (sample_count > 1) {
+            desc.multisampling.sampleCount = sample_count;
+            ms_pipeline = device->createGraphicsPipeline(desc);
+            resolve_set = device->createDescriptorSet(texture_layout.getDesc());
+            triangle = device->createBuffer(velt::RenderBufferDesc::UploadBuffer(sizeof(kFullScreenTriangle), velt::RenderBufferFlag::VERTEX));
+            if (!ms_pipeline || !resolve_set || !triangle)
+                return false;
+            std::memcpy(triangle->map(), kFullScreenTriangle, sizeof(kFullScreenTriangle));
+            triangle->unmap();
+        }
 
         upload_queue = device->createCommandQueue(velt::RenderCommandListType::DIRECT);
         upload_list = upload_queue ? upload_queue->createCommandList() : nullptr;
         upload_fence = device->createCommandFence();
         return pipeline && upload_queue && upload_list && upload_fence;
+    }
+
+    static uint32_t choose_sample_count(velt::RenderSampleCounts supported, uint32_t max_samples)
+    {
+        for (uint32_t count = 8; count > 1; count /= 2)
+            if (count <= max_samples && (supported & count))
+                return count;
+        return 1;
+    }
+
+    // The multisampled target and its resolve texture follow the pass size.
+    bool prepare_multisample_target(uint32_t width, uint32_t height)
+    {
+        if (ms_framebuffer && width == ms_width && height == ms_height)
+            return true;
+        ms_framebuffer.reset();
+        velt::RenderTextureDesc desc = velt::RenderTextureDesc::Texture2D(width, height, 1, velt::RenderFormat::B8G8R8A8_UNORM,
+            velt::RenderTextureFlag::RENDER_TARGET);
+        desc.committed = true;
+        resolved = device->createTexture(desc);
+        desc.multisampling.sampleCount = sample_count;
+        ms_target = device->createTexture(desc);
+        if (!resolved || !ms_target)
+            return false;
+        const velt::RenderTexture* attachments[] = {ms_target.get()};
+        velt::RenderFramebufferDesc framebuffer_desc;
+        framebuffer_desc.colorAttachments = attachments;
+        framebuffer_desc.colorAttachmentsCount = 1;
+        ms_framebuffer = device->createFramebuffer(framebuffer_desc);
+        if (!ms_framebuffer)
+            return false;
+        resolve_set->setTexture(texture_slot, resolved.get(), velt::RenderTextureLayout::SHADER_READ);
+        ms_width = width;
+        ms_height = height;
+        return true;
+    }
+
+    // Resolves the UI's samples and draws the result over the target with the same premultiplied blend.
+    void composite(velt::RenderFramebuffer* target)
+    {
+        velt::RenderTextureBarrier to_resolve[] = {{ms_target.get(), velt::RenderTextureLayout::RESOLVE_SOURCE},
+            {resolved.get(), velt::RenderTextureLayout::RESOLVE_DEST}};
+        pass->barriers(velt::RenderBarrierStage::COPY, nullptr, 0, to_resolve, 2);
+        pass->resolveTexture(resolved.get(), ms_target.get());
+        velt::RenderTextureBarrier to_read{resolved.get(), velt::RenderTextureLayout::SHADER_READ};
+        pass->barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, &to_read, 1);
+        pass->setFramebuffer(target);
+        pass->setPipeline(pipeline.get());
+        pass->setGraphicsPipelineLayout(pipeline_layout.get());
+        pass->setGraphicsDescriptorSet(sampler_set.get(), 0);
+        pass->setGraphicsDescriptorSet(resolve_set.get(), 1);
+        const velt::RenderViewport viewport{0, 0, float(pass_width), float(pass_height), 0, 1};
+        pass->setViewports(&viewport, 1);
+        const velt::RenderRect rect{0, 0, pass_width, pass_height};
+        pass->setScissors(&rect, 1);
+        const velt::RenderVertexBufferView view{{triangle.get(), 0}, sizeof(kFullScreenTriangle)};
+        pass->setVertexBuffers(0, &view, 1, &input_slot);
+        PushConstants constants{};
+        const Rml::Matrix4f identity = Rml::Matrix4f::Identity();
+        std::memcpy(constants.transform, identity.data(), sizeof(constants.transform));
+        pass->setGraphicsPushConstants(0, &constants);
+        pass->drawInstanced(3, 1, 0, 0);
     }
 
     static void unmap(UploadRing& ring)
@@ -404,6 +499,7 @@ private:
     }
 
     velt::RenderDevice* device;
+    uint32_t sample_count = 1;
     bool valid = false;
     bool drawing = false;
     int32_t scissor[4] = {};
@@ -422,6 +518,12 @@ private:
     std::unique_ptr<velt::RenderDescriptorSet> sampler_set;
     std::unique_ptr<velt::RenderPipelineLayout> pipeline_layout;
     std::unique_ptr<velt::RenderPipeline> pipeline;
+    std::unique_ptr<velt::RenderPipeline> ms_pipeline;
+    std::unique_ptr<velt::RenderDescriptorSet> resolve_set;
+    std::unique_ptr<velt::RenderBuffer> triangle;
+    std::unique_ptr<velt::RenderTexture> ms_target, resolved;
+    std::unique_ptr<velt::RenderFramebuffer> ms_framebuffer;
+    uint32_t ms_width = 0, ms_height = 0;
     std::unique_ptr<velt::RenderCommandQueue> upload_queue;
     std::unique_ptr<velt::RenderCommandList> upload_list;
     std::unique_ptr<velt::RenderCommandFence> upload_fence;
@@ -437,19 +539,21 @@ private:
 RmlRenderInterface_Lumira::RmlRenderInterface_Lumira() = default;
 RmlRenderInterface_Lumira::~RmlRenderInterface_Lumira() = default;
 
-bool RmlRenderInterface_Lumira::init(velt::RenderInterface* render_interface, velt::RenderDevice* device)
+bool RmlRenderInterface_Lumira::init(velt::RenderInterface* render_interface, velt::RenderDevice* device, uint32_t max_samples)
 {
-    auto created = std::make_unique<RmlRenderInterface_Lumira_impl>(render_interface, device);
+    auto created = std::make_unique<RmlRenderInterface_Lumira_impl>(render_interface, device, max_samples);
     const bool ok = created->is_valid();
     impl = std::move(created);
     return ok;
 }
 
+uint32_t RmlRenderInterface_Lumira::get_sample_count() const { return impl ? impl->get_sample_count() : 1; }
+
 Rml::RenderInterface* RmlRenderInterface_Lumira::get_rml_interface() { return impl ? impl->GetAdaptedInterface() : nullptr; }
 
 void RmlRenderInterface_Lumira::start(velt::RenderCommandList* list, uint32_t width, uint32_t height) { impl->start(list, width, height); }
 
-void RmlRenderInterface_Lumira::end(velt::RenderCommandList*, velt::RenderFramebuffer*) { impl->end(); }
+void RmlRenderInterface_Lumira::end(velt::RenderCommandList*, velt::RenderFramebuffer* framebuffer) { impl->end(framebuffer); }
 
 void RmlRenderInterface_Lumira::reset() { impl.reset(); }
 

@@ -54,6 +54,7 @@ std::unique_ptr<UIState> g_state;
 SDL_Window* g_window = nullptr;
 moodycamel::ConcurrentQueue<SDL_Event> g_events{1024};
 std::atomic<bool> g_mouse_active = false;
+std::atomic<uint32_t> g_max_samples = 8;
 SDL_Keycode g_repeat_key = 0;
 Clock::time_point g_next_repeat;
 uint32_t g_applied_width = 0, g_applied_height = 0;
@@ -237,12 +238,20 @@ void set_ui_window(SDL_Window* window) { g_window = window; }
 
 Lumira::UIRenderHooks make_render_hooks() { return {init_hook, draw_hook, deinit_hook}; }
 
+void set_ui_max_samples(uint32_t max_samples) { g_max_samples = max_samples; }
+
+uint32_t get_ui_sample_count()
+{
+    std::lock_guard lock(g_ui_mutex);
+    return g_state ? g_state->render_interface.get_sample_count() : 1;
+}
+
 void init_hook(velt::RenderInterface* render_interface, velt::RenderDevice* device)
 {
     std::lock_guard lock(g_ui_mutex);
     auto state = std::make_unique<UIState>();
     state->system_interface = std::make_unique<SystemInterface_SDL>();
-    state->render_interface.init(render_interface, device);
+    state->render_interface.init(render_interface, device, g_max_samples);
     Rml::SetSystemInterface(state->system_interface.get());
     Rml::SetRenderInterface(state->render_interface.get_rml_interface());
     Rml::Initialise();

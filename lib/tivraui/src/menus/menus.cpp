@@ -1,10 +1,13 @@
 #include "tivraui/menus/menus.h"
 
+#include "settings_modal.h"
+
 #include <atomic>
 
 #include "tivra/game_status.hpp"
 #include "tivraui/menus/launcher.h"
 #include "tivraui/menus/players.h"
+#include "tivraui/menus/settings.h"
 #include "tivraui/ui_state.h"
 
 namespace tivraui {
@@ -22,6 +25,10 @@ void init_menus()
 {
     init_launcher_menu();
     init_assign_players_modal();
+    // A modal from an earlier start of the UI went with its contexts.
+    config::reset_settings_modal();
+    if (config::is_loaded())
+        config::init_modal();
 }
 
 void update_menus()

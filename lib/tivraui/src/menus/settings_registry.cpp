@@ -67,7 +67,13 @@ tivra::config::Config& create_config_tab(const std::string& name, const std::str
 void add_tab(const std::string& name, const std::string& id, std::function<void(ContextId, Element*)> create_page,
     std::function<bool(TabCloseContext)> can_close, std::function<void(TabCloseContext)> on_close)
 {
-    g_tabs.push_back({name, id, std::move(create_page), std::move(can_close), std::move(on_close), false});
+    TabEntry tab;
+    tab.name = name;
+    tab.id = id;
+    tab.create_page = std::move(create_page);
+    tab.can_close = std::move(can_close);
+    tab.on_close = std::move(on_close);
+    g_tabs.push_back(std::move(tab));
 }
 
 const std::vector<TabEntry>& get_tabs() { return g_tabs; }

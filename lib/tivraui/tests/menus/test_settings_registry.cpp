@@ -173,8 +173,9 @@ TEST_F(SettingsRegistry, OtherThreadsWriteAndReadWhileThePageEdits)
     });
     std::thread audio([&] {
         double sum = 0;
-        while (!done)
+        do
             sum += config::get_main_volume();
+        while (!done);
         EXPECT_GT(sum, 0);
     });
     for (int i = 0; i < 500; ++i) {

@@ -8,22 +8,13 @@
 
 #include "tivra/config/config.hpp"
 #include "tivraui/context.h"
+#include "tivraui/tabbed_modal.h"
 
 namespace tivraui {
 
-class Element;
-class TabbedModal;
-
-enum class TabCloseContext : uint32_t { SwitchingTab = 0, ClosingModal = 1 };
-
 namespace config {
 
-struct TabEntry {
-    std::string name;
-    std::string id;
-    std::function<void(ContextId, Element*)> create_page;
-    std::function<bool(TabCloseContext)> can_close; // empty allows
-    std::function<void(TabCloseContext)> on_close;
+struct TabEntry : TabContext {
     bool hidden = false;
 };
 
