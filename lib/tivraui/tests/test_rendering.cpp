@@ -31,6 +31,13 @@
 #include "tivraui/text_input.h"
 #include "tivraui/modal.h"
 #include "tivraui/tabbed_modal.h"
+#include "tivraui/button.h"
+#include "tivraui/config_page.h"
+#include "tivraui/pill_button.h"
+#include "tivraui/radio.h"
+#include "tivraui/select.h"
+#include "tivraui/slider.h"
+#include "tivraui/toggle.h"
 #include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
@@ -123,6 +130,33 @@ Element* box(ContextId context, Element* parent, float x, float y, float w, floa
     return e;
 }
 
+
+// A regression check against a picture looked at once by eye; TIVRAUI_WRITE_REFERENCE writes it anew.
+void expect_reference(const Lumira::Screenshot& shot, const char* name)
+{
+    const std::filesystem::path reference = std::filesystem::path(TIVRAUI_REFERENCE_DIR) / name;
+    std::vector<uint8_t> rgba(shot.pixels.size());
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = shot.pixels[i + 2];
+        rgba[i + 1] = shot.pixels[i + 1];
+        rgba[i + 2] = shot.pixels[i];
+        rgba[i + 3] = shot.pixels[i + 3];
+    }
+    if (std::getenv("TIVRAUI_WRITE_REFERENCE")) {
+        stbi_write_png(reference.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4);
+        GTEST_SKIP() << "reference written";
+    }
+    std::ifstream file(reference, std::ios::binary);
+    const std::optional<DecodedImage> expected = decode_image({std::istreambuf_iterator<char>(file), {}});
+    ASSERT_TRUE(expected.has_value()) << reference;
+    ASSERT_EQ(expected->width, uint32_t(kWidth));
+    ASSERT_EQ(expected->height, uint32_t(kHeight));
+    int differing = 0;
+    for (size_t i = 0; i < rgba.size(); ++i)
+        differing += std::abs(int(rgba[i]) - int(expected->pixels[i])) > 8;
+    EXPECT_LT(differing, 40) << "channels differing from the reference in " << name;
+}
+
 } // namespace
 
 TEST_F(UIRenderTest, DocumentDrawsOverThePictureAndMatchesTheReference)
@@ -196,28 +230,7 @@ TEST_F(UIRenderTest, DocumentDrawsOverThePictureAndMatchesTheReference)
             lit += pixel(shot, x, y)[0] > 150;
     EXPECT_GT(lit, 200) << "the label's text is drawn";
 
-    // A regression check against a picture looked at once by eye.
-    const std::filesystem::path reference = std::filesystem::path(TIVRAUI_REFERENCE_DIR) / "ui_document.png";
-    std::vector<uint8_t> rgba(shot.pixels.size());
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = shot.pixels[i + 2];
-        rgba[i + 1] = shot.pixels[i + 1];
-        rgba[i + 2] = shot.pixels[i];
-        rgba[i + 3] = shot.pixels[i + 3];
-    }
-    if (std::getenv("TIVRAUI_WRITE_REFERENCE")) {
-        stbi_write_png(reference.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4);
-        GTEST_SKIP() << "reference written";
-    }
-    std::ifstream file(reference, std::ios::binary);
-    const std::optional<DecodedImage> expected = decode_image({std::istreambuf_iterator<char>(file), {}});
-    ASSERT_TRUE(expected.has_value()) << reference;
-    ASSERT_EQ(expected->width, uint32_t(kWidth));
-    ASSERT_EQ(expected->height, uint32_t(kHeight));
-    int differing = 0;
-    for (size_t i = 0; i < rgba.size(); ++i)
-        differing += std::abs(int(rgba[i]) - int(expected->pixels[i])) > 8;
-    EXPECT_LT(differing, 40) << "channels differing from the reference";
+    expect_reference(shot, "ui_document.png");
 }
 
 namespace {
@@ -734,4 +747,51 @@ TEST_F(UIMultisampleTest, EdgesTakeTheCoverageOfTheirSamples)
             EXPECT_NEAR(k, std::round(k), 0.05f) << x << "," << y;
         }
     EXPECT_GT(partial, 100) << "the tilted edges are smoothed";
+}
+
+TEST_F(UIRenderTest, EveryWidgetDrawsAndMatchesTheReference)
+{
+    {
+        std::lock_guard lock(get_ui_mutex());
+        const ContextId context = create_context();
+        context.open();
+        Document* root = context.get_root_element();
+        box(context, root, 0, 0, 320, 240, *theme::get_color(1));
+        // The window is a quarter of the 1080 lines the UI is measured in: shown larger to be seen.
+        Element* page = context.create_div_element(root);
+        page->set_position(Position::Absolute);
+        page->set_left(0, Unit::Px);
+        page->set_top(0, Unit::Px);
+        page->set_width(160, Unit::Px);
+        page->set_height(120, Unit::Px);
+        page->set_scale_2d(2, 2);
+        page->get_library_element()->SetProperty("transform-origin", "0 0");
+        auto* frame = context.create_element<ConfigPage>(page, 0u);
+        TabSet* tabs = context.create_element<TabSet>(frame->show_header()->left);
+        for (const char* name : {"General", "Controls", "Sound"})
+            tabs->add_tab(name);
+        tabs->set_active_tab(1, false);
+        context.create_element<PillButton>(frame->header->right, "Reset", "", ButtonStyle::Secondary, 32);
+        Element* left = frame->body->left;
+        context.create_label_with_style(left, "Options", LabelStyle::Normal);
+        auto* on = context.create_element<Toggle>(left, false);
+        on->set_checked(true);
+        context.create_element<IconToggle>(left, "icons/Cont.svg", "icons/Keyboard.svg", false);
+        context.create_element<Slider>(left, SliderType::Percent);
+        Element* right = frame->body->right;
+        context.create_element<Select>(right, std::vector<SelectOption>{{"Windowed", "w"}, {"Full screen", "f"}}, std::string("f"));
+        Radio* radio = context.create_element<Radio>(right);
+        radio->add_option("Off");
+        radio->add_option("On");
+        auto* field = context.create_element<TextInput>(right, true);
+        field->set_input_text("name");
+        context.create_element<Button>(frame->show_footer()->right, "Apply", ButtonStyle::Primary, 48);
+        context.create_element<IconButton>(frame->footer->left, std::string("icons/Close.svg"), ButtonStyle::Tertiary, 32);
+        context.close();
+        show_context(context);
+    }
+    frames(3);
+    const Lumira::Screenshot shot = screenshot();
+    EXPECT_EQ(pixel(shot, 319, 239), (std::array<uint8_t, 4>{0x07, 0x0F, 0x22, 255})) << "the page leaves the background";
+    expect_reference(shot, "ui_widgets.png");
 }

@@ -280,6 +280,9 @@ TEST_F(WidgetTest, SelectPicksEntriesAndTurnsItsCaret)
     EXPECT_EQ(select->get_parent(), select->get_wrapper()) << "the wrapper takes the select's place";
     std::vector<std::pair<std::string, int>> changes;
     select->add_change_callback([&](const SelectOption& option, int index) { changes.emplace_back(option.value, index); });
+    auto shown = [&] { return preset->get_select_child_by_tag("selectvalue").get_library_element()->GetInnerRML(); };
+    run_updates([&] { return shown().find("Two") != std::string::npos; });
+    EXPECT_NE(shown().find("Two"), std::string::npos) << "the initial choice shows once the entries have their texts";
     settle();
 
     click(select);

@@ -64,7 +64,8 @@ void register_fonts() {
     const ui_shell::Shell& shell = ui_shell::shell();
     const fs::path assets = program_folder() / "assets";
     if (shell.register_primary_font != nullptr) {
-        shell.register_primary_font(assets / "LatoLatin-Regular.ttf", "LatoLatin");
+        // The file is Debian's Lato, whose face calls its family "Lato".
+        shell.register_primary_font(assets / "LatoLatin-Regular.ttf", "Lato");
     }
     if (shell.register_font != nullptr) {
         shell.register_font(assets / "LatoLatin-Bold.ttf");

@@ -1,12 +1,19 @@
 // The whole program: the translated cartridge booted through the program's start-up in a
-// window on the virtual display, drawn by the real renderer on lavapipe, its sound
-// captured by SDL's disk audio driver, in a portable configuration folder of its own.
+// window on the virtual display, drawn by the real renderer on lavapipe with the UI over
+// it, its sound captured by SDL's disk audio driver, in a portable configuration folder of
+// its own.
 #include "tivra/game_status.hpp"
 #include "tivra/mod_registry.hpp"
 #include "tivra/program/host_callbacks.hpp"
 #include "tivra/program/program.hpp"
 #include "tivra/program/tessark_game.hpp"
+#include "tivra/program/tivraui_shell.hpp"
 #include "tivra/saves.hpp"
+
+#include "lumira/frame/lumira_context.h"
+#include "lumira/frame/present_queue.h"
+#include "tivraui/document.h"
+#include "tivraui/ui_state.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -50,8 +58,18 @@ std::vector<uint8_t> block_bytes(const std::vector<uint8_t>& save, uint32_t bloc
     return std::vector<uint8_t>(save.begin() + 8 * block, save.begin() + 8 * block + size);
 }
 
+// A UI context shown over the game's picture once it has drawn and saved: a box of this
+// colour at the window's top left.
+constexpr uint8_t ui_box_rgb[3] = {250, 10, 120};
+constexpr int ui_box_width = 160, ui_box_height = 40;
+
 struct Seen {
+    enum class Stage { Playing, PictureAsked, UiShown, UiAsked, Done };
     std::atomic<uint32_t> display_lists = 0;
+    Stage stage = Stage::Playing;
+    uint32_t ui_frames = 0;
+    std::future<Lumira::Screenshot> shot_future;
+    Lumira::Screenshot picture, with_ui;
     std::atomic<bool> timed_out = false;
     Clock::time_point deadline = Clock::now() + time_limit;
     std::mutex mutex;
@@ -63,8 +81,24 @@ Seen& seen() {
     return instance;
 }
 
-// The real renderer, counting the display lists it is handed; ends the program once the
-// game drew enough frames and its save reached the save file.
+void show_ui_box() {
+    std::lock_guard lock(tivraui::get_ui_mutex());
+    const tivraui::ContextId context = tivraui::create_context();
+    context.open();
+    tivraui::Element* box = context.create_div_element(context.get_root_element());
+    box->set_position(tivraui::Position::Absolute);
+    box->set_left(0, tivraui::Unit::Px);
+    box->set_top(0, tivraui::Unit::Px);
+    box->set_width(ui_box_width, tivraui::Unit::Px);
+    box->set_height(ui_box_height, tivraui::Unit::Px);
+    box->set_background_color(tivraui::Color{ui_box_rgb[0], ui_box_rgb[1], ui_box_rgb[2], 255});
+    context.close();
+    tivraui::show_context(context);
+}
+
+// The real renderer, counting the display lists it is handed; once the game drew enough
+// frames and its save reached the save file, reads the picture back, shows a UI context,
+// reads the picture with it back and ends the program.
 class CountingContext final : public sorvane::renderer::RendererContext {
 public:
     explicit CountingContext(std::unique_ptr<sorvane::renderer::RendererContext> context)
@@ -91,9 +125,40 @@ public:
         if (Clock::now() > seen().deadline) {
             seen().timed_out = true;
             request_exit();
-        } else if (seen().display_lists >= wanted_display_lists &&
-                   block_bytes(file_bytes(get_save_file_path()), stamp_block, 8) == save_stamp) {
-            request_exit();
+            return;
+        }
+        Seen& s = seen();
+        auto ready = [&s] { return s.shot_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        switch (s.stage) {
+        case Seen::Stage::Playing:
+            if (s.display_lists >= wanted_display_lists &&
+                block_bytes(file_bytes(get_save_file_path()), stamp_block, 8) == save_stamp) {
+                s.shot_future = screenshots().requestScreenshot();
+                s.stage = Seen::Stage::PictureAsked;
+            }
+            break;
+        case Seen::Stage::PictureAsked:
+            if (ready()) {
+                s.picture = s.shot_future.get();
+                show_ui_box();
+                s.stage = Seen::Stage::UiShown;
+            }
+            break;
+        case Seen::Stage::UiShown:
+            // The UI lays out on its first frame and draws on the next.
+            if (++s.ui_frames == 3) {
+                s.shot_future = screenshots().requestScreenshot();
+                s.stage = Seen::Stage::UiAsked;
+            }
+            break;
+        case Seen::Stage::UiAsked:
+            if (ready()) {
+                s.with_ui = s.shot_future.get();
+                s.stage = Seen::Stage::Done;
+                request_exit();
+            }
+            break;
+        case Seen::Stage::Done: break;
         }
     }
     void shutdown() override { real->shutdown(); }
@@ -101,8 +166,17 @@ public:
     float get_resolution_scale() override { return real->get_resolution_scale(); }
 
 private:
+    Lumira::PresentQueue& screenshots() {
+        return *static_cast<tivraui::renderer::LumiraContext&>(*real).application()->presentQueue;
+    }
+
     std::unique_ptr<sorvane::renderer::RendererContext> real;
 };
+
+std::array<uint8_t, 3> rgb_at(const Lumira::Screenshot& shot, int x, int y) {
+    const uint8_t* p = &shot.pixels[(size_t(y) * shot.width + size_t(x)) * 4];
+    return {p[2], p[1], p[0]};
+}
 
 std::unique_ptr<sorvane::renderer::RendererContext> counting_context(uint8_t* rdram,
                                                                      sorvane::renderer::WindowHandle window,
@@ -125,6 +199,7 @@ TEST(Program, BootsTheCartridgeDrawsPlaysSavesAndQuits) {
     setenv("SDL_DISKAUDIOFILE", (folder / "audio.raw").c_str(), 1);
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
 
+    ui_shell::set_shell(tivraui_shell());
     ProgramSeams seams;
     seams.show_message = record_message;
     seams.make_render_context = counting_context;
@@ -141,6 +216,25 @@ TEST(Program, BootsTheCartridgeDrawsPlaysSavesAndQuits) {
     EXPECT_FALSE(seen().timed_out) << "the game did not draw and save within the time limit";
     EXPECT_TRUE(seen().messages.empty()) << seen().messages.front();
     EXPECT_GE(seen().display_lists.load(), wanted_display_lists);
+
+    // The UI context over the game's picture, read back.
+    ASSERT_EQ(seen().stage, Seen::Stage::Done);
+    const Lumira::Screenshot& picture = seen().picture;
+    const Lumira::Screenshot& with_ui = seen().with_ui;
+    ASSERT_EQ(with_ui.width, 320u);
+    ASSERT_EQ(with_ui.height, 240u);
+    const std::array<uint8_t, 3> box{ui_box_rgb[0], ui_box_rgb[1], ui_box_rgb[2]};
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{80, 20}, std::pair{ui_box_width - 2, ui_box_height - 2}}) {
+        EXPECT_EQ(rgb_at(with_ui, x, y), box) << x << "," << y;
+        EXPECT_NE(rgb_at(picture, x, y), box) << "the game's own picture has no such box";
+    }
+    size_t game_pixels = 0;
+    for (int y = ui_box_height; y < 240; y++) {
+        for (int x = 0; x < 320; x++) {
+            game_pixels += rgb_at(with_ui, x, y) != std::array<uint8_t, 3>{0, 0, 0} ? 1 : 0;
+        }
+    }
+    EXPECT_GT(game_pixels, 1000u) << "the game's picture shows around the UI";
 
     // The stored image is the build's, byte for byte.
     EXPECT_EQ(file_bytes(folder / (game.boot_game_id + ".z64")), file_bytes(game.image));

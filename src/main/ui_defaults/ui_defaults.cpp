@@ -1,6 +1,6 @@
-// What the libraries below the UI ask of it, answered as a program without menus does:
-// no UI captures input, a quit request quits at once, option getters give each option's
-// default. The UI library replaces this file's target when it joins the program.
+// What input and the game glue ask of the settings pages and the mods menu, answered as a
+// program without them does: nothing to close or refresh, option getters give each
+// option's default. The settings pages replace these as they are built.
 #include "tivra/host_services.hpp"
 #include "tivra/program/host_callbacks.hpp"
 #include "tivra/program/program.hpp"
@@ -12,29 +12,6 @@
 
 namespace tivraui {
 
-void message_box(const char* message) {
-    tivra::program::show_message(message);
-}
-
-void get_window_size_in_pixels(int* width, int* height) {
-    *width = 0;
-    *height = 0;
-    if (SDL_Window* window = tivra::program::program_window()) {
-        SDL_Vulkan_GetDrawableSize(window, width, height);
-    }
-}
-
-void queue_event(const SDL_Event&) {}
-bool is_context_capturing_input() {
-    return false;
-}
-bool is_mouse_active() {
-    return false;
-}
-void activate_mouse_mode() {}
-void open_quit_game_prompt() {
-    tivra::request_exit();
-}
 void drop_files(const std::vector<std::filesystem::path>&) {}
 void close_assign_players_modal() {}
 void update_controls_page() {}

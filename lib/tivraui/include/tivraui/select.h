@@ -49,6 +49,7 @@ public:
 
 private:
     void build_options();
+    void refresh_shown_value();
 
     int selected_index = -1;
     std::string initial_value;
@@ -57,6 +58,7 @@ private:
     std::vector<SelectOption> options;
     std::vector<Option*> option_elements;
     bool open = false;
+    bool shown_value_stale = true;
     Style hover_style{kNullResource}, focus_style{kNullResource}, wrapper_focus_style{kNullResource}, disabled_style{kNullResource},
         hover_disabled_style{kNullResource};
     std::vector<std::function<void(const SelectOption&, int)>> change_callbacks;

@@ -20,6 +20,8 @@ namespace tivraui {
 
 // The window the UI draws into and reads its size from; set by the program before the renderer starts.
 void set_ui_window(SDL_Window* window);
+// The drawable size of that window; 0 x 0 without one.
+void get_window_size_in_pixels(int* width, int* height);
 Lumira::UIRenderHooks make_render_hooks();
 // The most samples per pixel the UI draws with (8 unless set); read when the renderer starts the UI.
 void set_ui_max_samples(uint32_t max_samples);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "rmlite/ElementFormControlSelect.h"
+
 #include "tivraui/button.h"
 #include "tivraui/label.h"
 
@@ -176,6 +178,21 @@ void Select::build_options()
     }
 }
 
+// The library copies the chosen entry's text when it is chosen; the entries' labels get their texts
+// after the first update, so the initial choice is shown again once they have them.
+void Select::refresh_shown_value()
+{
+    if (!shown_value_stale)
+        return;
+    auto* library = static_cast<Rml::ElementFormControlSelect*>(element);
+    Rml::Element* chosen = library->GetOption(library->GetSelection());
+    Rml::Element* label = chosen ? chosen->GetChild(0) : nullptr;
+    if (!label || label->GetInnerRML().empty())
+        return;
+    library->SetSelection(library->GetSelection());
+    shown_value_stale = false;
+}
+
 void Select::process_event(const Event& event)
 {
     switch (event.type) {
@@ -205,6 +222,7 @@ void Select::process_event(const Event& event)
         break;
     }
     case EventType::Update: {
+        refresh_shown_value();
         const bool now_open = get_select_child_by_tag("selectvalue").is_pseudo_class_set("checked");
         if (now_open != open) {
             open = now_open;

@@ -236,6 +236,13 @@ void route_event(const SDL_Event& event, bool captures_input, bool captures_mous
 
 void set_ui_window(SDL_Window* window) { g_window = window; }
 
+void get_window_size_in_pixels(int* width, int* height)
+{
+    *width = *height = 0;
+    if (g_window)
+        SDL_GetWindowSizeInPixels(g_window, width, height);
+}
+
 Lumira::UIRenderHooks make_render_hooks() { return {init_hook, draw_hook, deinit_hook}; }
 
 void set_ui_max_samples(uint32_t max_samples) { g_max_samples = max_samples; }
