@@ -180,6 +180,8 @@ void set_msaa_support(bool supported)
 
 void toggle_fullscreen()
 {
+    if (!g_graphics_created)
+        return;
     Config& config = get_graphics_config();
     const uint32_t mode = std::get<uint32_t>(get_graphics_option("wm_option", OptionChangeContext::Temporary));
     config.set_option_value("wm_option", mode == 0 ? 1u : 0u);

@@ -21,14 +21,6 @@ std::vector<TabEntry> g_tabs;
 std::deque<RegisteredConfig> g_configs;
 bool g_loaded = false;
 
-tivra::config::Config* find_config(const std::string& id)
-{
-    for (RegisteredConfig& entry : g_configs)
-        if (entry.id == id)
-            return &entry.config;
-    return nullptr;
-}
-
 bool config_tab_can_close(const std::string& id, const std::string& name, TabCloseContext context)
 {
     tivra::config::Config& config = get_config(id);
@@ -77,6 +69,14 @@ void add_tab(const std::string& name, const std::string& id, std::function<void(
 }
 
 const std::vector<TabEntry>& get_tabs() { return g_tabs; }
+
+tivra::config::Config* find_config(const std::string& id)
+{
+    for (RegisteredConfig& entry : g_configs)
+        if (entry.id == id)
+            return &entry.config;
+    return nullptr;
+}
 
 tivra::config::Config& get_config(const std::string& id)
 {

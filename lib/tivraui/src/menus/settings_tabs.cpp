@@ -18,11 +18,22 @@ bool g_sound_created = false;
 
 const EnumOptionValues background_input_values{{0, "Off", "Off"}, {1, "On", "On"}};
 
-// The option's number, or 0 when the set has no such option (the input layer reads gyro and mouse
-// sensitivity whether or not they were created).
-double number_or_zero(const Config& config, const std::string& id)
+// The current value of a general option, empty when the set or the option does not exist.
+ConfigValue general_value(const std::string& id)
 {
-    const ConfigValue value = config.get_option_value(id);
+    const Config* config = g_general_created ? find_config("general") : nullptr;
+    return config ? config->get_option_value(id) : ConfigValue{};
+}
+
+bool has_general_option(const std::string& id)
+{
+    const Config* config = g_general_created ? find_config("general") : nullptr;
+    return config && config->has_option(id);
+}
+
+double number_or_zero(const std::string& id)
+{
+    const ConfigValue value = general_value(id);
     const double* number = std::get_if<double>(&value);
     return number ? *number : 0.0;
 }
@@ -60,21 +71,27 @@ Config& get_general_config()
     return get_config("general");
 }
 
-bool has_rumble_strength_option() { return get_general_config().has_option("rumble_strength"); }
-double get_rumble_strength() { return number_or_zero(get_general_config(), "rumble_strength"); }
-bool has_gyro_sensitivity_option() { return get_general_config().has_option("gyro_sensitivity"); }
-double get_gyro_sensitivity() { return number_or_zero(get_general_config(), "gyro_sensitivity"); }
-bool has_mouse_sensitivity_option() { return get_general_config().has_option("mouse_sensitivity"); }
-double get_mouse_sensitivity() { return number_or_zero(get_general_config(), "mouse_sensitivity"); }
-double get_joystick_deadzone() { return std::get<double>(get_general_config().get_option_value("joystick_deadzone")); }
+bool has_rumble_strength_option() { return has_general_option("rumble_strength"); }
+double get_rumble_strength() { return number_or_zero("rumble_strength"); }
+bool has_gyro_sensitivity_option() { return has_general_option("gyro_sensitivity"); }
+double get_gyro_sensitivity() { return number_or_zero("gyro_sensitivity"); }
+bool has_mouse_sensitivity_option() { return has_general_option("mouse_sensitivity"); }
+double get_mouse_sensitivity() { return number_or_zero("mouse_sensitivity"); }
+double get_joystick_deadzone() { return number_or_zero("joystick_deadzone"); }
 
 bool is_background_input_enabled()
 {
-    const ConfigValue value = get_general_config().get_option_value("background_input_mode");
-    return std::get<uint32_t>(value) == 1;
+    const ConfigValue value = general_value("background_input_mode");
+    const uint32_t* mode = std::get_if<uint32_t>(&value);
+    return mode && *mode == 1;
 }
 
-bool is_debug_mode_enabled() { return std::get<bool>(get_general_config().get_option_value("debug_mode")); }
+bool is_debug_mode_enabled()
+{
+    const ConfigValue value = general_value("debug_mode");
+    const bool* on = std::get_if<bool>(&value);
+    return on && *on;
+}
 
 Config& create_sound_tab(const std::string& name)
 {

@@ -67,6 +67,8 @@ sorvane::renderer::GraphicsConfig graphics(bool developer, int32_t res, int32_t 
 TEST_F(SettingsRegistry, FirstStartWritesTheDefaultsAndTheGettersReadThem)
 {
     EXPECT_THROW(config::get_general_config(), std::runtime_error);
+    EXPECT_EQ(config::get_joystick_deadzone(), 0.0) << "the input layer's getters answer before the tabs exist";
+    EXPECT_FALSE(config::is_background_input_enabled());
     register_program_tabs();
     std::vector<std::string> tabs;
     for (const config::TabEntry& tab : config::get_tabs())

@@ -28,6 +28,8 @@ const std::vector<TabEntry>& get_tabs();
 void finalize();
 bool is_loaded();
 
+// Null when no option set has the id.
+tivra::config::Config* find_config(const std::string& id);
 // Throw std::runtime_error when no option set has the id.
 tivra::config::Config& get_config(const std::string& id);
 tivra::config::Config& get_config_for_tab(const std::string& id);
@@ -52,13 +54,13 @@ struct GeneralTabOptions {
 
 tivra::config::Config& create_general_tab(const GeneralTabOptions& options, const std::string& name);
 tivra::config::Config& get_general_config();
+// The input layer reads these on its own threads whether or not the options, or the general set
+// itself, were created (a program run without settings): a missing option reads as 0 or false.
 bool has_rumble_strength_option();
 double get_rumble_strength();
 bool has_gyro_sensitivity_option();
-// 0 when the option was not created.
 double get_gyro_sensitivity();
 bool has_mouse_sensitivity_option();
-// 0 when the option was not created.
 double get_mouse_sensitivity();
 double get_joystick_deadzone();
 bool is_background_input_enabled();
@@ -77,7 +79,8 @@ tivra::config::Config& get_graphics_config();
 void set_msaa_support(bool supported);
 // From the graphics thread when the detected rate changes.
 void set_display_refresh_rate(unsigned rate);
-// From the thread that handles SDL events: flips and applies the window mode without saving.
+// From the thread that handles SDL events: flips and applies the window mode without saving; nothing
+// without a graphics set.
 void toggle_fullscreen();
 // Hands the applied values to the renderer, held to what it can do.
 void apply_graphics_config();
