@@ -129,7 +129,7 @@ std::vector<uint8_t> MenusTest::screenshot_rgba()
     return rgba;
 }
 
-void MenusTest::expect_matches_reference(const std::vector<uint8_t>& rgba, const std::string& name)
+void MenusTest::expect_matches_reference(const std::vector<uint8_t>& rgba, const std::string& name, int tolerated)
 {
     const std::filesystem::path reference = std::filesystem::path(TIVRAUI_REFERENCE_DIR) / (name + ".png");
     if (std::getenv("TIVRAUI_WRITE_REFERENCE")) {
@@ -143,7 +143,7 @@ void MenusTest::expect_matches_reference(const std::vector<uint8_t>& rgba, const
     int differing = 0;
     for (size_t i = 0; i < rgba.size(); ++i)
         differing += std::abs(int(rgba[i]) - int(expected->pixels[i])) > 8;
-    EXPECT_LT(differing, 60) << "channels differing from " << reference;
+    EXPECT_LT(differing, tolerated) << "channels differing from " << reference;
 }
 
 void MenusTest::click(Element* element)

@@ -37,7 +37,8 @@ protected:
     // The presented picture as RGBA rows.
     std::vector<uint8_t> screenshot_rgba();
     // Compares a picture with a stored reference (written instead when TIVRAUI_WRITE_REFERENCE is set).
-    void expect_matches_reference(const std::vector<uint8_t>& rgba, const std::string& name);
+    // A focused element's pulse may differ in up to `tolerated` channels.
+    void expect_matches_reference(const std::vector<uint8_t>& rgba, const std::string& name, int tolerated = 60);
 
     // Synthetic input through the UI's event queue.
     void click(tivraui::Element* element);

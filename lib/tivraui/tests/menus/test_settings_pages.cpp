@@ -14,8 +14,10 @@
 #include "tivraui/document.h"
 #include "tivraui/menus/config_options.h"
 #include "tivraui/menus/controls_page.h"
+#include "tivraui/menus/launcher.h"
 #include "tivraui/menus/players.h"
 #include "tivraui/menus/settings.h"
+#include "tivraui/prompt.h"
 #include "tivraui/radio.h"
 #include "tivraui/slider.h"
 #include "tivraui/toggle.h"
@@ -289,4 +291,36 @@ TEST_F(MenusTest, TwoVirtualControllersClaimTheTwoPlayers)
     EXPECT_EQ(tivrainput::get_player_assignment_state(1, false), tivrainput::InputDevice::Controller);
     EXPECT_NE(tivrainput::get_player_assignment(0, false).controller, tivrainput::get_player_assignment(1, false).controller);
     tivrainput::set_single_player_mode(true);
+}
+
+TEST_F(MenusTest, SettingsModalOpensFromTheLauncherOnItsTabs)
+{
+    register_program_tabs();
+    {
+        std::lock_guard lock(get_ui_mutex());
+        config::init_modal();
+        hide_all_contexts();
+    }
+    frames(2);
+    GameOption* settings = get_launcher_menu()->game_options_menu->options[2];
+    ASSERT_EQ(settings->get_label(), "Settings");
+    click(settings);
+    frames(2);
+    TabbedModal* modal = config::get_config_modal();
+    EXPECT_TRUE(is_context_shown(config::get_config_modal_context()));
+    EXPECT_FALSE(is_context_shown(get_launcher_context_id()));
+    EXPECT_EQ(modal->get_tab_set()->get_tabs().size(), 5u);
+    EXPECT_EQ(modal->get_displayed_tab(), 0) << "Settings opens on General";
+    move_mouse(kWidth - 1, kHeight - 1);
+    // The active tab's label pulses.
+    expect_matches_reference(screenshot_rgba(), "settings_modal", 400);
+
+    click(modal->get_tab_set()->get_tabs()[1]);
+    frames(2);
+    EXPECT_EQ(modal->get_displayed_tab(), 1) << "Graphics";
+    // Nothing is pending, so Escape closes the modal and the launcher comes back.
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    frames(2);
+    EXPECT_FALSE(is_context_shown(config::get_config_modal_context()));
+    EXPECT_TRUE(is_context_shown(get_launcher_context_id()));
 }
