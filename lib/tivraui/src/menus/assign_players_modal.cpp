@@ -1,3 +1,4 @@
+#include "menu_elements.h"
 #include <atomic>
 
 #include "tivraui/button.h"
@@ -17,11 +18,6 @@ constexpr uint32_t kBGOverlay = 3, kModalOverlay = 4, kBorder = 56, kTransparent
 
 std::atomic<AssignPlayersModal*> g_assign_players_modal = nullptr;
 ContextId g_assign_players_context = kNullContext;
-
-Element* make_div(ContextId context, Element* parent)
-{
-    return context.create_element<Element>(parent, 0u, std::string_view("div"), false);
-}
 
 Container* button_group(ContextId context, Element* parent, JustifyContent justify)
 {
@@ -47,17 +43,17 @@ AssignPlayersModal::AssignPlayersModal(ResourceId id, Element* parent)
     set_display(Display::None);
     set_as_navigation_container(NavigationType::Spatial);
 
-    Element* overlay = make_div(context, this);
+    Element* overlay = menus::make_div(context, this);
     overlay->set_background_color(kBGOverlay);
     overlay->set_position(Position::Absolute);
     overlay->set_inset(0, Unit::Dp);
-    Element* centring = make_div(context, this);
+    Element* centring = menus::make_div(context, this);
     centring->set_display(Display::Flex);
     centring->set_position(Position::Absolute);
     centring->set_inset(0, Unit::Dp);
     centring->set_align_items(AlignItems::Center);
     centring->set_justify_content(JustifyContent::Center);
-    Element* window = make_div(context, centring);
+    Element* window = menus::make_div(context, centring);
     window->set_display(Display::Flex);
     window->set_position(Position::Relative);
     window->set_flex_with_basis(1, 1, 100, Unit::Percent);
@@ -80,7 +76,7 @@ AssignPlayersModal::AssignPlayersModal(ResourceId id, Element* parent)
     focus_trap->set_opacity(0);
     focus_trap->enable_focus();
 
-    Element* header = make_div(context, window);
+    Element* header = menus::make_div(context, window);
     header->set_display(Display::Block);
     header->set_width(100, Unit::Percent);
     header->set_height_auto();
@@ -89,14 +85,14 @@ AssignPlayersModal::AssignPlayersModal(ResourceId id, Element* parent)
     header->set_padding_right(20, Unit::Dp);
     context.create_element<Label>(header, "Assign Players", 2u);
 
-    cards_container = make_div(context, window);
+    cards_container = menus::make_div(context, window);
     cards_container->set_width(100, Unit::Percent);
     cards_container->set_padding_left(20, Unit::Dp);
     cards_container->set_padding_right(20, Unit::Dp);
     cards_container->set_padding_top(0, Unit::Dp);
     cards_container->set_padding_bottom(0, Unit::Dp);
 
-    Element* footer = make_div(context, window);
+    Element* footer = menus::make_div(context, window);
     footer->set_display(Display::Flex);
     footer->set_position(Position::Relative);
     footer->set_flex_direction(FlexDirection::Row);
@@ -147,7 +143,7 @@ void AssignPlayersModal::create_player_cards()
     Element* row = nullptr;
     for (uint64_t player = 0; player < count; ++player) {
         if (player % 4 == 0) {
-            row = make_div(context, cards_container);
+            row = menus::make_div(context, cards_container);
             row->set_display(Display::Flex);
             row->set_flex_direction(FlexDirection::Row);
             row->set_justify_content(JustifyContent::SpaceBetween);
@@ -168,7 +164,7 @@ void AssignPlayersModal::create_player_cards()
     }
     if (count > 4 && count % 4 != 0)
         for (uint64_t filler = 0; filler < 4 - count % 4; ++filler)
-            make_div(context, row)->set_width(128, Unit::Dp);
+            menus::make_div(context, row)->set_width(128, Unit::Dp);
 }
 
 void AssignPlayersModal::update_buttons()

@@ -1,3 +1,4 @@
+#include "menu_elements.h"
 #include <cmath>
 
 #include "sorvane/timers.hpp"
@@ -122,13 +123,7 @@ void BindingButton::process_event(const Event& event)
             set_recording(!recording);
         }
         break;
-    case EventType::Focus: {
-        const bool active = std::get<EventFocus>(event.data).active;
-        set_style_enabled("focus", active);
-        if (active)
-            queue_update();
-        break;
-    }
+    case EventType::Focus: menus::track_focus(*this, event); break;
     case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.data).active && is_enabled()); break;
     case EventType::Enable: show_enabled_state(*this, std::get<EventEnable>(event.data).active); break;
     case EventType::Update:

@@ -1,3 +1,4 @@
+#include "menu_elements.h"
 #include <map>
 
 #include "settings_modal.h"
@@ -18,11 +19,6 @@ std::atomic<ConfigPageControls*> g_config_page_controls = nullptr;
 namespace {
 
 constexpr uint32_t kPrimaryL = 17, kElevatedSoft = 61, kTransparent = 64;
-
-Element* make_div(ContextId context, Element* parent, bool can_set_text = false)
-{
-    return context.create_element<Element>(parent, 0u, std::string_view(can_set_text ? "p" : "div"), can_set_text);
-}
 
 } // namespace
 
@@ -72,7 +68,7 @@ GameInputRow::GameInputRow(ResourceId id, Element* parent, const GameInputContex
     name->set_flex_with_basis(2, 1, 300, Unit::Percent);
     name->set_height_auto();
 
-    Element* slots = make_div(context, this);
+    Element* slots = menus::make_div(context, this);
     slots->set_display(Display::Flex);
     slots->set_position(Position::Relative);
     slots->set_flex_with_basis(2, 1, 400, Unit::Percent);
@@ -158,7 +154,7 @@ void ConfigPageControls::render_body_mappings()
     body->set_as_navigation_container(NavigationType::Horizontal);
     render_control_mappings();
     body->right->clear_children();
-    description = make_div(context, body->right, true);
+    description = context.create_element<Element>(body->right, 0u, std::string_view("p"), true);
     description->set_text("");
 }
 
@@ -174,7 +170,7 @@ void ConfigPageControls::render_control_mappings()
     left->set_height(100, Unit::Percent);
     left->set_max_height(100, Unit::Percent);
     left->set_overflow_y(Overflow::Auto);
-    Element* list = make_div(context, left);
+    Element* list = menus::make_div(context, left);
     list->set_display(Display::Block);
     list->set_width(100, Unit::Percent);
     list->set_max_height(100, Unit::Percent);

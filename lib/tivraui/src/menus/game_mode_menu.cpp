@@ -1,3 +1,4 @@
+#include "menu_elements.h"
 #include <mutex>
 
 #include "tivra/game_status.hpp"
@@ -15,11 +16,6 @@ namespace {
 constexpr uint32_t kText = 7, kModalOverlay = 4, kSecondaryA80 = 31, kElevated = 60, kTransparent = 64;
 constexpr uint32_t kGameModeOptionEvents =
     event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) | event_bit(EventType::Update);
-
-Element* make_div(ContextId context, Element* parent)
-{
-    return context.create_element<Element>(parent, 0u, std::string_view("div"), false);
-}
 
 std::vector<uint8_t> mod_thumbnail(const std::string& mod_id)
 {
@@ -62,14 +58,14 @@ GameModeMenu::GameModeMenu(ResourceId id, Element* parent) : Element(id, parent,
     set_width(100, Unit::Percent);
     set_background_color(kModalOverlay);
 
-    content = make_div(context, this);
+    content = menus::make_div(context, this);
     content->set_position(Position::Relative);
     content->set_height_auto();
     content->set_width(100, Unit::Percent);
     content->set_max_width(1376, Unit::Dp);
     content->set_as_navigation_container(NavigationType::Vertical);
 
-    Element* header = make_div(context, content);
+    Element* header = menus::make_div(context, content);
     header->set_display(Display::Flex);
     header->set_align_items(AlignItems::Center);
     header->set_justify_content(JustifyContent::Center);
@@ -77,20 +73,20 @@ GameModeMenu::GameModeMenu(ResourceId id, Element* parent) : Element(id, parent,
     header->set_width(100, Unit::Percent);
     header->set_gap(16, Unit::Dp);
 
-    Element* scroll = make_div(context, content);
+    Element* scroll = menus::make_div(context, content);
     scroll->set_position(Position::Relative);
     scroll->set_height_auto();
     scroll->set_max_height(612, Unit::Dp);
     scroll->set_width(100, Unit::Percent);
     scroll->set_overflow_y(Overflow::Scroll);
 
-    option_list = make_div(context, scroll);
+    option_list = menus::make_div(context, scroll);
     option_list->set_position(Position::Relative);
     option_list->set_height_auto();
     option_list->set_width(100, Unit::Percent);
     option_list->set_as_navigation_container(NavigationType::Vertical);
 
-    Element* footer = make_div(context, content);
+    Element* footer = menus::make_div(context, content);
     footer->set_display(Display::Flex);
     footer->set_justify_content(JustifyContent::SpaceBetween);
     footer->set_align_items(AlignItems::Center);
@@ -100,7 +96,7 @@ GameModeMenu::GameModeMenu(ResourceId id, Element* parent) : Element(id, parent,
 
     context.create_element<Label>(header, "Select Game Mode", 2u);
 
-    Element* left = make_div(context, footer);
+    Element* left = menus::make_div(context, footer);
     left->set_flex_grow(1);
     left->set_flex_shrink(1);
     left->set_flex_basis_auto();
@@ -238,7 +234,7 @@ GameModeOption::GameModeOption(ResourceId id, Element* parent, std::function<voi
     image->set_min_width(120, Unit::Dp);
     image->set_min_height(120, Unit::Dp);
 
-    Element* text = make_div(context, this);
+    Element* text = menus::make_div(context, this);
     text->set_display(Display::Flex);
     text->set_flex_direction(FlexDirection::Column);
     text->set_justify_content(JustifyContent::Center);
@@ -269,13 +265,7 @@ void GameModeOption::process_event(const Event& event)
         break;
     }
     case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.data).active); break;
-    case EventType::Update:
-        if (is_style_enabled("focus")) {
-            focus_style.set_color(get_pulse_color(750));
-            apply_styles();
-            queue_update();
-        }
-        break;
+    case EventType::Update: menus::pulse_while_focused(*this, focus_style); break;
     default: break;
     }
 }

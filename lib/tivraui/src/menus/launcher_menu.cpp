@@ -1,3 +1,4 @@
+#include "menu_elements.h"
 #include "tivraui/menus/launcher.h"
 
 #include "tivra/game_image.hpp"
@@ -15,11 +16,6 @@ constexpr uint32_t kGameOptionEvents =
 
 // Theme colours and typography presets the launcher uses.
 constexpr uint32_t kBackground1 = 0, kTextActive = 8, kTextDim = 9, kPrimary = 16, kElevated = 60, kTransparent = 64;
-
-Element* make_div(ContextId context, Element* parent)
-{
-    return context.create_element<Element>(parent, 0u, std::string_view("div"), false);
-}
 
 JustifyContent label_alignment(GameOptionsMenuPosition position)
 {
@@ -77,26 +73,14 @@ void GameOption::process_event(const Event& event)
         if (is_enabled())
             action();
         break;
-    case EventType::Focus: {
-        const bool active = std::get<EventFocus>(event.data).active;
-        set_style_enabled("focus", active);
-        if (active)
-            queue_update();
-        break;
-    }
+    case EventType::Focus: menus::track_focus(*this, event); break;
     case EventType::Hover:
         set_style_enabled("hover", std::get<EventHover>(event.data).active && is_enabled());
         break;
     case EventType::Enable:
         show_enabled_state(*this, std::get<EventEnable>(event.data).active);
         break;
-    case EventType::Update:
-        if (is_style_enabled("focus")) {
-            focus_style.set_color(get_pulse_color(750));
-            apply_styles();
-            queue_update();
-        }
-        break;
+    case EventType::Update: menus::pulse_while_focused(*this, focus_style); break;
     default: break;
     }
 }
@@ -155,14 +139,14 @@ LauncherMenu::LauncherMenu(ResourceId id, Element* parent, ContextId context) : 
     set_height(100, Unit::Percent);
     set_background_color(kBackground1);
 
-    background = make_div(context, this);
+    background = menus::make_div(context, this);
     background->set_position(Position::Absolute);
     background->set_top(0, Unit::Dp);
     background->set_left(0, Unit::Dp);
     background->set_height(100, Unit::Percent);
     background->set_width(100, Unit::Percent);
 
-    title = make_div(context, this);
+    title = menus::make_div(context, this);
     title->set_position(Position::Absolute);
     title->set_top(25, Unit::Percent);
     title->set_left(50, Unit::Percent);
@@ -172,7 +156,7 @@ LauncherMenu::LauncherMenu(ResourceId id, Element* parent, ContextId context) : 
     Label* name = context.create_element<Label>(title, programconfig::get_program_name(), 0u);
     name->set_color(kPrimary);
 
-    menu_area = make_div(context, this);
+    menu_area = menus::make_div(context, this);
     menu_area->set_position(Position::Absolute);
     menu_area->set_top(24, Unit::Dp);
     menu_area->set_right(24, Unit::Dp);
