@@ -59,7 +59,9 @@ struct Fixture {
         desc.colorAttachments = attachments;
         desc.colorAttachmentsCount = 1;
         framebuffer = device->createFramebuffer(desc);
-        ui_renderer.init(render_interface.get(), device.get());
+        // BENCH_UI_MAX_SAMPLES=1 measures the single-sampled path.
+        const char* max_samples = std::getenv("BENCH_UI_MAX_SAMPLES");
+        ui_renderer.init(render_interface.get(), device.get(), max_samples ? uint32_t(std::atoi(max_samples)) : 8);
 
         programconfig::set_program_name("bench");
         Rml::SetSystemInterface(&system);
@@ -201,6 +203,7 @@ void FrameWithMouseMoveDrawnOnLavapipe(benchmark::State& state)
     int y = 0;
     for (auto _ : state)
         f.frame(100 + (y++ % 400), true);
+    state.counters["samples"] = f.ui_renderer.get_sample_count();
 }
 
 BENCHMARK(FrameWithMouseMoveCpu)->Unit(benchmark::kMillisecond);

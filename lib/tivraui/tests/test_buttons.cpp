@@ -6,17 +6,8 @@
 
 using namespace tivraui;
 using tivraui_test::UITest;
+using tivraui_test::colour_of;
 using Rml::PropertyId;
-
-namespace {
-
-Color colour(const Style& style, PropertyId id)
-{
-    const Rml::Colourb c = style.get_properties().at(id).Get<Rml::Colourb>();
-    return {c.red, c.green, c.blue, c.alpha};
-}
-
-} // namespace
 
 TEST_F(UITest, ButtonsPressOnlyWhileEnabledAndRecolourByStyle)
 {
@@ -26,13 +17,13 @@ TEST_F(UITest, ButtonsPressOnlyWhileEnabledAndRecolourByStyle)
     Button* small = context.create_element<Button>(holder, "Go", ButtonStyle::Primary, 48);
     EXPECT_FLOAT_EQ(button->get_properties().at(PropertyId::PaddingLeft).Get<float>(), 24.f - 2.2f);
     EXPECT_FLOAT_EQ(small->get_properties().at(PropertyId::PaddingLeft).Get<float>(), 12.f - 2.2f);
-    EXPECT_EQ(colour(*button, PropertyId::BackgroundColor), (Color{0x1D, 0x5D, 0xE2, 13}));
-    EXPECT_EQ(colour(*button, PropertyId::BorderTopColor), (Color{0x1D, 0x5D, 0xE2, 204}));
+    EXPECT_EQ(colour_of(*button, PropertyId::BackgroundColor), (Color{0x1D, 0x5D, 0xE2, 13}));
+    EXPECT_EQ(colour_of(*button, PropertyId::BorderTopColor), (Color{0x1D, 0x5D, 0xE2, 204}));
     button->set_style(ButtonStyle::Danger);
-    EXPECT_EQ(colour(*button, PropertyId::BackgroundColor), (Color{255, 53, 31, 13}));
+    EXPECT_EQ(colour_of(*button, PropertyId::BackgroundColor), (Color{255, 53, 31, 13}));
     button->set_style(ButtonStyle(7));
     EXPECT_EQ(button->get_style(), ButtonStyle(7));
-    EXPECT_EQ(colour(*button, PropertyId::BackgroundColor), (Color{255, 53, 31, 13})) << "an unknown style keeps the colours";
+    EXPECT_EQ(colour_of(*button, PropertyId::BackgroundColor), (Color{255, 53, 31, 13})) << "an unknown style keeps the colours";
 
     int presses = 0;
     button->add_pressed_callback([&] { ++presses; });
@@ -69,8 +60,8 @@ TEST_F(UITest, IconButtonsSizeTheirIconAndIgnoreHoverWhileDisabled)
     EXPECT_FLOAT_EQ(big->get_properties().at(PropertyId::Width).Get<float>(), 72.f - 2.2f);
     EXPECT_FLOAT_EQ(big->get_children()[1]->get_properties().at(PropertyId::Width).Get<float>(), 40.f);
     EXPECT_FLOAT_EQ(usual->get_children()[1]->get_properties().at(PropertyId::Width).Get<float>(), 32.f);
-    EXPECT_EQ(colour(*big, PropertyId::BackgroundColor), (Color{182, 194, 221, 13})) << "Tertiary takes ElevatedSoft's alpha";
-    EXPECT_EQ(colour(*usual, PropertyId::BackgroundColor).a, 0);
+    EXPECT_EQ(colour_of(*big, PropertyId::BackgroundColor), (Color{182, 194, 221, 13})) << "Tertiary takes ElevatedSoft's alpha";
+    EXPECT_EQ(colour_of(*usual, PropertyId::BackgroundColor).a, 0);
     int presses = 0;
     usual->add_pressed_callback([&] { ++presses; });
     usual->set_enabled(false);

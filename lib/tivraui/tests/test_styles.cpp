@@ -6,6 +6,7 @@
 #include "ui_test_support.h"
 
 using namespace tivraui;
+using tivraui_test::colour_of;
 using tivraui_test::UITest;
 using Rml::PropertyId;
 
@@ -21,12 +22,6 @@ int keyword_of(const Style& style, PropertyId id)
 {
     const Rml::Property* p = find(style, id);
     return p ? p->Get<int>() : -1;
-}
-
-Color colour_of(const Style& style, PropertyId id)
-{
-    const Rml::Colourb c = find(style, id)->Get<Rml::Colourb>();
-    return {c.red, c.green, c.blue, c.alpha};
 }
 
 } // namespace

@@ -16,15 +16,11 @@
 
 using namespace tivraui;
 using tivraui_test::UITest;
+using tivraui_test::colour_of;
 using Rml::PropertyId;
 
 namespace {
 
-Color colour(const Style& style, PropertyId id)
-{
-    const Rml::Colourb c = style.get_properties().at(id).Get<Rml::Colourb>();
-    return {c.red, c.green, c.blue, c.alpha};
-}
 
 float length(const Style& style, PropertyId id) { return style.get_properties().at(id).Get<float>(); }
 
@@ -149,13 +145,13 @@ TEST_F(WidgetTest, LayoutBoxesAndOutlines)
     EXPECT_EQ(keyword(*column, PropertyId::JustifyContent), int(Rml::Style::JustifyContent::SpaceEvenly));
 
     auto* ring = context.create_element<FocusBorder>(parent, false);
-    EXPECT_EQ(colour(*ring, PropertyId::BorderTopColor).a, 0) << "invisible at rest";
+    EXPECT_EQ(colour_of(*ring, PropertyId::BorderTopColor).a, 0) << "invisible at rest";
     parent->set_style_enabled("focus", true);
     context.process_updates();
-    EXPECT_NE(colour(*ring, PropertyId::BorderTopColor).a, 0) << "pulses while the parent has focus";
+    EXPECT_NE(colour_of(*ring, PropertyId::BorderTopColor).a, 0) << "pulses while the parent has focus";
     parent->set_style_enabled("focus", false);
     context.process_updates();
-    EXPECT_EQ(colour(*ring, PropertyId::BorderTopColor), with_alpha(17, 0)) << "transparent again on the next pass";
+    EXPECT_EQ(colour_of(*ring, PropertyId::BorderTopColor), with_alpha(17, 0)) << "transparent again on the next pass";
 }
 
 TEST_F(WidgetTest, PageFrameShowsBodyFirstAndRoundsCornersByFooter)
@@ -226,7 +222,7 @@ TEST_F(WidgetTest, ToggleClicksAnimateAndCallBack)
     EXPECT_EQ(calls.size(), 2u) << "no callbacks for programmatic changes";
 
     toggle->process_event(Event::hover(true));
-    EXPECT_EQ(colour(*toggle, PropertyId::BackgroundColor), *theme::get_color(64)) << "the base stays transparent";
+    EXPECT_EQ(colour_of(*toggle, PropertyId::BackgroundColor), *theme::get_color(64)) << "the base stays transparent";
     EXPECT_EQ(shown_background(toggle), *theme::get_color(21)) << "hovering a checked toggle shows the checked highlight";
 
     toggle->set_enabled(false);
@@ -250,7 +246,7 @@ TEST_F(WidgetTest, IconToggleShowsTheIconUnderTheKnob)
     EXPECT_FLOAT_EQ(length(*toggle, PropertyId::Width), 144.f);
     EXPECT_FLOAT_EQ(length(*toggle, PropertyId::Height), 72.f);
     EXPECT_FLOAT_EQ(toggle->knob_position(), 8.f);
-    EXPECT_EQ(colour(*toggle, PropertyId::BorderTopColor), *theme::get_color(24)) << "the Secondary scheme when unchecked";
+    EXPECT_EQ(colour_of(*toggle, PropertyId::BorderTopColor), *theme::get_color(24)) << "the Secondary scheme when unchecked";
     const auto& children = toggle->get_children();
     Element* first = children[children.size() - 2];
     Element* second = children.back();
@@ -322,11 +318,11 @@ TEST_F(WidgetTest, PillButtonsSizeAndColourByStyle)
     EXPECT_FLOAT_EQ(length(*icon_only, PropertyId::PaddingLeft), 6.f);
     ASSERT_EQ(icon_only->get_children().size(), 2u) << "focus ring and icon, no label";
     EXPECT_FLOAT_EQ(length(*icon_only->get_children()[1], PropertyId::Height), 12.f);
-    EXPECT_EQ(colour(*icon_only, PropertyId::BackgroundColor), with_alpha(16, 13));
+    EXPECT_EQ(colour_of(*icon_only, PropertyId::BackgroundColor), with_alpha(16, 13));
 
     auto* clear = context.create_element<PillButton>(root, "Add", "", ButtonStyle::Basic, 56);
-    EXPECT_EQ(colour(*clear, PropertyId::BorderTopColor).a, 0);
-    EXPECT_EQ(colour(*clear, PropertyId::BackgroundColor).a, 0);
+    EXPECT_EQ(colour_of(*clear, PropertyId::BorderTopColor).a, 0);
+    EXPECT_EQ(colour_of(*clear, PropertyId::BackgroundColor).a, 0);
     int presses = 0;
     clear->add_pressed_callback([&] { ++presses; });
     settle();
@@ -336,7 +332,7 @@ TEST_F(WidgetTest, PillButtonsSizeAndColourByStyle)
     EXPECT_EQ(presses, 1);
     reopen();
     clear->set_style(ButtonStyle::Danger);
-    EXPECT_EQ(colour(*clear, PropertyId::BorderTopColor), with_alpha(40, 204));
+    EXPECT_EQ(colour_of(*clear, PropertyId::BorderTopColor), with_alpha(40, 204));
 }
 
 TEST_F(WidgetTest, ClickablesReportPressesClicksAndDrags)
@@ -420,7 +416,7 @@ TEST_F(WidgetTest, TabStripKeepsOneActiveTabAndSkipsHiddenOnes)
     EXPECT_TRUE(strip->get_tabs()[0]->is_primary_focus());
     EXPECT_FALSE(strip->get_tabs()[1]->is_selected());
     EXPECT_TRUE(changes.empty()) << "adding tabs reports nothing";
-    EXPECT_EQ(colour(*strip->get_tabs()[0]->get_underline(), PropertyId::BackgroundColor), *theme::get_color(59));
+    EXPECT_EQ(colour_of(*strip->get_tabs()[0]->get_underline(), PropertyId::BackgroundColor), *theme::get_color(59));
 
     Element* below = context.create_element<Element>(root, 0u, std::string_view("div"), false);
     below->set_height(40, Unit::Px);
@@ -451,6 +447,10 @@ TEST_F(WidgetTest, TabStripKeepsOneActiveTabAndSkipsHiddenOnes)
     EXPECT_EQ(strip->get_active_index(), 0) << "hiding the active last tab wraps to the first visible";
     EXPECT_EQ(strip->get_tabs()[3]->get_display(), Display::None);
     strip->set_tab_visible(1, false);
+    strip->set_tab_visible(1, true);
+    EXPECT_EQ(colour_of(*strip->get_tabs()[1]->get_underline(), PropertyId::BackgroundColor), *theme::get_color(64))
+        << "a tab shown again is not underlined unless selected";
+    strip->set_tab_visible(1, false);
     EXPECT_EQ(strip->next_visible_index(0, -1), 2) << "stepping left from the first visible tab reaches the last";
     EXPECT_EQ(strip->next_visible_index(2, +1), 0);
     for (int i : {0, 2})
@@ -470,10 +470,10 @@ TEST_F(WidgetTest, FocusedTabPulsesAndKeepsItsLastColour)
     reopen();
     EXPECT_TRUE(tab->is_style_enabled("focus"));
     context.process_updates();
-    const Color pulsed = colour(*tab->get_underline(), PropertyId::BackgroundColor);
+    const Color pulsed = colour_of(*tab->get_underline(), PropertyId::BackgroundColor);
     EXPECT_NE(pulsed, *theme::get_color(59)) << "the selected tab's underline pulses while focused";
     tab->get_library_element()->Blur();
     EXPECT_FALSE(tab->is_style_enabled("focus"));
     context.process_updates();
-    EXPECT_EQ(colour(*tab->get_underline(), PropertyId::BackgroundColor), pulsed) << "after losing focus it keeps the last pulse";
+    EXPECT_EQ(colour_of(*tab->get_underline(), PropertyId::BackgroundColor), pulsed) << "after losing focus it keeps the last pulse";
 }

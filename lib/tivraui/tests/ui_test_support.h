@@ -9,9 +9,17 @@
 #include "null_interfaces.h"
 #include "rmlite/Core.h"
 #include "tivraui/context.h"
+#include "tivraui/style.h"
 #include "tivraui/program_config.h"
 
 namespace tivraui_test {
+
+// The colour a style stores for a property.
+inline tivraui::Color colour_of(const tivraui::Style& style, Rml::PropertyId id)
+{
+    const Rml::Colourb c = style.get_properties().at(id).Get<Rml::Colourb>();
+    return {c.red, c.green, c.blue, c.alpha};
+}
 
 inline const char* kFont = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
 

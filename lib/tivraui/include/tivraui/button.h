@@ -25,6 +25,8 @@ protected:
     ButtonBase(ResourceId id, Element* parent, ButtonStyle style);
     // Paints the scheme of the style; false for a style without one (the colours then stay).
     bool paint_scheme(ButtonStyle new_style, bool disabled_states);
+    // A focusable flex box of a fixed height with rounded ends, dim text and the state styles' looks.
+    void set_round_look(float height);
     void register_state_styles();
     void press();
 

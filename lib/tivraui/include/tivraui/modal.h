@@ -42,7 +42,7 @@ public:
     // Needs the modal's context open on the calling thread, as do set_menu_action and rebuild_hint_bar.
     Modal(ResourceId id, Element* parent, ContextId context, ModalType type);
     // A new context holding a new modal.
-    static Modal* create(ModalType type);
+    static Modal* create(ModalType type) { return create_in_new_context<Modal>(type); }
 
     void process_event(const Event& event) override;
     std::string_view get_type_name() const override { return "Modal"; }
@@ -62,6 +62,17 @@ public:
     Element* get_hint_bar() const { return hint_bar; }
     Element* get_body() const { return body; }
     Element* get_window() const { return window; }
+
+protected:
+    template <typename T>
+    static T* create_in_new_context(ModalType type)
+    {
+        const ContextId context = create_context();
+        context.open();
+        T* modal = context.create_element<T>(context.get_root_element(), context, type);
+        context.close();
+        return modal;
+    }
 
 private:
     struct Action {

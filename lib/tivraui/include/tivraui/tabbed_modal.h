@@ -28,7 +28,7 @@ class TabbedModal : public Modal {
 public:
     TabbedModal(ResourceId id, Element* parent, ContextId context, ModalType type);
     // A new context holding a new tabbed modal.
-    static TabbedModal* create(ModalType type);
+    static TabbedModal* create(ModalType type) { return create_in_new_context<TabbedModal>(type); }
 
     void process_event(const Event& event) override;
     std::string_view get_type_name() const override { return "TabbedModal"; }

@@ -84,6 +84,30 @@ bool ButtonBase::paint_scheme(ButtonStyle new_style, bool disabled_states)
     return true;
 }
 
+void ButtonBase::set_round_look(float height)
+{
+    enable_focus();
+    set_display(Display::Flex);
+    set_align_items(AlignItems::Center);
+    set_justify_content(JustifyContent::Center);
+    set_height(height, Unit::Dp);
+    set_min_height(height, Unit::Dp);
+    set_max_height(height, Unit::Dp);
+    set_border_width(theme::border_width, Unit::Dp);
+    set_border_radius(height / 2, Unit::Dp);
+    set_border_color(64u);
+    set_cursor(Cursor::Pointer);
+    set_color(9u);
+    set_tab_index_auto();
+    set_opacity(1.f);
+    hover_style.set_color(7u);
+    focus_style.set_color(7u);
+    disabled_style.set_color(9u);
+    disabled_style.set_cursor(Cursor::None);
+    disabled_style.set_opacity(0.5f);
+    hover_disabled_style.set_color(9u);
+}
+
 void ButtonBase::register_state_styles()
 {
     add_style(&hover_style, "hover");
@@ -164,30 +188,11 @@ IconButton::IconButton(ResourceId id, Element* parent, const std::string& svg_so
 {
     const float bw = theme::border_width;
     const float side = float(size) - 2 * bw;
-    enable_focus();
-    set_display(Display::Flex);
+    set_round_look(side);
     set_position(Position::Relative);
-    set_align_items(AlignItems::Center);
-    set_justify_content(JustifyContent::Center);
     set_width(side, Unit::Dp);
     set_min_width(side, Unit::Dp);
     set_max_width(side, Unit::Dp);
-    set_height(side, Unit::Dp);
-    set_min_height(side, Unit::Dp);
-    set_max_height(side, Unit::Dp);
-    set_border_width(bw, Unit::Dp);
-    set_border_radius(side * 0.5f, Unit::Dp);
-    set_border_color(64u, -1);
-    set_cursor(Cursor::Pointer);
-    set_color(9u, -1);
-    set_tab_index_auto();
-    set_opacity(1.f);
-    hover_style.set_color(7u, -1);
-    focus_style.set_color(7u, -1);
-    disabled_style.set_color(9u, -1);
-    disabled_style.set_cursor(Cursor::None);
-    disabled_style.set_opacity(0.5f);
-    hover_disabled_style.set_color(9u, -1);
     ContextId context = get_current_context();
     FocusBorder* ring = context.create_element<FocusBorder>(this, true);
     ring->set_border_radius(float(size) + 4 * bw, Unit::Dp);

@@ -99,15 +99,6 @@ Modal::Modal(ResourceId id, Element* parent, ContextId modal_context, ModalType 
     set_menu_action(MenuAction::Toggle, [this] { close(); }, "Close");
 }
 
-Modal* Modal::create(ModalType type)
-{
-    const ContextId context = create_context();
-    context.open();
-    Modal* modal = context.create_element<Modal>(context.get_root_element(), context, type);
-    context.close();
-    return modal;
-}
-
 void Modal::open()
 {
     if (!is_context_shown(context))

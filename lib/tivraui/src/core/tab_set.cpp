@@ -90,7 +90,8 @@ void Tab::process_event(const Event& event)
     case EventType::Enable: {
         const bool on = std::get<EventEnable>(event.data).active;
         set_style_enabled("disabled", !on);
-        underline->set_background_color(on ? kBorderSolid : kTransparent);
+        // A tab shown again underlines only if it is the selected one.
+        underline->set_background_color(on && selected ? kBorderSolid : kTransparent);
         break;
     }
     case EventType::Update:

@@ -15,15 +15,6 @@ TabbedModal::TabbedModal(ResourceId id, Element* parent, ContextId modal_context
     set_menu_action(MenuAction::TabRight, [this] { cycle_tab(+1); }, "Next Tab");
 }
 
-TabbedModal* TabbedModal::create(ModalType type)
-{
-    const ContextId context = create_context();
-    context.open();
-    TabbedModal* modal = context.create_element<TabbedModal>(context.get_root_element(), context, type);
-    context.close();
-    return modal;
-}
-
 void TabbedModal::add_tab(std::string name, std::string id, std::function<void(ContextId, Element*)> create_page,
     std::function<bool(TabCloseContext)> can_close, std::function<void(TabCloseContext)> on_close)
 {
