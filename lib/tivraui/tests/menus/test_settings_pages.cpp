@@ -90,6 +90,8 @@ class VirtualController {
 public:
     VirtualController()
     {
+        // Other tests' windows may take the focus; the pads must still be read.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
