@@ -16,11 +16,15 @@ namespace tivra {
 
 namespace {
 
+// The display face ships as "CutOutsFLF.ttf" but is Debian's Leckerli One, registered under the family
+// name its file reports.
+constexpr const char* title_font_family = "Leckerli One";
+
 void place_title(tivraui::Label* label, float top, float size) {
     label->set_position(tivraui::Position::Absolute);
     label->set_top(top, tivraui::Unit::Dp);
     label->set_right(120, tivraui::Unit::Dp);
-    label->set_font_family("CutOutsFLF");
+    label->set_font_family(title_font_family);
     label->set_font_size(size, tivraui::Unit::Dp);
     label->set_color(tivraui::Color{255, 255, 255, 255});
 }
