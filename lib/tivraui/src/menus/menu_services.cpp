@@ -3,6 +3,9 @@
 #include "tivraui/menus/controls_page.h"
 #include "tivraui/menus/settings.h"
 #include "tivrainput/ui_services.h"
+#include "tivraui/drop_files.h"
+
+#include <mutex>
 
 namespace tivraui {
 
@@ -12,9 +15,29 @@ void update_controls_page()
         page->request_render();
 }
 
-// Dropped files are mods to install: the mods tab shows them.
-void drop_files(const std::vector<std::filesystem::path>&)
+namespace {
+std::mutex drop_handler_mutex;
+DropFilesHandler drop_handler;
+} // namespace
+
+void set_drop_files_handler(DropFilesHandler handler)
 {
+    std::lock_guard lock(drop_handler_mutex);
+    drop_handler = std::move(handler);
+}
+
+// Dropped files are mods to install: the handler installs them; without one the mods tab shows.
+void drop_files(const std::vector<std::filesystem::path>& paths)
+{
+    DropFilesHandler handler;
+    {
+        std::lock_guard lock(drop_handler_mutex);
+        handler = drop_handler;
+    }
+    if (handler) {
+        handler(paths);
+        return;
+    }
     if (!config::settings_modal_exists())
         return;
     config::set_tab("mods");
