@@ -178,7 +178,7 @@ void Config::set_option_value(const std::string& id, const ConfigValue& value) {
     evaluate_dependencies_of(*index);
 }
 
-void Config::set_option_value_and_refresh(const std::string& id, const ConfigValue& value) {
+void Config::set_option_value_and_notify(const std::string& id, const ConfigValue& value) {
     set_option_value(id, value);
     if (std::optional<std::size_t> index = index_of(id)) {
         queue_option_update(*index, OptionUpdateKind::Value);

@@ -94,7 +94,7 @@ void Config::set_enum_option_value_disabled(const std::string& id, std::uint32_t
     } else {
         values.erase(value);
     }
-    queue_option_update_locked(*index, OptionUpdateKind::EnumValues);
+    queue_option_update_locked(*index, OptionUpdateKind::EnumValueDisabled);
 }
 
 bool Config::is_enum_option_value_disabled(std::size_t index, std::uint32_t value) const {

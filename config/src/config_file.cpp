@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 namespace tivra::config {
@@ -36,12 +37,20 @@ bool holds_type_of(const ConfigValue& value, ConfigOptionType type) {
 
 } // namespace
 
-void Config::set_option_json_parser(const std::string& id, OptionJsonParser parser) {
+void Config::add_option_json_parser(const std::string& id, OptionJsonParser parser) {
     json_parsers_[id] = std::move(parser);
 }
 
-void Config::set_option_json_serializer(const std::string& id, OptionJsonSerializer serializer) {
+void Config::add_option_json_serializer(const std::string& id, OptionJsonSerializer serializer) {
     json_serializers_[id] = std::move(serializer);
+}
+
+void Config::set_load_callback(FileCallback callback) {
+    load_callback_ = std::move(callback);
+}
+
+void Config::set_save_callback(FileCallback callback) {
+    save_callback_ = std::move(callback);
 }
 
 std::optional<std::filesystem::path> Config::get_file_path() const {
@@ -181,7 +190,11 @@ bool Config::save() {
         std::lock_guard guard(lock_.mutex);
         pending_options_.clear();
     }
-    return write_json_file(to_json());
+    const bool written = write_json_file(to_json());
+    if (written && save_callback_) {
+        save_callback_();
+    }
+    return written;
 }
 
 void Config::store_loaded_values(const nlohmann::json& storage) {
@@ -247,6 +260,9 @@ bool Config::load(const DocumentValidator& validate) {
     }
     store_loaded_values(get_storage_json(document));
     finish_load();
+    if (load_callback_) {
+        load_callback_();
+    }
     return true;
 }
 

@@ -109,7 +109,7 @@ TEST(Availability, NotesDescriptionsAndDisabledChoices) {
     std::vector<OptionUpdate> updates = config.take_option_updates();
     ASSERT_EQ(updates.size(), 2u);
     EXPECT_EQ(updates[0].kinds,
-              (std::vector<Kind>{Kind::Note, Kind::Note, Kind::EnumValues, Kind::EnumValues, Kind::EnumValues}));
+              (std::vector<Kind>{Kind::Note, Kind::Note, Kind::EnumValueDisabled, Kind::EnumValueDisabled, Kind::EnumValueDisabled}));
     EXPECT_EQ(updates[1].kinds, std::vector<Kind>{Kind::Description});
 }
 

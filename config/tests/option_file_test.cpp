@@ -33,10 +33,10 @@ Config make_graphics() {
     config.add_bool_option("vsync", "V-Sync", "", true, false);
     config.add_bool_option("Zeta", "Zeta", "", false, true);
     // This option's file member holds the choice's number instead of its key.
-    config.set_option_json_serializer("api", [](const ConfigValue& value) {
+    config.add_option_json_serializer("api", [](const ConfigValue& value) {
         return nlohmann::json(std::get<std::uint32_t>(value));
     });
-    config.set_option_json_parser("api", [](const nlohmann::json& member) {
+    config.add_option_json_parser("api", [](const nlohmann::json& member) {
         return ConfigValue(member.get<std::uint32_t>());
     });
     config.add_option_disable_dependency("gamma", "quality", {ConfigValue(0u)});
@@ -129,6 +129,24 @@ TEST_F(OptionFile, MissingFileWritesTheDefaultsWithoutReports) {
     EXPECT_EQ(folder.read("graphics.json"), graphics_defaults);
     EXPECT_EQ(recorder.reports, (std::vector<ChangeReport>{{"quality", 1u, 0u, OptionChangeContext::Temporary}}));
     EXPECT_TRUE(config.take_option_updates().empty());
+}
+
+TEST_F(OptionFile, LoadCallbackFollowsAReadFileAndSaveCallbackEveryWrite) {
+    Config config = make_graphics();
+    int loads = 0;
+    int saves = 0;
+    config.set_load_callback([&] { loads++; });
+    config.set_save_callback([&] { saves++; });
+    EXPECT_TRUE(config.load({}));
+    EXPECT_EQ(std::pair(loads, saves), std::pair(0, 1)) << "a missing file writes the defaults";
+    EXPECT_TRUE(config.load({}));
+    EXPECT_EQ(std::pair(loads, saves), std::pair(1, 1));
+    config.set_option_value("quality", 2u);
+    ASSERT_TRUE(config.save());
+    EXPECT_EQ(std::pair(loads, saves), std::pair(1, 2));
+    std::filesystem::remove_all(folder.path());
+    EXPECT_FALSE(config.save());
+    EXPECT_EQ(saves, 2) << "a failed write runs no save callback";
 }
 
 TEST_F(OptionFile, LoadReportsEveryOptionAndEvaluatesDependencies) {

@@ -144,7 +144,7 @@ TEST(OptionSet, UpdatesGroupByOptionInArrivalOrder) {
     config.queue_option_update(2, Kind::Note);
     config.queue_option_update(0, Kind::Disabled);
     config.queue_option_update(2, Kind::Note);
-    config.set_option_value_and_refresh("quality", 0u);
+    config.set_option_value_and_notify("quality", 0u);
     std::vector<OptionUpdate> updates = config.take_option_updates();
     ASSERT_EQ(updates.size(), 2u);
     EXPECT_EQ(updates[0].option_index, 2u);

@@ -28,6 +28,7 @@ namespace tivra::config {
 using OptionJsonParser = std::function<ConfigValue(const nlohmann::json& member)>;
 using OptionJsonSerializer = std::function<nlohmann::json(const ConfigValue& value)>;
 using DocumentValidator = std::function<bool(nlohmann::json& document)>;
+using FileCallback = std::function<void()>;
 
 class Config {
 public:
@@ -80,7 +81,7 @@ public:
     ConfigValue get_seen_option_value(const std::string& id) const;
     std::unordered_map<std::string, ConfigValue> get_value_map() const;
     void set_option_value(const std::string& id, const ConfigValue& value);
-    void set_option_value_and_refresh(const std::string& id, const ConfigValue& value);
+    void set_option_value_and_notify(const std::string& id, const ConfigValue& value);
     void add_option_change_callback(const std::string& id, OptionChangeCallback callback);
 
     // Confirmation.
@@ -114,8 +115,11 @@ public:
     void evaluate_all_dependencies();
 
     // The option file.
-    void set_option_json_parser(const std::string& id, OptionJsonParser parser);
-    void set_option_json_serializer(const std::string& id, OptionJsonSerializer serializer);
+    void add_option_json_parser(const std::string& id, OptionJsonParser parser);
+    void add_option_json_serializer(const std::string& id, OptionJsonSerializer serializer);
+    // Run after a load that read and converted the file, and after every write of the file.
+    void set_load_callback(FileCallback callback);
+    void set_save_callback(FileCallback callback);
     // Returns false only when `validate` rejected the document; then nothing changes.
     bool load(const DocumentValidator& validate);
     // Commits every edit, then writes the file; returns whether the file was replaced.
@@ -171,6 +175,8 @@ private:
     std::unordered_map<std::size_t, std::unordered_set<std::uint32_t>> disabled_enum_values_;
     std::unordered_map<std::string, OptionJsonParser> json_parsers_;
     std::unordered_map<std::string, OptionJsonSerializer> json_serializers_;
+    FileCallback load_callback_;
+    FileCallback save_callback_;
     Lock lock_;
 };
 

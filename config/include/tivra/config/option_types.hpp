@@ -81,7 +81,7 @@ enum class OptionUpdateKind : std::uint32_t {
     Disabled = 0,
     Hidden = 1,
     Note = 2,
-    EnumValues = 3,
+    EnumValueDisabled = 3,
     Value = 4,
     Description = 5,
 };

@@ -22,10 +22,16 @@ void set_mods_page_hooks(ModsPageHooks hooks);
 
 // Runs the installation on the calling thread and returns with its outcome's prompt open;
 // the prompt's buttons finish it. Nothing happens while a game runs.
+void install_dropped_files(const std::vector<std::filesystem::path>& paths);
+
+// What files dropped on the window do (input hands them to drop_files): the program sets the
+// installer; without a handler the settings open on the mods tab.
+using DropFilesHandler = std::function<void(const std::vector<std::filesystem::path>&)>;
+void set_drop_files_handler(DropFilesHandler handler);
 void drop_files(const std::vector<std::filesystem::path>& paths);
 
 // Collects the files of one drag-and-drop operation from SDL's drop events and hands them to
-// drop_files when it completes. True when the event was a drop event.
+// install_dropped_files when it completes. True when the event was a drop event.
 bool handle_drop_event(const SDL_Event& event);
 
 } // namespace tivraui

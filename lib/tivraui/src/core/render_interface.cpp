@@ -3,6 +3,8 @@
 #include <concurrentqueue/concurrentqueue.h>
 
 #include <cfloat>
+#include <algorithm>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +106,10 @@ public:
         pass = list;
         pass_width = int32_t(width);
         pass_height = int32_t(height);
-        retired.clear();
+        // A buffer outgrown in a frame may still be read by the frames in flight after it.
+        ++frame_number;
+        while (!retired.empty() && retired.front().first + kFramesInFlight <= frame_number)
+            retired.pop_front();
         // An empty target gets no draws: a zero viewport is not allowed.
         drawing = valid && width > 0 && height > 0;
         if (!drawing)
@@ -157,9 +162,15 @@ public:
 
         const velt::RenderViewport viewport{0, 0, float(pass_width), float(pass_height), 0, 1};
         pass->setViewports(&viewport, 1);
-        const velt::RenderRect rect = scissor_enabled
-            ? velt::RenderRect{scissor[0], scissor[1], scissor[0] + scissor[2], scissor[1] + scissor[3]}
-            : velt::RenderRect{0, 0, pass_width, pass_height};
+        // A clip region partly off the target (a scrolled box) is cut to it: scissors must not start
+        // before the target's origin.
+        velt::RenderRect rect{0, 0, pass_width, pass_height};
+        if (scissor_enabled) {
+            rect = {std::clamp(scissor[0], 0, int32_t(pass_width)), std::clamp(scissor[1], 0, int32_t(pass_height)),
+                std::clamp(scissor[0] + scissor[2], 0, int32_t(pass_width)), std::clamp(scissor[1] + scissor[3], 0, int32_t(pass_height))};
+            if (rect.right <= rect.left || rect.bottom <= rect.top)
+                return;
+        }
         pass->setScissors(&rect, 1);
         const velt::RenderIndexBufferView index_view{{indices.buffer.get(), index_offset}, index_bytes, velt::RenderFormat::R32_UINT};
         pass->setIndexBuffer(&index_view);
@@ -395,7 +406,7 @@ private:
         if (ring.offset + bytes > ring.capacity) {
             const uint32_t needed = ring.offset + bytes;
             unmap(ring);
-            retired.push_back(std::move(ring.buffer));
+            retired.emplace_back(frame_number, std::move(ring.buffer));
             ring.capacity = needed + needed / 2;
             ring.buffer = device->createBuffer(velt::RenderBufferDesc::UploadBuffer(ring.capacity, ring.usage));
             ring.offset = 0;
@@ -531,7 +542,9 @@ private:
     uint64_t upload_capacity = 0;
     velt::RenderInputSlot input_slot{0, sizeof(Rml::Vertex), velt::RenderInputSlotClassification::PER_VERTEX_DATA};
     velt::RenderCommandList* pass = nullptr;
-    std::vector<std::unique_ptr<velt::RenderBuffer>> retired;
+    static constexpr uint64_t kFramesInFlight = 4;
+    std::deque<std::pair<uint64_t, std::unique_ptr<velt::RenderBuffer>>> retired;
+    uint64_t frame_number = 0;
     moodycamel::ConcurrentQueue<ImageFromBytes> image_queue{1024};
     std::unordered_map<std::string, ImageFromBytes> images;
 };

@@ -15,6 +15,7 @@
 #include "rmlite/ElementDocument.h"
 #include "tivraui/color_parser.h"
 #include "tivraui/document.h"
+#include "tivraui/menus/menus.h"
 #include "tivraui/program_config.h"
 #include "tivraui/prompt.h"
 #include "tivraui/render_interface.h"
@@ -276,6 +277,8 @@ void init_hook(velt::RenderInterface* render_interface, velt::RenderDevice* devi
     load_registered_fonts();
     init_styling(get_asset_path("tivra.rcss"));
     init_prompt();
+    if (menus_enabled())
+        init_menus();
 }
 
 void deinit_hook()
@@ -315,6 +318,8 @@ void draw_hook(velt::RenderCommandList* list, velt::RenderFramebuffer* framebuff
         s.controller_mode = flags[3];
     update_mouse_mode(flags[0], flags[1]);
     update_focus(flags[0], flags[1]);
+    if (menus_enabled())
+        update_menus();
     if (s.shown.empty())
         return;
     for (const Shown& shown : std::vector<Shown>(s.shown)) {

@@ -93,7 +93,7 @@ void set_mods_page_hooks(ModsPageHooks hooks) {
     page_hooks = std::move(hooks);
 }
 
-void drop_files(const std::vector<fs::path>& paths) {
+void install_dropped_files(const std::vector<fs::path>& paths) {
     if (tivra::is_game_started()) {
         return;
     }
@@ -150,7 +150,7 @@ bool handle_drop_event(const SDL_Event& event) {
         const std::vector<fs::path> paths = std::move(pending_drop());
         pending_drop().clear();
         if (!paths.empty()) {
-            drop_files(paths);
+            install_dropped_files(paths);
         }
         return true;
     }
