@@ -83,21 +83,6 @@ endfunction()
 # One GoogleTest executable; each of its cases becomes a CTest test carrying the label.
 # ALSO_LABEL gives the cases matching the filter (e.g. "Hostile*") a second label.
 include(GoogleTest)
-# GoogleTest's headers cost more to parse than most test files: one precompiled header,
-# built once, serves every test executable.
-if(NOT TARGET tivra_test_pch)
-    # Built as the test executables' sources are (position-independent executable code),
-    # or the compiler refuses the header and parses the text again.
-    file(WRITE ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp "")
-    add_library(tivra_test_pch OBJECT ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp)
-    set_target_properties(tivra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    if(CMAKE_POSITION_INDEPENDENT_CODE)
-        target_compile_options(tivra_test_pch PRIVATE -fPIE)
-    endif()
-    target_link_libraries(tivra_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(tivra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    tivra_target_defaults(tivra_test_pch)
-endif()
 function(tivra_add_test name)
     cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;ALSO_LABEL" ${ARGN})
     if(NOT A_LABEL)
@@ -174,3 +159,20 @@ function(tivra_add_fuzz_target name)
     set_property(GLOBAL APPEND PROPERTY TIVRA_FUZZ_TARGETS ${name})
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets/${name} CONTENT "$<TARGET_FILE:${name}>\n")
 endfunction()
+
+# GoogleTest's headers cost more to parse than most test files: one precompiled header,
+# built once, serves every test executable. Made last, so it gets every compile option the
+# test executables get.
+if(NOT TARGET tivra_test_pch)
+    # Built as the test executables' sources are (position-independent executable code),
+    # or the compiler refuses the header and parses the text again.
+    file(WRITE ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp "")
+    add_library(tivra_test_pch OBJECT ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp)
+    set_target_properties(tivra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+        target_compile_options(tivra_test_pch PRIVATE -fPIE)
+    endif()
+    target_link_libraries(tivra_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(tivra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    tivra_target_defaults(tivra_test_pch)
+endif()

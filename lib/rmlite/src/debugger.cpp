@@ -6,7 +6,6 @@
 namespace Rml::Debugger {
 namespace {
 
-constexpr const char* kDocumentId = "rmlite-debugger";
 // Deep or large trees are cut so the panel stays usable.
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxNodes = 2000;

@@ -181,13 +181,14 @@ TEST(FrameMatchTest, VertexAndTextureCoordinateDeltas) {
 TEST(FrameMatchTest, ProjectionGroupsPairWithTheClosest) {
     FrameFixture f;
     addProjection(f[0], ProjectionType::Perspective, translated(3.0f));
-    const Projection &same = addProjection(f[0], ProjectionType::Perspective, translated(0.0f));
+    const uint32_t same = addProjection(f[0], ProjectionType::Perspective, translated(0.0f)).transformIndex;
     addProjection(f[0], ProjectionType::Perspective, translated(0.0f), scaleMatrix(3, 3, 3));
     // Two current groups, apart only by their colour images, equally close to one group.
-    const Projection &a = addProjection(f[1], ProjectionType::Perspective, translated(0.0f));
+    // Indices, not references: adding projections moves the records.
+    const uint32_t a = addProjection(f[1], ProjectionType::Perspective, translated(0.0f)).transformIndex;
     f[1].currentFramebufferPair().drawCallCount = 1;
     f[1].addFramebufferPair(0x180000, 0, 2, 320, 0x200000);
-    const Projection &b = addProjection(f[1], ProjectionType::Perspective, translated(0.0f));
+    const uint32_t b = addProjection(f[1], ProjectionType::Perspective, translated(0.0f)).transformIndex;
     FrameMatch none, first, second;
     matchFrame(f, first, none, 0);
     matchFrame(f, second, first, 1);
@@ -196,9 +197,9 @@ TEST(FrameMatchTest, ProjectionGroupsPairWithTheClosest) {
     const WorkloadMatch &m = second.workloadMatches[1];
     // The first generated takes the equal view, the other the next closest (3 away; the
     // scaled projection is 6 away).
-    EXPECT_TRUE(m.viewMatches[a.transformIndex].matched);
-    EXPECT_EQ(m.viewMatches[a.transformIndex].previousIndex, same.transformIndex);
-    EXPECT_EQ(m.viewMatches[b.transformIndex].previousIndex, 1u);
+    EXPECT_TRUE(m.viewMatches[a].matched);
+    EXPECT_EQ(m.viewMatches[a].previousIndex, same);
+    EXPECT_EQ(m.viewMatches[b].previousIndex, 1u);
 }
 
 TEST(FrameMatchTest, CameraCutIsNotBlended) {
