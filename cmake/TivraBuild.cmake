@@ -94,12 +94,6 @@ function(tivra_add_test name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     tivra_target_defaults(${name})
-    target_precompile_headers(${name} REUSE_FROM tivra_test_pch)
-    foreach(source IN LISTS A_SOURCES)
-        if(source MATCHES "\\.c$")
-            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-        endif()
-    endforeach()
     # A ThreadSanitizer tree builds the executable when one of its labels runs there.
     set(labels ${A_LABEL})
     if(A_ALSO_LABEL)
@@ -159,20 +153,3 @@ function(tivra_add_fuzz_target name)
     set_property(GLOBAL APPEND PROPERTY TIVRA_FUZZ_TARGETS ${name})
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets/${name} CONTENT "$<TARGET_FILE:${name}>\n")
 endfunction()
-
-# GoogleTest's headers cost more to parse than most test files: one precompiled header,
-# built once, serves every test executable. Made last, so it gets every compile option the
-# test executables get.
-if(NOT TARGET tivra_test_pch)
-    # Built as the test executables' sources are (position-independent executable code),
-    # or the compiler refuses the header and parses the text again.
-    file(WRITE ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp "")
-    add_library(tivra_test_pch OBJECT ${CMAKE_BINARY_DIR}/tivra_test_pch.cpp)
-    set_target_properties(tivra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    if(CMAKE_POSITION_INDEPENDENT_CODE)
-        target_compile_options(tivra_test_pch PRIVATE -fPIE)
-    endif()
-    target_link_libraries(tivra_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(tivra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    tivra_target_defaults(tivra_test_pch)
-endif()
