@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus_fixture.h"
+#include "platform/safe_file.h"
 #include "sorvane/renderer_context.hpp"
 #include "tivra/config_path.hpp"
 #include "tivraui/button.h"
@@ -36,8 +37,11 @@ namespace {
 void register_program_tabs()
 {
     config::reset_registry();
-    for (const char* name : {"general.json", "graphics.json", "sound.json", "controls.json"})
+    // Backups too: a missing file is read from its backup.
+    for (const char* name : {"general.json", "graphics.json", "sound.json", "controls.json"}) {
         std::filesystem::remove(tivra::get_config_path() / name);
+        std::filesystem::remove(platform::backup_file_path(tivra::get_config_path() / name));
+    }
     config::create_general_tab({true, false, false}, "General");
     config::create_graphics_tab("Graphics");
     config::create_controls_tab("Controls");
@@ -325,4 +329,57 @@ TEST_F(MenusTest, SettingsModalOpensFromTheLauncherOnItsTabs)
     frames(2);
     EXPECT_FALSE(is_context_shown(config::get_config_modal_context()));
     EXPECT_TRUE(is_context_shown(get_launcher_context_id()));
+}
+
+namespace {
+
+template <typename T>
+T* find_element(Element* root)
+{
+    if (T* found = dynamic_cast<T*>(root))
+        return found;
+    for (Element* child : root->get_children())
+        if (T* found = find_element<T>(child))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+// Escape with an unapplied graphics edit opens the apply-or-discard prompt over the modal; each answer
+// closes the modal and leaves the file as chosen.
+TEST_F(MenusTest, EscapeWithUnappliedGraphicsEditsAsksToApplyOrDiscard)
+{
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "Apply" : "Discard");
+        register_program_tabs();
+        {
+            std::lock_guard lock(get_ui_mutex());
+            config::init_modal();
+            hide_all_contexts();
+        }
+        frames(2);
+        click(get_launcher_menu()->game_options_menu->options[2]);
+        frames(2);
+        TabbedModal* modal = config::get_config_modal();
+        click(modal->get_tab_set()->get_tabs()[1]);
+        frames(2);
+        ConfigPageOptionsMenu* page = find_element<ConfigPageOptionsMenu>(modal);
+        ASSERT_NE(page, nullptr);
+        click(choice(page, "res_option", 1));
+        frames(1);
+        ASSERT_EQ(config::get_graphics_config().get_temp_option_value("res_option"), ConfigValue(1u));
+
+        press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        frames(3);
+        ASSERT_TRUE(is_prompt_open());
+        EXPECT_TRUE(is_context_shown(config::get_config_modal_context())) << "the prompt waits over the modal";
+        click(get_prompt_button(apply ? 0 : 1));
+        frames(3);
+        EXPECT_FALSE(is_prompt_open());
+        EXPECT_FALSE(is_context_shown(config::get_config_modal_context()));
+        EXPECT_TRUE(is_context_shown(get_launcher_context_id()));
+        EXPECT_EQ(read_json("graphics.json").at("res_option"), apply ? "Original2x" : "Auto");
+        EXPECT_EQ(config::get_graphics_config().get_option_value("res_option"), ConfigValue(apply ? 1u : 2u));
+    }
 }
