@@ -106,10 +106,12 @@ public:
         pass = list;
         pass_width = int32_t(width);
         pass_height = int32_t(height);
-        // A buffer outgrown in a frame may still be read by the frames in flight after it.
+        // A buffer outgrown or a texture released in a frame may still be read by the frames in flight after it.
         ++frame_number;
         while (!retired.empty() && retired.front().first + kFramesInFlight <= frame_number)
             retired.pop_front();
+        while (!retired_textures.empty() && retired_textures.front().first + kFramesInFlight <= frame_number)
+            retired_textures.pop_front();
         // An empty target gets no draws: a zero viewport is not allowed.
         drawing = valid && width > 0 && height > 0;
         if (!drawing)
@@ -235,10 +237,18 @@ public:
         return create_texture(handle, source, uint32_t(size.x), uint32_t(size.y));
     }
 
+    // The library releases textures while it renders (a font page regenerated for new glyphs), after
+    // draws recorded earlier in the pass have bound them: the texture and its set live on until the
+    // frames that may use them are done.
     void ReleaseTexture(Rml::TextureHandle handle) override
     {
-        if (handle != kWhiteTexture && handle != kEmptyTexture)
-            textures.erase(handle);
+        if (handle == kWhiteTexture || handle == kEmptyTexture)
+            return;
+        auto it = textures.find(handle);
+        if (it == textures.end())
+            return;
+        retired_textures.emplace_back(frame_number, std::move(it->second));
+        textures.erase(it);
     }
 
     void SetTransform(const Rml::Matrix4f* matrix) override
@@ -544,6 +554,7 @@ private:
     velt::RenderCommandList* pass = nullptr;
     static constexpr uint64_t kFramesInFlight = 4;
     std::deque<std::pair<uint64_t, std::unique_ptr<velt::RenderBuffer>>> retired;
+    std::deque<std::pair<uint64_t, TextureEntry>> retired_textures;
     uint64_t frame_number = 0;
     moodycamel::ConcurrentQueue<ImageFromBytes> image_queue{1024};
     std::unordered_map<std::string, ImageFromBytes> images;

@@ -4,6 +4,7 @@
 #include "settings_modal.h"
 #include "tivraui/label.h"
 #include "tivraui/menus/controls_page.h"
+#include "tivraui/menus/players.h"
 #include "tivraui/toggle.h"
 #include "tivrainput/binding_scan.h"
 #include "tivrainput/player_assignment.h"
@@ -19,6 +20,8 @@ std::atomic<ConfigPageControls*> g_config_page_controls = nullptr;
 namespace {
 
 constexpr uint32_t kPrimaryL = 17, kElevatedSoft = 61, kTransparent = 64;
+constexpr uint64_t kCardsPerRow = 4;
+constexpr float kCardWidth = 256, kCardGap = 64;
 
 } // namespace
 
@@ -125,6 +128,10 @@ void GameInputRow::focus_first_binding() { buttons[0]->focus(); }
 
 ConfigPageControls::ConfigPageControls(ResourceId id, Element* parent) : ConfigPage(id, parent, event_bit(EventType::Update))
 {
+    multiplayer = !tivrainput::is_single_player_mode();
+    player_count = multiplayer ? tivrainput::get_player_count() : 1;
+    // A single player always sees the mappings.
+    editing = !multiplayer;
     set_as_navigation_container(NavigationType::Vertical);
     render();
     queue_update();
@@ -140,12 +147,124 @@ void ConfigPageControls::render()
     render_footer();
 }
 
-void ConfigPageControls::render_header() { hide_header(); }
+void ConfigPageControls::render_header()
+{
+    if (!multiplayer) {
+        hide_header();
+        return;
+    }
+    const ContextId context = get_current_context();
+    show_header();
+    header->set_as_navigation_container(NavigationType::Horizontal);
+    if (editing) {
+        const std::string text = "Editing: " + tivrainput::get_profile_name(edited_profile);
+        if (!profile_label) {
+            profile_label = context.create_element<Label>(header->left, text, LabelStyle::Large);
+        } else if (text != profile_label_text) {
+            profile_label->set_text(text);
+        }
+        profile_label_text = text;
+        profile_label->unhide();
+        if (!go_back_button) {
+            go_back_button = context.create_element<Button>(header->right, "Go back", ButtonStyle::Tertiary, 72);
+            go_back_button->set_as_primary_focus(true);
+            go_back_button->add_pressed_callback([this] {
+                editing = false;
+                focus_player_card = true;
+                request_render();
+            });
+        }
+        go_back_button->unhide();
+        if (assign_players_button)
+            assign_players_button->hide();
+        return;
+    }
+    if (profile_label)
+        profile_label->hide();
+    if (!assign_players_button) {
+        assign_players_button = context.create_element<Button>(header->right, "Assign players", ButtonStyle::Primary, 72);
+        assign_players_button->set_as_primary_focus(true);
+        assign_players_button->add_pressed_callback([] {
+            if (!tivrainput::has_min_players_assigned())
+                tivrainput::start_player_assignment();
+            open_assign_players_modal();
+        });
+    }
+    if (go_back_button)
+        go_back_button->hide();
+    assign_players_button->unhide();
+}
 
 void ConfigPageControls::render_body()
 {
-    body->right->set_display(Display::Flex);
-    render_body_mappings();
+    if (!multiplayer || editing) {
+        body->right->set_display(Display::Flex);
+        render_body_mappings();
+    } else {
+        body->right->set_display(Display::None);
+        render_body_players();
+    }
+}
+
+void ConfigPageControls::render_body_players()
+{
+    const ContextId context = get_current_context();
+    body->set_as_navigation_container(NavigationType::Horizontal);
+    body->set_max_height(100, Unit::Percent);
+    Element* left = body->left;
+    left->clear_children();
+    rows.clear();
+    wrappers.clear();
+    description = nullptr;
+    player_cards.clear();
+    left->set_display(Display::Block);
+    left->set_padding_top(0, Unit::Dp);
+    left->set_padding_bottom(0, Unit::Dp);
+    left->set_padding_left(64, Unit::Dp);
+    left->set_padding_right(64, Unit::Dp);
+    left->set_as_navigation_container(NavigationType::GridColumn);
+    left->set_position(Position::Relative);
+    left->set_height_auto();
+    left->set_max_height(100, Unit::Percent);
+    left->set_overflow_y(Overflow::Auto);
+    // Rows of four cards; past four players the last row is filled with spacers so the cards stay in columns.
+    const uint64_t row_count = (player_count + kCardsPerRow - 1) / kCardsPerRow;
+    Element* row = nullptr;
+    for (uint64_t slot = 0; slot < row_count * kCardsPerRow; ++slot) {
+        if (slot >= player_count && player_count <= kCardsPerRow)
+            break;
+        if (slot % kCardsPerRow == 0) {
+            row = menus::make_div(context, left);
+            row->set_as_navigation_container(NavigationType::GridRow);
+            row->set_display(Display::Flex);
+            row->set_flex_direction(FlexDirection::Row);
+            row->set_justify_content(JustifyContent::Center);
+            row->set_align_items(AlignItems::Center);
+            row->set_width(100, Unit::Percent);
+            row->set_height_auto();
+            row->set_gap(kCardGap, Unit::Dp);
+            row->set_margin_bottom(-kCardGap, Unit::Dp);
+        }
+        if (slot >= player_count) {
+            menus::make_div(context, row)->set_width(kCardWidth, Unit::Dp);
+            continue;
+        }
+        PlayerCard* card = context.create_element<PlayerCard>(row, int(slot), false);
+        card->profile_changed_callback = [this](int player, int profile) { set_player_profile_from_card(player, profile); };
+        card->edit_profile_callback = [this](int player) { edit_player(player); };
+        if (slot == 0)
+            card->set_as_primary_focus(true);
+        player_cards.push_back(card);
+    }
+    if (row)
+        row->set_margin_bottom(0, Unit::Dp);
+    if (focus_player_card) {
+        focus_player_card = false;
+        if (selected_player >= 0 && size_t(selected_player) < player_cards.size()) {
+            player_cards[size_t(selected_player)]->focus_request = true;
+            player_cards[size_t(selected_player)]->queue_update();
+        }
+    }
 }
 
 void ConfigPageControls::render_body_mappings()
@@ -219,16 +338,25 @@ void ConfigPageControls::build_input_groups()
 
 void ConfigPageControls::select_single_player_profile()
 {
+    if (multiplayer)
+        return;
     edited_profile = device_toggle_value == 1 ? tivrainput::get_default_keyboard_profile()
                                               : tivrainput::get_default_controller_profile();
 }
 
-InputDevice ConfigPageControls::get_device_type() const { return InputDevice(device_toggle_value); }
+InputDevice ConfigPageControls::get_device_type() const
+{
+    return multiplayer ? tivrainput::get_player_assignment_state(uint32_t(selected_player), false) : InputDevice(device_toggle_value);
+}
 
 void ConfigPageControls::update_control_mappings()
 {
-    selected_player = 0;
-    select_single_player_profile();
+    if (!multiplayer) {
+        selected_player = 0;
+        select_single_player_profile();
+    } else if (!editing) {
+        return;
+    }
     for (GameInputRowsWrapper* wrapper : wrappers) {
         wrapper->set_margin_top(0, Unit::Dp);
         wrapper->set_margin_bottom(0, Unit::Dp);
@@ -262,6 +390,7 @@ void ConfigPageControls::start_binding(GameInput input, int slot)
 {
     tivrainput::start_scanning_input(selected_player, input, slot, get_device_type());
     binding = true;
+    binding_menu_input = tivrainput::is_menu_input(input);
 }
 
 void ConfigPageControls::clear_or_reset_binding(GameInput input, bool reset)
@@ -286,18 +415,44 @@ void ConfigPageControls::show_input_description(GameInput input)
     description->set_text("");
 }
 
+void ConfigPageControls::edit_player(int32_t player)
+{
+    selected_player = player;
+    const InputDevice device = tivrainput::get_player_assignment_state(uint32_t(player), false);
+    if (device == InputDevice::COUNT)
+        return;
+    edited_profile = tivrainput::get_player_profile(player, device);
+    editing = true;
+    focus_first_row = true;
+    request_render();
+}
+
+void ConfigPageControls::set_player_profile_from_card(int32_t player, int32_t profile)
+{
+    const InputDevice device = tivrainput::get_player_assignment_state(uint32_t(player), false);
+    if (device != InputDevice::COUNT)
+        tivrainput::set_player_profile(player, profile, device);
+}
+
 void ConfigPageControls::render_footer()
 {
+    if (multiplayer && !editing) {
+        hide_footer();
+        return;
+    }
     const ContextId context = get_current_context();
     show_footer();
     footer->set_as_navigation_container(NavigationType::Horizontal);
     footer->left->clear_children();
-    device_toggle = context.create_element<IconToggle>(footer->left, "icons/Cont.svg", "icons/Keyboard.svg", true);
-    device_toggle->set_checked(device_toggle_value == 1);
-    device_toggle->add_checked_callback([this](bool keyboard) {
-        device_toggle_value = keyboard ? 1 : 0;
-        update_control_mappings();
-    });
+    device_toggle = nullptr;
+    if (!multiplayer) {
+        device_toggle = context.create_element<IconToggle>(footer->left, "icons/Cont.svg", "icons/Keyboard.svg", true);
+        device_toggle->set_checked(device_toggle_value == 1);
+        device_toggle->add_checked_callback([this](bool keyboard) {
+            device_toggle_value = keyboard ? 1 : 0;
+            update_control_mappings();
+        });
+    }
     footer->right->clear_children();
     reset_button = context.create_element<Button>(footer->right, "Reset to defaults", ButtonStyle::Warning, 72);
     reset_button->add_pressed_callback([this] {
@@ -313,6 +468,9 @@ void ConfigPageControls::process_event(const Event& event)
     if (binding && !tivrainput::is_scanning_input()) {
         binding = false;
         update_control_mappings();
+        // The modal's hint bar shows the menu bindings. A page shown outside the modal has no bar.
+        if (binding_menu_input && config::settings_modal_exists())
+            config::rebuild_modal_hint_bar();
     }
     if (const int32_t requested = render_requests; requested != rendered) {
         rendered = requested;

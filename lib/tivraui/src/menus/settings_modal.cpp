@@ -101,6 +101,11 @@ void close_modal()
     with_modal_context([](TabbedModal& modal) { modal.close(); });
 }
 
+void rebuild_modal_hint_bar()
+{
+    with_modal_context([](TabbedModal& modal) { modal.rebuild_hint_bar(); });
+}
+
 void reset_settings_modal() { g_modal = nullptr; }
 
 void open_unapplied_changes_prompt(const std::string& header, std::function<void()> apply, std::function<void()> discard)

@@ -23,6 +23,8 @@ void open_unapplied_changes_prompt(const std::string& header, std::function<void
 // The generic page of an option set, built under parent in the open context.
 void create_options_page(ContextId context, Element* parent, tivra::config::Config& config);
 void create_controls_page(ContextId context, Element* parent);
+// Shows the menu bindings again in the modal's hint bar, from whatever context the caller has open.
+void rebuild_modal_hint_bar();
 void reset_graphics_tab_flag();
 
 } // namespace tivraui::config

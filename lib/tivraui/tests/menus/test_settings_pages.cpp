@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "menus_fixture.h"
+#include "platform/safe_file.h"
 #include "sorvane/renderer_context.hpp"
 #include "tivra/config_path.hpp"
 #include "tivraui/button.h"
 #include "tivraui/document.h"
+#include "tivraui/label.h"
 #include "tivraui/menus/config_options.h"
 #include "tivraui/menus/controls_page.h"
 #include "tivraui/menus/launcher.h"
@@ -36,8 +38,11 @@ namespace {
 void register_program_tabs()
 {
     config::reset_registry();
-    for (const char* name : {"general.json", "graphics.json", "sound.json", "controls.json"})
+    // Backups too: a missing file is read from its backup.
+    for (const char* name : {"general.json", "graphics.json", "sound.json", "controls.json"}) {
         std::filesystem::remove(tivra::get_config_path() / name);
+        std::filesystem::remove(platform::backup_file_path(tivra::get_config_path() / name));
+    }
     config::create_general_tab({true, false, false}, "General");
     config::create_graphics_tab("Graphics");
     config::create_controls_tab("Controls");
@@ -325,4 +330,134 @@ TEST_F(MenusTest, SettingsModalOpensFromTheLauncherOnItsTabs)
     frames(2);
     EXPECT_FALSE(is_context_shown(config::get_config_modal_context()));
     EXPECT_TRUE(is_context_shown(get_launcher_context_id()));
+}
+
+namespace {
+
+template <typename T>
+T* find_element(Element* root)
+{
+    if (T* found = dynamic_cast<T*>(root))
+        return found;
+    for (Element* child : root->get_children())
+        if (T* found = find_element<T>(child))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+// Escape with an unapplied graphics edit opens the apply-or-discard prompt over the modal; each answer
+// closes the modal and leaves the file as chosen.
+TEST_F(MenusTest, EscapeWithUnappliedGraphicsEditsAsksToApplyOrDiscard)
+{
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "Apply" : "Discard");
+        register_program_tabs();
+        {
+            std::lock_guard lock(get_ui_mutex());
+            config::init_modal();
+            hide_all_contexts();
+        }
+        frames(2);
+        click(get_launcher_menu()->game_options_menu->options[2]);
+        frames(2);
+        TabbedModal* modal = config::get_config_modal();
+        click(modal->get_tab_set()->get_tabs()[1]);
+        frames(2);
+        ConfigPageOptionsMenu* page = find_element<ConfigPageOptionsMenu>(modal);
+        ASSERT_NE(page, nullptr);
+        click(choice(page, "res_option", 1));
+        frames(1);
+        ASSERT_EQ(config::get_graphics_config().get_temp_option_value("res_option"), ConfigValue(1u));
+
+        press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        frames(3);
+        ASSERT_TRUE(is_prompt_open());
+        EXPECT_TRUE(is_context_shown(config::get_config_modal_context())) << "the prompt waits over the modal";
+        click(get_prompt_button(apply ? 0 : 1));
+        frames(3);
+        EXPECT_FALSE(is_prompt_open());
+        EXPECT_FALSE(is_context_shown(config::get_config_modal_context()));
+        EXPECT_TRUE(is_context_shown(get_launcher_context_id()));
+        EXPECT_EQ(read_json("graphics.json").at("res_option"), apply ? "Original2x" : "Auto");
+        EXPECT_EQ(config::get_graphics_config().get_option_value("res_option"), ConfigValue(apply ? 1u : 2u));
+    }
+}
+
+// Several players: the controls page first shows five cards in two rows of four columns; "Edit Profile"
+// opens the mappings of that player's profile, where rebinding a menu input redraws the modal's hint
+// bar, and "Go back" returns to the cards.
+TEST_F(MenusTest, ControlsPageShowsPlayerCardsAndEditsAPlayersProfile)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    register_program_tabs();
+    tivrainput::set_single_player_mode(false);
+    tivrainput::set_player_count_range(1, 5);
+    VirtualController pad;
+    tivrainput::handle_events();
+    tivrainput::start_player_assignment();
+    pad.press(SDL_CONTROLLER_BUTTON_A);
+    tivrainput::commit_player_assignment();
+    ASSERT_EQ(tivrainput::get_player_assignment_state(0, false), tivrainput::InputDevice::Controller);
+    {
+        std::lock_guard lock(get_ui_mutex());
+        config::init_modal();
+        hide_all_contexts();
+        config::open_modal();
+        config::set_tab("controls");
+    }
+    frames(2);
+    TabbedModal* modal = config::get_config_modal();
+    ConfigPageControls* page = find_element<ConfigPageControls>(modal);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->is_editing());
+    ASSERT_EQ(page->get_player_cards().size(), 5u);
+    EXPECT_TRUE(page->get_rows().empty());
+    EXPECT_EQ(page->get_reset_button(), nullptr) << "no footer while browsing";
+    ASSERT_NE(page->get_assign_players_button(), nullptr);
+    Element* first_row = page->get_player_cards()[0]->get_parent();
+    Element* last_row = page->get_player_cards()[4]->get_parent();
+    EXPECT_EQ(first_row->get_children().size(), 4u);
+    EXPECT_NE(first_row, last_row);
+    EXPECT_EQ(last_row->get_children().size(), 4u) << "the fifth card and three spacers";
+
+    {
+        std::lock_guard lock(get_ui_mutex());
+        page->edit_player(1);
+    }
+    frames(1);
+    EXPECT_FALSE(page->is_editing()) << "a player without a device is not edited";
+
+    click(find_element<Button>(page->get_player_cards()[0]));
+    frames(2);
+    ASSERT_TRUE(page->is_editing());
+    const int32_t profile = tivrainput::get_player_profile(0, tivrainput::InputDevice::Controller);
+    EXPECT_EQ(page->get_edited_profile(), profile);
+    EXPECT_EQ(element_text(page->get_profile_label()), "Editing: " + tivrainput::get_profile_name(profile));
+    EXPECT_EQ(page->get_device_toggle(), nullptr) << "the device follows the player";
+    EXPECT_NE(page->get_reset_button(), nullptr);
+    GameInputRow* tab_left = nullptr;
+    for (GameInputRow* row : page->get_rows())
+        if (row->get_input() == tivrainput::GameInput::TAB_LEFT_MENU)
+            tab_left = row;
+    ASSERT_NE(tab_left, nullptr) << "a controller's profile lists the menu inputs";
+
+    const std::string hints_before = element_text(modal->get_hint_bar());
+    click(tab_left->get_binding_button(1));
+    tivrainput::handle_events();
+    pad.press(SDL_CONTROLLER_BUTTON_Y);
+    frames(2);
+    const tivrainput::InputField y{3, SDL_CONTROLLER_BUTTON_Y};
+    EXPECT_EQ(tivrainput::get_profile_binding(profile, tivrainput::GameInput::TAB_LEFT_MENU, 1), y);
+    const std::string hints_after = element_text(modal->get_hint_bar());
+    EXPECT_NE(hints_after, hints_before);
+    EXPECT_NE(hints_after.find(y.to_string()), std::string::npos) << "the hint bar shows the new binding";
+
+    click(page->get_go_back_button());
+    frames(2);
+    EXPECT_FALSE(page->is_editing());
+    EXPECT_EQ(page->get_player_cards().size(), 5u);
+    EXPECT_TRUE(page->get_rows().empty());
+    tivrainput::set_single_player_mode(true);
 }

@@ -1,5 +1,6 @@
 // The controls page: the two binding slots of every game input of a binding profile, the switch
-// between the keyboard and controller profiles, and resetting a profile to its defaults.
+// between the keyboard and controller profiles, and resetting a profile to its defaults. With several
+// players it first shows one card per player, whose profile can be chosen or edited.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@ namespace tivraui {
 
 class IconToggle;
 class Label;
+class PlayerCard;
 
 // One binding slot: the binding's glyph or name, a question mark for one that has no name, and a
 // pulsing record mark while the input system waits for the new binding.
@@ -99,11 +101,19 @@ public:
     void start_binding(tivrainput::GameInput input, int slot);
     void clear_or_reset_binding(tivrainput::GameInput input, bool reset);
     void show_input_description(tivrainput::GameInput input);
+    // A card's "Edit Profile": the rows show that player's profile; a player without a device is not edited.
+    void edit_player(int32_t player);
+    void set_player_profile_from_card(int32_t player, int32_t profile);
 
     const std::vector<GameInputRow*>& get_rows() const { return rows; }
+    const std::vector<PlayerCard*>& get_player_cards() const { return player_cards; }
     IconToggle* get_device_toggle() const { return device_toggle; }
     Button* get_reset_button() const { return reset_button; }
+    Button* get_go_back_button() const { return go_back_button; }
+    Button* get_assign_players_button() const { return assign_players_button; }
+    Label* get_profile_label() const { return profile_label; }
     int32_t get_edited_profile() const { return edited_profile; }
+    bool is_editing() const { return editing; }
 
 private:
     struct InputGroup {
@@ -114,6 +124,7 @@ private:
     void render_header();
     void render_body();
     void render_body_mappings();
+    void render_body_players();
     void render_control_mappings();
     void render_footer();
     void build_input_groups();
@@ -124,15 +135,26 @@ private:
     std::atomic<int32_t> render_requests = 0;
     int32_t selected_player = 0;
     int32_t edited_profile = -1;
+    // Read once: a change takes effect when the page is next created.
+    uint64_t player_count = 1;
+    bool multiplayer = false;
+    bool editing = true;
     uint8_t device_toggle_value = 0;
     bool binding = false;
+    bool binding_menu_input = false;
     bool focus_first_row = false;
+    bool focus_player_card = false;
     InputGroup groups[2];
+    std::vector<PlayerCard*> player_cards;
     std::vector<GameInputRowsWrapper*> wrappers;
     std::vector<GameInputRow*> rows;
     IconToggle* device_toggle = nullptr;
     Button* reset_button = nullptr;
     Element* description = nullptr;
+    Label* profile_label = nullptr;
+    std::string profile_label_text;
+    Button* go_back_button = nullptr;
+    Button* assign_players_button = nullptr;
 };
 
 // The live controls page, for the input system's requests to render it again.
