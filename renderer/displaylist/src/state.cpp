@@ -142,6 +142,7 @@ void State::setupDrawCall() {
     drawCall.noN = rsp.noN;
     drawCall.vertexTestZMode = rsp.vertexTestZMode;
     drawCall.vertexTestZIndex = rsp.vertexTestZIndex;
+    rdp.recordDrawTiles(drawCall);
     changes = DrawAttributeChanges();
 }
 
@@ -166,7 +167,7 @@ FramebufferPair &State::currentFramebufferPair() {
 
 void State::fullSync() {
     flushAttributes();
-    rdp.replayLoads(workload().loadOperations);
+    rdp.applyPendingLoads();
     submitFrame();
     disableExtendedGBI();
     rdp.resetExtended();
@@ -191,6 +192,7 @@ void State::submitFrame() {
     current.drawData.texcoordWrap = extended.pair;
     if (output->publishWorkload()) {
         workload().reset();
+        rdp.startWorkload();
     }
     // The next workload starts with a pair of its own.
     rdp.colorImageChanged = true;

@@ -14,18 +14,10 @@
 
 #include "lumira/texcache/texture_map.h"
 #include "lumira/tmem/tile.h"
+#include "lumira/tmem/upload.h"
 #include "velt/render_interface.h"
 
 namespace Lumira {
-
-struct TextureUpload {
-    uint64_t hash = 0;
-    TMEM tmem{};
-    TileDescriptor tile;
-    uint16_t width = 0;
-    uint16_t height = 0;
-    uint32_t tlut = 0;
-};
 
 // How many textures draws can bind: unbounded arrays with descriptor indexing, otherwise a
 // fixed array within the per-stage limit, leaving room for the draws' other images.
