@@ -27,7 +27,8 @@ class TextureCache {
 public:
     static constexpr uint32_t ReservedSampledImages = 16;
 
-    explicit TextureCache(velt::RenderDevice *device);
+    // capacityLimit caps the descriptor capacity, for texture arrays smaller than the device allows.
+    explicit TextureCache(velt::RenderDevice *device, uint32_t capacityLimit = UINT32_MAX);
 
     uint32_t descriptorCapacity() const { return capacity; }
     // Records the uploads of hashes not yet cached into list; draws may sample them once the
