@@ -185,6 +185,7 @@ void State::enableExtendedGBI(uint8_t opCode) {
 void State::submitFrame() {
     Workload &current = workload();
     current.id = ++workloadCounter;
+    current.submissionFrame = current.id;
     current.presentId = presentCounter;
     current.repeat = false;
     current.gameRate = extended.frameRate != Extended::MeasuredFrameRate ? extended.frameRate : viHistory.frameRate();
