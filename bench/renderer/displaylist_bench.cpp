@@ -1,5 +1,5 @@
 // Display-list figures: CPU time to interpret and record a 2,000-command list into a
-// workload, and whole frames at 320x240 on the Vulkan device (run under a display, e.g.
+// workload (fill rectangles; textured rectangles, each loading and hashing a 32x32 tile), and whole frames at 320x240 on the Vulkan device (run under a display, e.g.
 // xvfb-run) next to a bare clear-and-present of the same size.
 #include <benchmark/benchmark.h>
 
@@ -40,10 +40,37 @@ void writeList(std::vector<uint8_t> &rdram) {
     add(0xDF000000u, 0);
 }
 
-void BM_InterpretAndRecord2000Commands(benchmark::State &state) {
+// 2,000 commands: 250 rounds of a 32x32 RGBA16 tile load from one of four images and a
+// texture rectangle drawing it, so every rectangle is a draw call that hashes TMEM.
+void writeTexturedList(std::vector<uint8_t> &rdram) {
+    uint32_t at = ListAddress;
+    const auto add = [&](uint32_t w0, uint32_t w1) {
+        std::memcpy(&rdram[at], &w0, 4);
+        std::memcpy(&rdram[at + 4], &w1, 4);
+        at += 8;
+    };
+    for (uint32_t i = 0; i < 0x8000; i++) {
+        rdram[0x200000 + i] = uint8_t(i * 2654435761u >> 24);
+    }
+    for (uint32_t i = 0; i < 250; i++) {
+        const uint32_t x = (i * 8) % 280, y = (i * 4) % 200;
+        add(0xFD000000u | (2u << 19) | 31u, 0x200000 + (i % 4) * 0x800);
+        add(0xF5000000u | (2u << 19) | (8u << 9), 7u << 24);
+        add(0xF4000000u, (7u << 24) | (124u << 12) | 124u);
+        add(0xF5000000u | (2u << 19) | (8u << 9), 0);
+        add(0xF2000000u, (124u << 12) | 124u);
+        add(0xE4000000u | ((x + 32) * 4 << 12) | ((y + 32) * 4), (x * 4 << 12) | (y * 4));
+        add(0xE1000000u, 0);
+        add(0xF1000000u, 0x04000400u);
+    }
+    add(0xE9000000u, 0);
+    add(0xDF000000u, 0);
+}
+
+void interpretAndRecord(benchmark::State &state, void (*write)(std::vector<uint8_t> &)) {
     std::vector<uint8_t> rdram(Application::DefaultRDRAMSize);
     Interpreter interpreter(prepareMicrocode(rdram));
-    writeList(rdram);
+    write(rdram);
     uint32_t mi = 0;
     State listState(rdram.data(), uint32_t(rdram.size()), &mi, [] {});
     DiscardingOutput output;
@@ -56,7 +83,16 @@ void BM_InterpretAndRecord2000Commands(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * 2000);
 }
+
+void BM_InterpretAndRecord2000Commands(benchmark::State &state) {
+    interpretAndRecord(state, writeList);
+}
 BENCHMARK(BM_InterpretAndRecord2000Commands)->Unit(benchmark::kMicrosecond);
+
+void BM_InterpretAndRecordTexturedRectangles(benchmark::State &state) {
+    interpretAndRecord(state, writeTexturedList);
+}
+BENCHMARK(BM_InterpretAndRecordTexturedRectangles)->Unit(benchmark::kMicrosecond);
 
 // One application with a 320x240 window shared by the frame benchmarks.
 struct FrameFixture {

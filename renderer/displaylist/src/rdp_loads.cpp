@@ -1,8 +1,13 @@
 // Texture-memory load commands: the command stores its coordinates in the tile, the load
-// is checked, tracked and recorded in the workload; the copy into TMEM waits for the end of
-// the frame's lists, where the State replays the records in order.
+// is checked, tracked and recorded in the workload; the copy into TMEM waits until a draw
+// samples TMEM or the frame's lists end. Draws record their tiles with the hash of what
+// TMEM holds for them at that point.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "lumira/tmem/hash.h"
+#include "lumira/tmem/upload.h"
 
 #include "lumira/displaylist/rdp.h"
 #include "lumira/displaylist/state.h"
@@ -10,6 +15,32 @@
 namespace Lumira {
 
 namespace {
+
+// A shift field as the factor it applies to texture coordinates: 1-10 shift right, 11-15
+// shift left by 16 - shift.
+float shiftFactor(uint8_t shift) {
+    return shift <= 10 ? 1.0f / float(1u << shift) : float(1u << (16 - shift));
+}
+
+RDPTile rdpTileOf(const TileDescriptor &tile) {
+    RDPTile out;
+    out.fmt = tile.fmt;
+    out.siz = tile.siz;
+    out.stride = uint32_t(tile.line) * 8;
+    out.address = uint32_t(tile.tmem) * 8;
+    out.palette = tile.palette;
+    out.masks = tile.masks != 0 ? 1u << std::min<uint32_t>(tile.masks, 10) : 0;
+    out.maskt = tile.maskt != 0 ? 1u << std::min<uint32_t>(tile.maskt, 10) : 0;
+    out.shifts = shiftFactor(tile.shifts);
+    out.shiftt = shiftFactor(tile.shiftt);
+    out.uls = float(tile.uls);
+    out.ult = float(tile.ult);
+    out.lrs = float(tile.lrs);
+    out.lrt = float(tile.lrt);
+    out.cms = tile.cms;
+    out.cmt = tile.cmt;
+    return out;
+}
 
 template <typename... Args>
 void warnLoad(Workload &workload, const char *format, Args... args) {
@@ -90,11 +121,43 @@ void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint1
     recordLoad(LoadKind::TLUT, tile, uls, ult, lrs, lrt);
 }
 
-void RDP::replayLoads(const std::vector<LoadOperation> &loads) {
+void RDP::applyPendingLoads() {
+    const std::vector<LoadOperation> &loads = state->workload().loadOperations;
     const RDRAMView rdram{state->rdram, state->rdramSize};
-    for (const LoadOperation &load : loads) {
+    for (; appliedLoads < loads.size(); appliedLoads++) {
+        const LoadOperation &load = loads[appliedLoads];
         tmemLoads[load.tile.tmem & 511] = load;
         applyLoad(load, rdram, tmem);
+    }
+}
+
+void RDP::startWorkload() {
+    appliedLoads = 0;
+    uploadedHashes.clear();
+}
+
+void RDP::recordDrawTiles(DrawCall &call) {
+    DrawData &data = state->workload().drawData;
+    call.tileIndex = uint32_t(data.rdpTiles.size());
+    call.tileCount = 0;
+    if (!call.tiles.active || call.tiles.count == 0) {
+        return;
+    }
+    applyPendingLoads();
+    const uint32_t tlut = otherMode.high & 0xC000u;
+    for (uint32_t i = 0; i < call.tiles.count; i++) {
+        const uint32_t index = (call.tiles.first + i) & 7;
+        const TileDescriptor &tile = tiles[index];
+        const uint16_t width = tileExtent(tile.uls, tile.lrs, tile.masks);
+        const uint16_t height = tileExtent(tile.ult, tile.lrt, tile.maskt);
+        const uint64_t hash = hashTMEM(tmem, tile, width, height, tlut);
+        tileHashes[index] = hash;
+        data.rdpTiles.push_back(rdpTileOf(tile));
+        data.textureTiles.push_back({hash});
+        if (uploadedHashes.insert(hash).second) {
+            state->workload().textureUploads.push_back({hash, tmem, tile, width, height, tlut});
+        }
+        call.tileCount++;
     }
 }
 

@@ -36,6 +36,9 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         state->texture = texture;
         state->markAttributeChanged(DrawAttribute::Texture);
     }
+    // Two cycles sample the tile after the texture's tile too.
+    const bool twoCycle = cycleTypeOf(state->rdp.otherMode.high) == CycleType::TwoCycle;
+    state->rdp.selectTiles(texture.tile, texture.on != 0 ? (twoCycle ? 2 : 1) : 0);
     if (state->flushAttributesIfChanged()) {
         state->setupDrawCall();
     }

@@ -142,6 +142,7 @@ void State::setupDrawCall() {
     drawCall.noN = rsp.noN;
     drawCall.vertexTestZMode = rsp.vertexTestZMode;
     drawCall.vertexTestZIndex = rsp.vertexTestZIndex;
+    rdp.recordDrawTiles(drawCall);
     changes = DrawAttributeChanges();
 }
 
@@ -166,7 +167,7 @@ FramebufferPair &State::currentFramebufferPair() {
 
 void State::fullSync() {
     flushAttributes();
-    rdp.replayLoads(workload().loadOperations);
+    rdp.applyPendingLoads();
     submitFrame();
     disableExtendedGBI();
     rdp.resetExtended();
@@ -184,6 +185,7 @@ void State::enableExtendedGBI(uint8_t opCode) {
 void State::submitFrame() {
     Workload &current = workload();
     current.id = ++workloadCounter;
+    current.submissionFrame = current.id;
     current.presentId = presentCounter;
     current.repeat = false;
     current.gameRate = extended.frameRate != Extended::MeasuredFrameRate ? extended.frameRate : viHistory.frameRate();
@@ -191,6 +193,7 @@ void State::submitFrame() {
     current.drawData.texcoordWrap = extended.pair;
     if (output->publishWorkload()) {
         workload().reset();
+        rdp.startWorkload();
     }
     // The next workload starts with a pair of its own.
     rdp.colorImageChanged = true;

@@ -120,5 +120,69 @@ TEST_F(TMEMLoadTest, PixelSizeMismatchesWarnInDeveloperMode) {
     }
 }
 
+uint32_t setTileSize(uint32_t uls, uint32_t ult) {
+    return 0xF2000000u | field(uls, 12, 12) | field(ult, 0, 12);
+}
+
+// Draws record the texture TMEM holds for their tile when they are drawn, not at the end of
+// the frame: two images loaded into the same words in turn give two hashes, each with its
+// own texels in the workload's uploads; a hash already uploaded in the workload is not
+// uploaded again.
+TEST_F(TMEMLoadTest, DrawsHashTheirTilesFromTMEMAtDrawTime) {
+    constexpr uint32_t Width = 8, Height = 4;
+    const uint32_t images[2] = {ImageAddress, ImageAddress + 0x1000};
+    for (uint32_t image = 0; image < 2; image++) {
+        for (uint32_t i = 0; i < Width * Height * 2; i++) {
+            putConsoleByte(images[image] + i, uint8_t(i * (image + 3) + 1));
+        }
+    }
+    ListWriter writer = list();
+    for (const uint32_t image : {images[0], images[1], images[0]}) {
+        writer.add(textureImage(0, 2, Width), image)
+            .add(setTile(0, 2, Width * 2 / 8, 0), 0)
+            .add(load(0xF4, 0, 0), loadLow(0, (Width - 1) << 2, (Height - 1) << 2))
+            .add(setTileSize(0, 0), loadLow(0, (Width - 1) << 2, (Height - 1) << 2))
+            .add(gbi::texRectHigh(Width << 2, Height << 2), gbi::rectLow(0, 0))
+            .add(0xE1000000u, 0)
+            .add(0xF1000000u, 0x04000400);
+    }
+    writer.add(gbi::FullSync, 0).add(gbi::EndDL, 0);
+    runTask(ListAddress);
+
+    ASSERT_EQ(output.published.size(), 1u);
+    const Workload &workload = output.published[0];
+    const DrawData &data = workload.drawData;
+    std::vector<DrawCall> calls;
+    for (uint32_t p = 0; p < workload.fbPairs[0].projectionCount; p++) {
+        const std::vector<DrawCall> &drawCalls = workload.fbPairs[0].projections[p].drawCalls;
+        calls.insert(calls.end(), drawCalls.begin(), drawCalls.end());
+    }
+    ASSERT_EQ(calls.size(), 3u);
+    std::vector<uint64_t> hashes;
+    for (const DrawCall &call : calls) {
+        ASSERT_EQ(call.tileCount, 1u);
+        ASSERT_LT(call.tileIndex, data.textureTiles.size());
+        hashes.push_back(data.textureTiles[call.tileIndex].hash);
+        EXPECT_EQ(data.rdpTiles[call.tileIndex].lrs, float((Width - 1) << 2));
+    }
+    EXPECT_NE(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[0], hashes[2]);
+
+    ASSERT_EQ(workload.textureUploads.size(), 2u);
+    std::vector<uint32_t> decoded;
+    for (uint32_t image = 0; image < 2; image++) {
+        const TextureUpload &upload = workload.textureUploads[image];
+        EXPECT_EQ(upload.hash, hashes[image]);
+        EXPECT_EQ(upload.width, Width);
+        EXPECT_EQ(upload.height, Height);
+        decodeTMEMTile(upload.tmem, upload.tile, Width, Height, upload.tlut, decoded);
+        for (uint32_t i = 0; i < Width * Height; i++) {
+            const uint32_t address = images[image] + 2 * i;
+            const uint16_t texel = uint16_t(rdram[address ^ 3] << 8 | rdram[(address + 1) ^ 3]);
+            EXPECT_EQ(decoded[i], decodeRGBA16(texel)) << image << " " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace Lumira

@@ -216,6 +216,9 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     rasterShaderCache = std::make_unique<RasterShaderCache>(RasterShaderCache::compilerThreadCount(hardwareThreads),
                                                             RasterShaderCache::uberThreadCount(hardwareThreads));
     rasterShaderCache->setupUberShader(device.get(), shaderLibrary->multisampling, usesHDR);
+    // The raster texture array keeps its last slot for textures that are missing.
+    textureCache = std::make_unique<TextureCache>(
+        device.get(), std::max(rasterShaderCache->getUberShader()->textureArraySize, 2u) - 1);
     if (!shaderLibrary->setupCommonShaders(renderInterface.get(), device.get())) {
         std::fprintf(stderr, "Unable to create the renderer's built-in pipelines.\n");
     }
@@ -241,6 +244,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .sharedResources = sharedResources.get(),
         .shaderLibrary = shaderLibrary.get(),
         .rasterShaderCache = rasterShaderCache.get(),
+        .textureCache = textureCache.get(),
     });
     presentQueue->start({
         .window = appWindow.get(),
@@ -397,6 +401,7 @@ void Application::end() {
     swapChain.reset();
     workloadGraphicsWorker.reset();
     presentGraphicsWorker.reset();
+    textureCache.reset();
     rasterShaderCache.reset();
     shaderLibrary.reset();
     device.reset();

@@ -19,6 +19,9 @@ RenderTargetKey colorKeyOf(const FramebufferPair &pair) {
 
 void FramebufferRenderer::collectDraws(const Workload &workload, uint32_t pairCount, RenderTargetManager &targets,
                                        RasterShaderCache *rasterCache, bool usesHDR) {
+    rectPositions.clear();
+    rectTexcoords.clear();
+    rectColors.clear();
     instances.clear();
     renderParams.clear();
     rdpParams.clear();
@@ -42,12 +45,22 @@ void FramebufferRenderer::collectDraws(const Workload &workload, uint32_t pairCo
                 }
                 if (projection.type != ProjectionType::Rectangle) {
                     if (rasterCache != nullptr && call.faceCount > 0 && call.cycleType() != CycleType::Fill) {
-                        addFaces(i, scissor, call, *rasterCache, usesHDR);
+                        addRasterDraw(DrawKind::Faces, i, scissor, call, call.firstFace * 3, call.faceCount * 3,
+                                      *rasterCache, usesHDR, workload);
                     }
                     continue;
                 }
+                if (call.triangleCount == 0) {
+                    continue;
+                }
                 const std::optional<std::array<float, 4>> color = rectangleColor(call, pair.colorPixelSize);
-                if (!color || call.triangleCount == 0) {
+                if (!color) {
+                    if (rasterCache != nullptr) {
+                        const uint32_t first = uint32_t(rectPositions.size() / 4);
+                        addRectangleVertices(call, workload.drawData);
+                        addRasterDraw(DrawKind::RasterRectangle, i, scissor, call, first,
+                                      uint32_t(rectPositions.size() / 4) - first, *rasterCache, usesHDR, workload);
+                    }
                     continue;
                 }
                 RectInstance instance;
@@ -67,8 +80,31 @@ void FramebufferRenderer::collectDraws(const Workload &workload, uint32_t pairCo
     }
 }
 
-void FramebufferRenderer::addFaces(uint32_t pairIndex, const PixelRect &scissor, const DrawCall &call,
-                                   RasterShaderCache &rasterCache, bool usesHDR) {
+void FramebufferRenderer::addRectangleVertices(const DrawCall &call, const DrawData &data) {
+    const std::array<float, 4> edges = rectangleEdges(call.rect);
+    // Texture coordinates count from the first tile's upper-left corner.
+    float tileOrigin[2] = {0.0f, 0.0f};
+    if (call.tileCount > 0 && call.tileIndex < data.rdpTiles.size()) {
+        tileOrigin[0] = data.rdpTiles[call.tileIndex].uls / 4.0f;
+        tileOrigin[1] = data.rdpTiles[call.tileIndex].ult / 4.0f;
+    }
+    const size_t firstVertex = size_t(call.firstTriangle) * 3;
+    const size_t vertexCount = std::min(size_t(call.triangleCount) * 3, data.positions.size() / 4 - firstVertex);
+    for (size_t v = firstVertex; v < firstVertex + vertexCount; v++) {
+        // The unit quad's x runs left to right, its y bottom to top.
+        const float u = (data.positions[v * 4] + 1.0f) * 0.5f;
+        const float w = (1.0f - data.positions[v * 4 + 1]) * 0.5f;
+        rectPositions.insert(rectPositions.end(),
+                             {edges[0] + u * (edges[2] - edges[0]), edges[1] + w * (edges[3] - edges[1]), 0.0f, 1.0f});
+        rectTexcoords.push_back(data.texcoords[v * 2] - tileOrigin[0]);
+        rectTexcoords.push_back(data.texcoords[v * 2 + 1] - tileOrigin[1]);
+        rectColors.insert(rectColors.end(), data.colors.begin() + v * 4, data.colors.begin() + v * 4 + 4);
+    }
+}
+
+void FramebufferRenderer::addRasterDraw(DrawKind kind, uint32_t pairIndex, const PixelRect &scissor,
+                                        const DrawCall &call, uint32_t first, uint32_t count,
+                                        RasterShaderCache &rasterCache, bool usesHDR, const Workload &workload) {
     const RenderParams params = renderParamsOf(call, usesHDR);
     const velt::RenderPipeline *pipeline = nullptr;
     if (const RasterShader *specialized = rasterCache.getSpecialized(params); specialized != nullptr) {
@@ -83,36 +119,22 @@ void FramebufferRenderer::addFaces(uint32_t pairIndex, const PixelRect &scissor,
     if (pipeline == nullptr) {
         return;
     }
-    draws.push_back({DrawKind::Faces, pairIndex, scissor, call.firstFace * 3, call.faceCount * 3,
-                     uint32_t(renderParams.size()), pipeline});
+    draws.push_back({kind, pairIndex, scissor, first, count, uint32_t(renderParams.size()), pipeline});
     renderParams.push_back(params);
-    rdpParams.push_back(rdpParamsOf(call));
+    RDPParams rdp = rdpParamsOf(call);
+    textures.assign(rdp, call, workload.drawData, workload.submissionFrame);
+    rdpParams.push_back(rdp);
 }
 
 bool FramebufferRenderer::setupRaster(RenderWorker *worker, const RasterShaderUber &uber) {
     if (setUber == &uber) {
         return true;
     }
-    velt::RenderDevice *device = worker->device;
     frameSet = uber.createFrameSet();
     textureSet = uber.createTextureSet();
-    whiteTexture = device->createTexture(velt::RenderTextureDesc::Texture2D(1, 1, 1, velt::RenderFormat::R8G8B8A8_UNORM));
-    const uint32_t white = 0xFFFFFFFFu;
-    if (frameSet == nullptr || textureSet == nullptr || whiteTexture == nullptr ||
-        !whiteTexel.upload(device, &white, sizeof(white), velt::RenderBufferFlag::NONE)) {
+    if (frameSet == nullptr || textureSet == nullptr || !textures.setup(worker, textureSet.get(), uber.textureArraySize)) {
         failureMessage = "unable to create the raster descriptor sets";
         return false;
-    }
-    velt::RenderCommandList &list = *worker->commandList;
-    const velt::RenderTextureBarrier toCopy = {whiteTexture.get(), velt::RenderTextureLayout::COPY_DEST};
-    list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, &toCopy, 1);
-    list.copyTextureRegion(velt::RenderTextureCopyLocation::Subresource(whiteTexture.get()),
-                           velt::RenderTextureCopyLocation::PlacedFootprint(
-                               whiteTexel.buffer.get(), velt::RenderFormat::R8G8B8A8_UNORM, 1, 1, 1, 1));
-    const velt::RenderTextureBarrier toRead = {whiteTexture.get(), velt::RenderTextureLayout::SHADER_READ};
-    list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, &toRead, 1);
-    for (uint32_t slot = 0; slot < uber.textureArraySize; slot++) {
-        textureSet->setTexture(slot, whiteTexture.get(), velt::RenderTextureLayout::SHADER_READ);
     }
     setUber = &uber;
     return true;
@@ -135,6 +157,15 @@ bool FramebufferRenderer::uploadDrawData(RenderWorker *worker, const Workload &w
     if (renderParams.empty()) {
         return true;
     }
+    if (!rectPositions.empty() &&
+        (!rectPositionBuffer.upload(device, rectPositions.data(), rectPositions.size() * sizeof(float),
+                                    velt::RenderBufferFlag::VERTEX) ||
+         !rectTexcoordBuffer.upload(device, rectTexcoords.data(), rectTexcoords.size() * sizeof(float),
+                                    velt::RenderBufferFlag::VERTEX) ||
+         !rectColorBuffer.upload(device, rectColors.data(), rectColors.size() * sizeof(float),
+                                 velt::RenderBufferFlag::VERTEX))) {
+        return fail("raster rectangle");
+    }
     if (!renderParamsBuffer.upload(device, renderParams.data(), renderParams.size() * sizeof(RenderParams),
                                    velt::RenderBufferFlag::STORAGE) ||
         !rdpParamsBuffer.upload(device, rdpParams.data(), rdpParams.size() * sizeof(RDPParams),
@@ -151,7 +182,8 @@ bool FramebufferRenderer::uploadDrawData(RenderWorker *worker, const Workload &w
 }
 
 bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
-                                         const ShaderLibrary &library, RasterShaderCache *rasterCache) {
+                                         const ShaderLibrary &library, RasterShaderCache *rasterCache,
+                                         TextureCache *textureCache) {
     failureMessage.clear();
     if (library.rectPipeline == nullptr) {
         failureMessage = "the rectangle pipeline is missing";
@@ -160,6 +192,9 @@ bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &w
     const RasterShaderUber *uber = rasterCache != nullptr ? rasterCache->getUberShader() : nullptr;
     if (uber != nullptr && (!uber->isComplete() || !setupRaster(worker, *uber))) {
         uber = nullptr;
+    }
+    if (uber != nullptr) {
+        textures.upload(*worker->commandList, workload, textureCache);
     }
     const uint32_t pairCount = workload.lastFramebufferPair < 0
                                    ? workload.fbPairCount
@@ -185,6 +220,12 @@ bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &w
     }
     recordDraws(worker, workload, targets, library, uber);
     return true;
+}
+
+void FramebufferRenderer::bindRaster(velt::RenderCommandList &list, const RasterShaderUber &uber) {
+    list.setGraphicsPipelineLayout(uber.pipelineLayout.get());
+    list.setGraphicsDescriptorSet(frameSet.get(), 0);
+    list.setGraphicsDescriptorSet(textureSet.get(), 1);
 }
 
 void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
@@ -218,7 +259,7 @@ void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &work
                 drawn.push_back(target);
             }
         }
-        if (draw.kind == DrawKind::Faces && depthClearedPair != int32_t(draw.pairIndex)) {
+        if (draw.kind != DrawKind::Rectangles && depthClearedPair != int32_t(draw.pairIndex)) {
             // Each pair starts its triangles on a cleared depth image.
             depthClearedPair = int32_t(draw.pairIndex);
             list.clearDepthStencil(true, false, 1.0f, 0);
@@ -235,10 +276,15 @@ void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &work
                 list.setVertexBuffers(0, views, 2, rectSlots);
                 const RectDrawCB constants = {{float(target->width), float(target->height)}};
                 list.setGraphicsPushConstants(0, &constants);
+            } else if (draw.kind == DrawKind::RasterRectangle) {
+                bindRaster(list, *uber);
+                const velt::RenderVertexBufferView views[] = {
+                    {rectPositionBuffer.buffer->at(0), uint32_t(rectPositionBuffer.capacity)},
+                    {rectTexcoordBuffer.buffer->at(0), uint32_t(rectTexcoordBuffer.capacity)},
+                    {rectColorBuffer.buffer->at(0), uint32_t(rectColorBuffer.capacity)}};
+                list.setVertexBuffers(0, views, 3, RasterInputLayout::slots);
             } else {
-                list.setGraphicsPipelineLayout(uber->pipelineLayout.get());
-                list.setGraphicsDescriptorSet(frameSet.get(), 0);
-                list.setGraphicsDescriptorSet(textureSet.get(), 1);
+                bindRaster(list, *uber);
                 const velt::RenderVertexBufferView views[] = {
                     {outputs[OutputBuffer::ScreenPos].buffer->at(0), uint32_t(outputs[OutputBuffer::ScreenPos].capacity)},
                     {outputs[OutputBuffer::Texcoords].buffer->at(0), uint32_t(outputs[OutputBuffer::Texcoords].capacity)},
@@ -262,7 +308,11 @@ void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &work
         }
         const RasterParams params = rasterParamsOf(draw.firstInstance, target->width, target->height);
         list.setGraphicsPushConstants(0, &params);
-        list.drawIndexedInstanced(draw.count, 1, draw.first, 0, 0);
+        if (draw.kind == DrawKind::RasterRectangle) {
+            list.drawInstanced(draw.count, 1, draw.first, 0);
+        } else {
+            list.drawIndexedInstanced(draw.count, 1, draw.first, 0, 0);
+        }
     }
     for (RenderTarget *target : drawn) {
         target->resolve(list);

@@ -244,7 +244,7 @@ void WorkloadQueue::renderFrame(const Workload &workload, InterpolationWeights w
             list.writeTimestamp(queryPool.get(), 0);
         }
         if (!framebufferRenderer.recordWorkload(ext.worker, workload, shared.renderTargets, *ext.shaderLibrary,
-                                                ext.rasterShaderCache)) {
+                                                ext.rasterShaderCache, ext.textureCache)) {
             std::fprintf(stderr, "Frame %llu not drawn: %s.\n", static_cast<unsigned long long>(workload.id),
                          framebufferRenderer.failure().c_str());
         }
@@ -254,6 +254,11 @@ void WorkloadQueue::renderFrame(const Workload &workload, InterpolationWeights w
         list.end();
         ext.worker->execute();
         ext.worker->wait();
+        // The frame has finished on the GPU: what only it could read can go.
+        if (ext.textureCache != nullptr) {
+            ext.textureCache->evict(workload.submissionFrame);
+            ext.textureCache->frameCompleted(workload.submissionFrame);
+        }
     }
     if (queryPool != nullptr) {
         queryPool->queryResults();

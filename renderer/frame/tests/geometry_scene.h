@@ -308,15 +308,18 @@ public:
         cache.setupUberShader(device.get(), library.multisampling, false);
         cache.getUberShader()->waitForPipelineCreation();
         ok = ok && cache.getUberShader()->isComplete();
+        // The raster texture array's last slot stays white for missing textures.
+        textures = std::make_unique<TextureCache>(device.get(), cache.getUberShader()->textureArraySize - 1);
     }
     ~GeometryDevice() {
         renderer.reset();
+        textures.reset();
         targets.destroyAll();
     }
 
     bool draw(const Workload &workload) {
         RenderWorkerExecution execution(worker.get());
-        const bool drawn = renderer->recordWorkload(worker.get(), workload, targets, library, &cache);
+        const bool drawn = renderer->recordWorkload(worker.get(), workload, targets, library, &cache, textures.get());
         EXPECT_TRUE(drawn) << renderer->failure();
         return drawn;
     }
@@ -363,6 +366,7 @@ public:
     ShaderLibrary library;
     RenderTargetManager targets;
     RasterShaderCache cache;
+    std::unique_ptr<TextureCache> textures;
     std::unique_ptr<FramebufferRenderer> renderer = std::make_unique<FramebufferRenderer>();
     bool ok = false;
 };

@@ -12,10 +12,13 @@ layout(location = 2) flat in vec4 inFlatColor;
 layout(location = 0, index = 0) out vec4 outColor;
 layout(location = 0, index = 1) out vec4 outBlend;
 
+// Point sampling: the texel under the coordinate (in texels from the tile's corner),
+// wrapped at the texture's size.
 vec4 sampleTexture(uint index, vec2 texcoord) {
     const uint slot = min(index, TextureArraySize - 1u);
-    const vec2 size = vec2(textureSize(sampler2D(gTextures[slot], gSampler), 0));
-    return texture(sampler2D(gTextures[slot], gSampler), texcoord / size);
+    const ivec2 size = textureSize(sampler2D(gTextures[slot], gSampler), 0);
+    const ivec2 texel = ((ivec2(floor(texcoord)) % size) + size) % size;
+    return texelFetch(sampler2D(gTextures[slot], gSampler), texel, 0);
 }
 
 void main() {

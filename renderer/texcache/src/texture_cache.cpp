@@ -17,8 +17,8 @@ uint32_t textureArraySize(const velt::RenderDeviceCapabilities &capabilities) {
                                                           : std::max(limit / 2, 1u);
 }
 
-TextureCache::TextureCache(velt::RenderDevice *device)
-    : device(device), capacity(textureArraySize(device->getCapabilities())), map(capacity) {}
+TextureCache::TextureCache(velt::RenderDevice *device, uint32_t capacityLimit)
+    : device(device), capacity(std::min(textureArraySize(device->getCapabilities()), capacityLimit)), map(capacity) {}
 
 uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::vector<TextureUpload> &uploads,
                                       uint64_t submissionFrame) {

@@ -150,6 +150,7 @@ void Workload::reset() {
     std::vector<FramebufferPair> pairs = std::move(fbPairs);
     DrawData data = std::move(drawData);
     std::vector<LoadOperation> loads = std::move(loadOperations);
+    std::vector<TextureUpload> uploads = std::move(textureUploads);
     std::vector<WorkloadWarning> warningList = std::move(warnings);
     std::string failureText = std::move(failure);
     *this = Workload();
@@ -158,6 +159,8 @@ void Workload::reset() {
     drawData.clear();
     loadOperations = std::move(loads);
     loadOperations.clear();
+    textureUploads = std::move(uploads);
+    textureUploads.clear();
     warnings = std::move(warningList);
     warnings.clear();
     failure = std::move(failureText);

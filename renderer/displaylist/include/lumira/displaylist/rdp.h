@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "lumira/tmem/loads.h"
@@ -16,6 +17,7 @@
 namespace Lumira {
 
 class State;
+struct DrawCall;
 struct GBI;
 
 // Placement of rectangles and scissors set by extended commands; an origin of 2048 or more
@@ -77,12 +79,19 @@ public:
     void setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmem, uint8_t palette, uint8_t cmt,
                  uint8_t cms, uint8_t maskt, uint8_t masks, uint8_t shiftt, uint8_t shifts);
     void setTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
-    // Texture-memory loads are recorded into the workload here and copied into tmem when
-    // the frame's lists end (replayLoads), in the order they were recorded.
+    // Texture-memory loads are recorded into the workload here and copied into tmem, in
+    // the order they were recorded, when a draw needs TMEM or the frame's lists end.
     void loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     void loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt);
     void loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
-    void replayLoads(const std::vector<LoadOperation> &loads);
+    void applyPendingLoads();
+    // Forgets what was applied and uploaded for the workload just published.
+    void startWorkload();
+    // Records the draw's selected tiles into the draw data with the hash of what TMEM holds
+    // for them now, and the texture of each hash the workload has not seen yet.
+    void recordDrawTiles(DrawCall &call);
+    // The tiles the next draw samples.
+    void selectTiles(uint8_t first, uint8_t count);
     void setOtherMode(uint32_t high, uint32_t low);
     void setCombine(uint64_t combine);
     void setEnvColor(uint32_t color);
@@ -150,6 +159,9 @@ public:
     TextureImage textureImage;
     std::array<TileDescriptor, 8> tiles{};
     std::array<uint64_t, 8> tileHashes{};
+    // Loads of the workload already copied into tmem, and hashes already in its uploads.
+    size_t appliedLoads = 0;
+    std::unordered_set<uint64_t> uploadedHashes;
     ColorImage colorImage;
     bool colorImageChanged = false;
     uint32_t depthImageAddress = 0;
@@ -189,7 +201,6 @@ public:
     PartialCommand partialCommand;
 
 private:
-    void selectTiles(uint8_t first, uint8_t count);
     void recordLoad(LoadKind kind, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumira/frame/draw_data_buffers.h"
+#include "lumira/frame/draw_textures.h"
 #include "lumira/frame/render_instructions.h"
 #include "lumira/frame/render_target.h"
 #include "lumira/frame/render_worker.h"
@@ -28,34 +29,41 @@ public:
     // False, with the reason in failure(), when the frame could not be recorded. Triangles
     // draw with the specialised pipeline of their state when it exists (else it is asked
     // for) or an uber pipeline; without a raster cache, or before its uber pipelines
-    // exist, they are left out.
+    // exist, they are left out, as are one- and two-cycle rectangles. With a texture cache,
+    // the workload's textures are uploaded through it and its draws sample them.
     bool recordWorkload(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
-                        const ShaderLibrary &library, RasterShaderCache *rasterCache = nullptr);
+                        const ShaderLibrary &library, RasterShaderCache *rasterCache = nullptr,
+                        TextureCache *textureCache = nullptr);
     const std::string &failure() const { return failureMessage; }
 
     // What the vertex passes wrote for the last workload recorded.
     OutputBuffers &vertexOutputs() { return outputs; }
 
 private:
-    enum class DrawKind : uint8_t { Rectangles, Faces };
+    enum class DrawKind : uint8_t { Rectangles, Faces, RasterRectangle };
 
-    // One draw in recorded order: consecutive rectangles of one pair under one scissor as
-    // one instanced draw, or the faces of one triangle draw call.
+    // One draw in recorded order: consecutive fill or copy rectangles of one pair under one
+    // scissor as one instanced draw, the faces of one triangle draw call, or a one- or
+    // two-cycle rectangle through the raster pipelines.
     struct DrawItem {
         DrawKind kind;
         uint32_t pairIndex;
         PixelRect scissor;
         uint32_t first;         // first vertex (rectangles) or first index (faces)
-        uint32_t count;         // instances (rectangles) or indices (faces)
-        uint32_t firstInstance; // rectangles: first instance; faces: the per-draw entry
+        uint32_t count;         // instances (fill and copy rectangles), indices or vertices
+        uint32_t firstInstance; // fill and copy rectangles: first instance; else the per-draw entry
         const velt::RenderPipeline *pipeline;
     };
 
     void collectDraws(const Workload &workload, uint32_t pairCount, RenderTargetManager &targets,
                       RasterShaderCache *rasterCache, bool usesHDR);
-    void addFaces(uint32_t pairIndex, const PixelRect &scissor, const DrawCall &call,
-                  RasterShaderCache &rasterCache, bool usesHDR);
+    void addRasterDraw(DrawKind kind, uint32_t pairIndex, const PixelRect &scissor, const DrawCall &call,
+                       uint32_t first, uint32_t count, RasterShaderCache &rasterCache, bool usesHDR,
+                       const Workload &workload);
+    // Screen positions, texture coordinates and colours of a rectangle's two triangles.
+    void addRectangleVertices(const DrawCall &call, const DrawData &data);
     bool setupRaster(RenderWorker *worker, const RasterShaderUber &uber);
+    void bindRaster(velt::RenderCommandList &list, const RasterShaderUber &uber);
     bool uploadDrawData(RenderWorker *worker, const Workload &workload);
     void recordDraws(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
                      const ShaderLibrary &library, const RasterShaderUber *uber);
@@ -70,9 +78,13 @@ private:
     const RasterShaderUber *setUber = nullptr;
     std::unique_ptr<velt::RenderDescriptorSet> frameSet;
     std::unique_ptr<velt::RenderDescriptorSet> textureSet;
-    // The texture every slot samples until textures are loaded: one opaque white texel.
-    std::unique_ptr<velt::RenderTexture> whiteTexture;
-    GrowableBuffer whiteTexel;
+    DrawTextures textures;
+    GrowableBuffer rectPositionBuffer;
+    GrowableBuffer rectTexcoordBuffer;
+    GrowableBuffer rectColorBuffer;
+    std::vector<float> rectPositions;
+    std::vector<float> rectTexcoords;
+    std::vector<float> rectColors;
     std::vector<RectInstance> instances;
     std::vector<RenderParams> renderParams;
     std::vector<RDPParams> rdpParams;

@@ -34,6 +34,7 @@ public:
         SharedQueueResources *sharedResources = nullptr;
         ShaderLibrary *shaderLibrary = nullptr;
         RasterShaderCache *rasterShaderCache = nullptr;
+        TextureCache *textureCache = nullptr;
     };
 
     WorkloadQueue();

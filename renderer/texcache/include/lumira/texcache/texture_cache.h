@@ -14,18 +14,10 @@
 
 #include "lumira/texcache/texture_map.h"
 #include "lumira/tmem/tile.h"
+#include "lumira/tmem/upload.h"
 #include "velt/render_interface.h"
 
 namespace Lumira {
-
-struct TextureUpload {
-    uint64_t hash = 0;
-    TMEM tmem{};
-    TileDescriptor tile;
-    uint16_t width = 0;
-    uint16_t height = 0;
-    uint32_t tlut = 0;
-};
 
 // How many textures draws can bind: unbounded arrays with descriptor indexing, otherwise a
 // fixed array within the per-stage limit, leaving room for the draws' other images.
@@ -35,7 +27,8 @@ class TextureCache {
 public:
     static constexpr uint32_t ReservedSampledImages = 16;
 
-    explicit TextureCache(velt::RenderDevice *device);
+    // capacityLimit caps the descriptor capacity, for texture arrays smaller than the device allows.
+    explicit TextureCache(velt::RenderDevice *device, uint32_t capacityLimit = UINT32_MAX);
 
     uint32_t descriptorCapacity() const { return capacity; }
     // Records the uploads of hashes not yet cached into list; draws may sample them once the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumira/tmem/loads.h"
+#include "lumira/tmem/upload.h"
 #include "lumira/workload/draw_call.h"
 #include "lumira/workload/fixed_rect.h"
 #include "lumira/workload/interpolation_records.h"
@@ -220,6 +221,8 @@ struct Workload {
     DrawData drawData;
     // Texture-memory loads in the order the display lists gave them.
     std::vector<LoadOperation> loadOperations;
+    // The textures the draw tiles sample, once per hash, as TMEM held them when drawn.
+    std::vector<TextureUpload> textureUploads;
     std::vector<WorkloadWarning> warnings;
     // Why the frame's display lists were cut short; empty when they ran to the end.
     std::string failure;

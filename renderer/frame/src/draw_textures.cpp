@@ -1,0 +1,61 @@
+#include "lumira/frame/draw_textures.h"
+
+#include <algorithm>
+
+namespace Lumira {
+
+bool DrawTextures::setup(RenderWorker *worker, velt::RenderDescriptorSet *set, uint32_t slotCount) {
+    velt::RenderDevice *device = worker->device;
+    whiteTexture = device->createTexture(velt::RenderTextureDesc::Texture2D(1, 1, 1, velt::RenderFormat::R8G8B8A8_UNORM));
+    const uint32_t white = 0xFFFFFFFFu;
+    if (whiteTexture == nullptr || !whiteTexel.upload(device, &white, sizeof(white), velt::RenderBufferFlag::NONE)) {
+        return false;
+    }
+    velt::RenderCommandList &list = *worker->commandList;
+    const velt::RenderTextureBarrier toCopy = {whiteTexture.get(), velt::RenderTextureLayout::COPY_DEST};
+    list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, &toCopy, 1);
+    list.copyTextureRegion(velt::RenderTextureCopyLocation::Subresource(whiteTexture.get()),
+                           velt::RenderTextureCopyLocation::PlacedFootprint(
+                               whiteTexel.buffer.get(), velt::RenderFormat::R8G8B8A8_UNORM, 1, 1, 1, 1));
+    const velt::RenderTextureBarrier toRead = {whiteTexture.get(), velt::RenderTextureLayout::SHADER_READ};
+    list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, &toRead, 1);
+    textureSet = set;
+    bound.assign(slotCount, whiteTexture.get());
+    for (uint32_t slot = 0; slot < slotCount; slot++) {
+        textureSet->setTexture(slot, whiteTexture.get(), velt::RenderTextureLayout::SHADER_READ);
+    }
+    return true;
+}
+
+void DrawTextures::upload(velt::RenderCommandList &list, const Workload &workload, TextureCache *cache) {
+    textureCache = cache;
+    if (cache == nullptr) {
+        return;
+    }
+    cache->uploadTextures(list, workload.textureUploads, workload.submissionFrame);
+    for (uint32_t slot = 0; slot < missingSlot(); slot++) {
+        velt::RenderTexture *texture = cache->texture(slot);
+        if (texture == nullptr) {
+            texture = whiteTexture.get();
+        }
+        if (bound[slot] != texture) {
+            bound[slot] = texture;
+            textureSet->setTexture(slot, texture, velt::RenderTextureLayout::SHADER_READ);
+        }
+    }
+}
+
+void DrawTextures::assign(RDPParams &params, const DrawCall &call, const DrawData &data, uint64_t submissionFrame) {
+    const uint32_t count = std::min(call.tileCount, 2u);
+    for (uint32_t i = 0; i < count && textureCache != nullptr; i++) {
+        const size_t tile = size_t(call.tileIndex) + i;
+        uint32_t index = missingSlot();
+        if (tile >= data.textureTiles.size() ||
+            !textureCache->useTexture(data.textureTiles[tile].hash, submissionFrame, index) || index >= missingSlot()) {
+            index = missingSlot();
+        }
+        params.textureIndices[i] = index;
+    }
+}
+
+} // namespace Lumira
