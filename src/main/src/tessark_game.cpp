@@ -4,6 +4,7 @@
 #include "tivra/patch_symbols.hpp"
 #include "tivra_cartridge/cartridge.hpp"
 #include "tivra_patches/patches.hpp"
+#include "tivraui/ui_callbacks.h"
 
 #include "sorvane/error.hpp"
 
@@ -23,7 +24,7 @@ void register_code() {
     patches::register_patch_sections();
     static const auto symbols = make_manual_patch_symbols(
         {absent_game_routine, absent_game_routine, absent_game_routine, absent_game_routine, absent_game_routine,
-         absent_game_routine, absent_game_routine});
+         absent_game_routine, tivraui::run_ui_callbacks});
     overlays::register_manual_patch_symbols(symbols.data());
 }
 

@@ -3,6 +3,8 @@
 #include "tivra/program/host_callbacks.hpp"
 #include "tivraui/program_config.h"
 #include "tivraui/theme.h"
+#include "tivraui/ui_api.h"
+#include "tivraui/ui_callbacks.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
 
@@ -29,6 +31,11 @@ ui_shell::Shell tivraui_shell() {
     shell.set_typography = [](uint32_t preset, ui_shell::Typography typography) {
         tivraui::theme::set_typography(preset, typography.size, typography.letter_spacing_factor, typography.weight,
                                        typography.italic);
+    };
+    // Mods import the UI natives by name; events of their elements queue their callbacks.
+    shell.register_ui_exports = [] {
+        tivraui::install_ui_callback_queue();
+        tivraui::register_ui_exports();
     };
     // The renderer asks for its hooks once the window exists.
     shell.render_hooks = [] {

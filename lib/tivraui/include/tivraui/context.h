@@ -125,6 +125,8 @@ void destroy_all_contexts();
 ContextId get_context_from_document(Rml::ElementDocument* document);
 // The thread's open context; fatal when none is open.
 ContextId get_current_context();
+// The thread's open context, or kNullContext.
+ContextId query_current_context();
 // Closes the thread's open context if there is one and returns it (or kNullContext).
 ContextId try_close_current_context();
 Style* get_resource(ResourceId id);

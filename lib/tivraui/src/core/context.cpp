@@ -211,6 +211,8 @@ ContextId get_current_context()
     return t_open_id;
 }
 
+ContextId query_current_context() { return t_open ? t_open_id : kNullContext; }
+
 ContextId try_close_current_context()
 {
     if (!t_open)

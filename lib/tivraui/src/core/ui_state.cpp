@@ -467,14 +467,17 @@ Rml::Element* find_autofocus_element(Rml::Element* start)
     return first;
 }
 
+// Before the UI's renderer exists there is nowhere to make textures: the bytes are dropped.
 void queue_image_from_bytes_file(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    g_state->render_interface.queue_image_from_bytes_file(name, bytes);
+    if (g_state)
+        g_state->render_interface.queue_image_from_bytes_file(name, bytes);
 }
 
 void queue_image_from_bytes_rgba32(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height)
 {
-    g_state->render_interface.queue_image_from_bytes_rgba32(name, bytes, width, height);
+    if (g_state)
+        g_state->render_interface.queue_image_from_bytes_rgba32(name, bytes, width, height);
 }
 
 bool release_image(const std::string& name)
