@@ -94,6 +94,10 @@ function(tivra_add_test name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     tivra_target_defaults(${name})
+    # Test sources spend their compile time in optimising and describing GoogleTest's
+    # expanded assertions: lighter settings take about a quarter off, while the libraries
+    # under test keep the build's own.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
     # A ThreadSanitizer tree builds the executable when one of its labels runs there.
     set(labels ${A_LABEL})
     if(A_ALSO_LABEL)

@@ -33,10 +33,12 @@ std::string page_protection(const void* address) {
     return {};
 }
 
-void returns_one(uint8_t*, tivra_context* ctx) {
+// Aligned as translated game functions are, so the 16-byte entry patch stays inside the
+// function's own slot whatever the optimisation level.
+__attribute__((aligned(16))) void returns_one(uint8_t*, tivra_context* ctx) {
     ctx->r2 = 1;
 }
-void returns_two(uint8_t*, tivra_context* ctx) {
+__attribute__((aligned(16))) void returns_two(uint8_t*, tivra_context* ctx) {
     ctx->r2 = 2;
 }
 
