@@ -1,5 +1,6 @@
-// Geometry command handlers of the F3D, F3DEX and F3DEX2 families and the few the S2DEX
-// pair keeps: vertices, triangles, matrices, lights, geometry mode and texture scaling.
+// Handlers that decode the vertex, triangle, matrix and light commands of the F3D, F3DEX
+// and F3DEX2 families and the few the S2DEX pair keeps, with geometry mode and texture
+// scaling.
 #pragma once
 
 #include "lumira/displaylist/gbi.h"

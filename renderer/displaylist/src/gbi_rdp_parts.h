@@ -1,4 +1,4 @@
-// Rasteriser command handlers kept apart from the main table filler: the texture-memory
+// Handlers of RDP commands kept apart from the main table filler: the texture-memory
 // loads (0xF0 palette, 0xF3 block, 0xF4 tile), placed at command - offset (0 in display-list
 // form, 0xC0 raw), the raw form's edge-coefficient triangles (raw slots 0x08-0x0F), and
 // the S2DEX pair's object commands.

@@ -1,6 +1,6 @@
-// The style setters for mods: a0 the style or element, then the value in a1 (a float's bits,
-// an enumeration, or the guest address of a colour) and for lengths the unit in a2. Range
-// handling of the values is the Style setter's.
+// Natives that set style properties for mods: a0 the style or element, then the value in
+// a1 (a float's bits, an enumeration, or the guest address of a colour) and for lengths the
+// unit in a2. Range handling of the values is the Style setter's.
 #include "guest_args.h"
 #include "native_export.h"
 

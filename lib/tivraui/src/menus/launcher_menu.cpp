@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kGameOptionEvents =
     event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) | event_bit(EventType::Enable);
 
-// Theme colours and typography presets the launcher uses.
+// The colours and type sizes of the theme that the launcher draws with.
 constexpr uint32_t kBackground1 = 0, kTextActive = 8, kTextDim = 9, kPrimary = 16, kElevated = 60, kTransparent = 64;
 
 JustifyContent label_alignment(GameOptionsMenuPosition position)

@@ -140,7 +140,7 @@ public:
     void setLookAt(uint32_t index, uint32_t address);
     void setLookAtVectors(const float3 &x, const float3 &y);
     void setFog(int16_t multiplier, int16_t offset);
-    // Two-dimensional object commands: the render mode word, and the object texture load
+    // What the sprite (object) commands keep: the render mode word, and the object texture load
     // that is skipped when its status word already holds the wanted value.
     void setObjectRenderMode(uint32_t mode);
     void objectLoadTexture(uint32_t w0, uint32_t w1);

@@ -31,7 +31,7 @@ public:
     std::vector<Entry> entries;
 };
 
-// One draw call of a workload, ordered by pair, then projection, then call.
+// Where a draw call sits in its workload; sorts by framebuffer pair, projection, then call.
 struct CallIndices {
     uint32_t framebufferPairIndex = 0;
     uint32_t projectionIndex = 0;
