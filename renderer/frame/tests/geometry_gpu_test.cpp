@@ -75,7 +75,7 @@ TEST(GeometryGPUTest, VertexPassTransformsLightsAndFogsAsTheModel) {
     RSPWorldProcessor world(gpu.device.get(), gpu.library);
     DrawDataBuffers buffers;
     std::string failure;
-    ASSERT_TRUE(buffers.upload(gpu.device.get(), workload.drawData, failure)) << failure;
+    ASSERT_TRUE(buffers.upload(gpu.device.get(), workload.drawData, false, failure)) << failure;
     {
         RenderWorkerExecution execution(gpu.worker.get());
         world.bind(workload.drawData, buffers, outputs, 0.0f, 1.0f);
