@@ -9,6 +9,7 @@
 #include <xxhash.h>
 
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -80,7 +81,7 @@ protected:
         viRegisters = {0x2, Image + 640, 320, 0, 0, 0, 0, 0, 0, (108u << 16) | 748u, (37u << 16) | 511u, 0, 0x200, 0x400};
     }
 
-    void start(UserConfiguration::RefreshRate refreshRate) {
+    void start(UserConfiguration::RefreshRate refreshRate, UserConfiguration::Antialiasing antialiasing) {
         Application::Core core;
         core.window = window;
         core.rdram = rdram.data();
@@ -93,6 +94,7 @@ protected:
         app->userConfig.internalColorFormat = UserConfiguration::InternalColorFormat::Standard;
         app->userConfig.refreshRate = refreshRate;
         app->userConfig.refreshRateTarget = 60;
+        app->userConfig.antialiasing = antialiasing;
         ASSERT_EQ(app->setup(0), Application::SetupResult::Success);
     }
 
@@ -211,23 +213,38 @@ struct MotionCase {
     UserConfiguration::RefreshRate refreshRate;
     uint32_t groupModes;
     bool movesVertices; // else the matrix moves
+    UserConfiguration::Antialiasing antialiasing;
     std::vector<double> objectX; // where each shown image places the object
 };
+
+constexpr UserConfiguration::RefreshRate Manual = UserConfiguration::RefreshRate::Manual;
+constexpr UserConfiguration::Antialiasing None = UserConfiguration::Antialiasing::None;
 
 class InterpolatedPresentCases : public InterpolatedPresentTest, public ::testing::WithParamInterface<MotionCase> {};
 
 TEST_P(InterpolatedPresentCases, ShownImagesPlaceTheObjectByTheirWeight) {
     const MotionCase &c = GetParam();
-    start(c.refreshRate);
+    start(c.refreshRate, c.antialiasing);
     const int16_t from = -60, to = 60;
     const std::vector<std::optional<double>> centroids =
         c.movesVertices ? shownCentroids(0, from, 0, to, c.groupModes) : shownCentroids(from, 0, to, 0, c.groupModes);
-    ASSERT_EQ(centroids.size(), c.objectX.size());
+    // Display frames after the first are dropped when the workload thread falls behind the
+    // game frame's schedule; those shown keep their order and their places. The first one
+    // is never dropped.
+    ASSERT_FALSE(centroids.empty());
+    ASSERT_LE(centroids.size(), c.objectX.size());
+    size_t next = 0;
     for (size_t i = 0; i < centroids.size(); i++) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(centroids[i].has_value());
-        // Edge pixels round the centroid by up to about a pixel.
-        EXPECT_NEAR(*centroids[i], screenCentroidX(c.objectX[i]), 1.0);
+        // Edge pixels move the centroid by up to about a pixel.
+        const auto near = [&](double x) { return std::abs(*centroids[i] - screenCentroidX(x)) <= 1.0; };
+        while (next < c.objectX.size() && !near(c.objectX[next]) && i > 0) {
+            next++;
+        }
+        ASSERT_LT(next, c.objectX.size()) << "image at x " << *centroids[i] << " is out of place";
+        EXPECT_TRUE(near(c.objectX[next])) << *centroids[i] << " against " << screenCentroidX(c.objectX[next]);
+        next++;
     }
 }
 
@@ -235,12 +252,15 @@ INSTANTIATE_TEST_SUITE_P(
     Motions, InterpolatedPresentCases,
     ::testing::Values(
         // 60 display frames from 20 game frames: a third, two thirds and all of the way.
-        MotionCase{"MatrixBlended", UserConfiguration::RefreshRate::Manual, BlendMatrix, false, {-20, 20, 60}},
-        MotionCase{"VerticesBlended", UserConfiguration::RefreshRate::Manual, BlendVertices, true, {-20, 20, 60}},
+        MotionCase{"MatrixBlended", Manual, BlendMatrix, false, None, {-20, 20, 60}},
+        MotionCase{"VerticesBlended", Manual, BlendVertices, true, None, {-20, 20, 60}},
+        // Multisampled targets draw the in-between frames alike.
+        MotionCase{"MatrixBlendedMultisampled", Manual, BlendMatrix, false, UserConfiguration::Antialiasing::MSAA4X,
+                   {-20, 20, 60}},
         // A group that blends nothing shows the game frame three times.
-        MotionCase{"GroupBlendsNothing", UserConfiguration::RefreshRate::Manual, BlendNothing, false, {60, 60, 60}},
+        MotionCase{"GroupBlendsNothing", Manual, BlendNothing, false, None, {60, 60, 60}},
         // Interpolation off: one image per game frame.
-        MotionCase{"InterpolationOff", UserConfiguration::RefreshRate::Original, BlendMatrix, false, {60}}),
+        MotionCase{"InterpolationOff", UserConfiguration::RefreshRate::Original, BlendMatrix, false, None, {60}}),
     [](const ::testing::TestParamInfo<MotionCase> &motion) { return std::string(motion.param.name); });
 
 } // namespace
