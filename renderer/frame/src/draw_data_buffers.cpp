@@ -68,10 +68,8 @@ bool GrowableBuffer::upload(velt::RenderDevice *device, const void *data, uint64
 bool DrawDataBuffers::upload(velt::RenderDevice *device, const DrawData &data, bool interpolated,
                              std::string &failure) {
     // Blended lists stand in for the game's only when the stages wrote one entry per record.
-    const auto blended = [&](const std::vector<float4x4> &list, const std::vector<float4x4> &game)
-        -> const std::vector<float4x4> & {
-        return interpolated && list.size() == game.size() ? list : game;
-    };
+    const auto blended = [&]<typename T>(const std::vector<T> &list, const std::vector<T> &game)
+        -> const std::vector<T> & { return interpolated && list.size() == game.size() ? list : game; };
     const std::vector<float4x4> &world = blended(data.interpolatedWorldTransforms, data.worldTransforms);
     const std::vector<float4x4> *inverses = &data.invTWorldTransforms;
     if (!interpolated || data.invTWorldTransforms.size() != world.size()) {
@@ -101,7 +99,7 @@ bool DrawDataBuffers::upload(velt::RenderDevice *device, const DrawData &data, b
            put(B::ModifyPosUints, data.modifyPosUints, "vertex modification") &&
            put(B::FaceIndices, data.faceIndices, "face") && put(B::ViewportVector, data.rspViewportVector, "viewport") &&
            put(B::FogVector, data.rspFogVector, "fog") && put(B::LightVector, data.rspLightVector, "light") &&
-           put(B::LookAtVector, data.rspLookAtVector, "look-at") &&
+           put(B::LookAtVector, blended(data.interpolatedLookAtVector, data.rspLookAtVector), "look-at") &&
            put(B::ViewProjTransforms, blended(data.interpolatedViewProjTransforms, data.viewProjTransforms),
                "view-projection") &&
            put(B::WorldTransforms, world, "world transform") &&

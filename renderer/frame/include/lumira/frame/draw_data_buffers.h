@@ -47,9 +47,9 @@ enum class DrawDataBuffer : uint32_t {
 class DrawDataBuffers {
 public:
     // Uploads every list of the draw data. When `interpolated`, the world, previous world,
-    // inverse-transposed and view-projection matrices come from the lists the interpolation
-    // stages wrote for the drawn frame; otherwise the game's matrices serve as current and
-    // previous alike. False, with the reason in `failure`, on failure.
+    // inverse-transposed and view-projection matrices and the look-ats come from the lists
+    // the interpolation stages wrote for the drawn frame; otherwise the game's matrices
+    // serve as current and previous alike. False, with the reason in `failure`, on failure.
     bool upload(velt::RenderDevice *device, const DrawData &data, bool interpolated, std::string &failure);
     GrowableBuffer &operator[](DrawDataBuffer which) { return buffers[uint32_t(which)]; }
 
