@@ -3,32 +3,22 @@
 // workload thread matches them and draws the in-between display frames on lavapipe, and
 // every image the present thread shows in a window under Xvfb is read back. The
 // triangle's centroid in each image is compared with where the blend weight puts it.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-#include <xxhash.h>
-
 #include <array>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
+#include "application_fixture.h"
 #include "lumira/displaylist/gbi.h"
-#include "lumira/frame/application.h"
 
 namespace Lumira {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t TextAddress = 0x1000;
-constexpr uint32_t DataAddress = 0x3000;
-constexpr uint32_t ListAddress = 0x10000;
 constexpr uint32_t ViewportAddress = 0x20000;
 constexpr uint32_t ProjectionAddress = 0x20100;
 constexpr uint32_t ModelAddress = 0x20200;
@@ -42,8 +32,6 @@ constexpr int Size = 40; // the triangle's legs, in model units
 constexpr uint32_t BlendMatrix = 0x4 | (1 << 3) | (1 << 5) | (1 << 7) | (1 << 9);
 constexpr uint32_t BlendVertices = BlendMatrix | (1 << 13);
 constexpr uint32_t BlendNothing = 0;
-
-const GBIInfo TestMicrocode{"F3DEX2 test build", GBIId::F3DEX2, {}, 0};
 
 uint32_t field(uint32_t value, uint32_t shift, uint32_t width) {
     return (value & ((1u << width) - 1)) << shift;
@@ -59,52 +47,21 @@ double screenCentroidX(double x) {
     return 160.0 + (x + Size / 3.0) / 200.0 * 160.0;
 }
 
-class InterpolatedPresentTest : public ::testing::Test {
+class InterpolatedPresentTest : public ApplicationTest {
 protected:
     void SetUp() override {
-        dataHome = std::filesystem::path(::testing::TempDir()) / ("lumira_interp_" + std::to_string(getpid()));
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("lumira", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 240,
-                                  SDL_WINDOW_VULKAN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        rdram.resize(Application::DefaultRDRAMSize);
-        for (uint32_t i = 0; i < 0x800; i++) {
-            rdram[TextAddress + i] = uint8_t(i * 7 + 3);
-            rdram[DataAddress + i] = uint8_t(i * 13 + 1);
-        }
-        database.text.push_back({0x800, XXH3_64bits(&rdram[TextAddress], 0x800), {&TestMicrocode}});
-        database.data.push_back({0x800, XXH3_64bits(&rdram[DataAddress], 0x800), {&TestMicrocode}});
+        ApplicationTest::SetUp();
         writeWords(ViewportAddress, {half2(640, 480), half2(511, 0), half2(640, 480), half2(511, 0)});
         writeMatrix(ProjectionAddress, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -4, 0});
-        // The VI shows the 16-bit image: 320x240.
-        viRegisters = {0x2, Image + 640, 320, 0, 0, 0, 0, 0, 0, (108u << 16) | 748u, (37u << 16) | 511u, 0, 0x200, 0x400};
+        showImage(Image);
     }
 
     void start(UserConfiguration::RefreshRate refreshRate, UserConfiguration::Antialiasing antialiasing) {
-        Application::Core core;
-        core.window = window;
-        core.rdram = rdram.data();
-        core.gbiDatabase = &database;
-        core.setRegisterBlocks(registers.data(), viRegisters.data());
-        core.checkInterrupts = [] {};
-        ApplicationConfiguration config;
-        config.useConfigurationFile = false;
-        app = std::make_unique<Application>(core, config);
-        app->userConfig.internalColorFormat = UserConfiguration::InternalColorFormat::Standard;
-        app->userConfig.refreshRate = refreshRate;
-        app->userConfig.refreshRateTarget = 60;
-        app->userConfig.antialiasing = antialiasing;
-        ASSERT_EQ(app->setup(0), Application::SetupResult::Success);
-    }
-
-    void TearDown() override {
-        app.reset();
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-        SDL_Quit();
-        std::filesystem::remove_all(dataHome);
+        startApplication([&](UserConfiguration &config) {
+            config.refreshRate = refreshRate;
+            config.refreshRateTarget = 60;
+            config.antialiasing = antialiasing;
+        });
     }
 
     void writeWords(uint32_t address, std::initializer_list<uint32_t> words) {
@@ -198,13 +155,6 @@ protected:
         return centroids;
     }
 
-    std::filesystem::path dataHome;
-    SDL_Window *window = nullptr;
-    std::vector<uint8_t> rdram;
-    GBIDatabase database;
-    std::array<uint32_t, 9> registers{};
-    std::array<uint32_t, VI::RegisterCount> viRegisters{};
-    std::unique_ptr<Application> app;
     uint32_t listEnd = ListAddress;
 };
 
