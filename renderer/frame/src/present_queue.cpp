@@ -184,10 +184,8 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
 
     // The game's picture is shown through the render target of the framebuffer the VI
     // scans out; with no such target the image stays opaque black under the UI. When the
-    // workload thread drew in-between frames of that target, they follow it.
-    std::unique_lock render(shared.renderMutex);
+    // workload thread drew display frames of that target, their copies are shown in turn.
     const std::optional<RenderTargetKey> key = shownKey(request.vi);
-    RenderTarget *source = key ? shared.renderTargets.findOwn(*key) : nullptr;
     uint32_t frames = 1;
     if (key) {
         std::lock_guard lock(shared.targetsMutex);
@@ -198,19 +196,29 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
                 break;
             }
         }
-        if (shared.shownAddresses.count(key->address) != 0) {
+        // A request for a workload whose batch was shown already (the VI changed alone)
+        // shows the newest picture only, never older in-between frames after it.
+        if (shared.shownAddresses.count(key->address) != 0 && request.workloadId != lastBatchWorkload) {
             std::lock_guard batchLock(shared.batchMutex);
             frames = std::max(shared.batches[batchIndex].frames, 1u);
         }
     }
+    lastBatchWorkload = request.workloadId;
 
+    // A single frame reads the target itself, which the workload thread may draw again.
+    std::unique_lock render(shared.renderMutex, std::defer_lock);
+    RenderTarget *source = nullptr;
+    if (frames == 1) {
+        render.lock();
+        source = key ? shared.renderTargets.find(*key) : nullptr;
+    }
     for (uint32_t i = 0; i < frames; i++) {
         uint32_t presented = 0;
-        if (frames >= 2 && i > 0) {
-            source = interpolatedFrame(batchIndex, i - 1, frames, presented);
+        if (frames >= 2) {
+            source = interpolatedFrame(batchIndex, i, frames, presented);
         } else {
             std::lock_guard lock(shared.batchMutex);
-            presented = frames == 1 ? shared.batches[batchIndex].frames : 0;
+            presented = shared.batches[batchIndex].frames;
         }
         const bool acquired = i < frames && presentImage(request, source, filter, swapChainValid);
         if (render.owns_lock()) {
@@ -249,7 +257,7 @@ RenderTarget *PresentQueue::interpolatedFrame(uint32_t batchIndex, uint32_t inde
     while (batch.rendered <= index) {
         if ((batch.rendered == index && batch.stopped) || !running) {
             // The workload thread abandoned the rest of the batch: it counts as shown.
-            frames = index + 1; // neither this frame nor any after it
+            frames = index; // neither this frame nor any after it
             presented = batch.frames;
             return nullptr;
         }

@@ -105,9 +105,6 @@ size_t RenderTargetKeyHash::operator()(const RenderTargetKey &key) const {
 }
 
 RenderTarget &RenderTargetManager::get(const RenderTargetKey &key) {
-    if (handOut != nullptr && key == handOutKey) {
-        return *handOut;
-    }
     std::unique_ptr<RenderTarget> &target = targets[key];
     if (target == nullptr) {
         target = std::make_unique<RenderTarget>(key.address, key.usage, colorFormat, sampleCount);
@@ -116,14 +113,6 @@ RenderTarget &RenderTargetManager::get(const RenderTargetKey &key) {
 }
 
 RenderTarget *RenderTargetManager::find(const RenderTargetKey &key) {
-    if (handOut != nullptr && key == handOutKey) {
-        return handOut;
-    }
-    const auto it = targets.find(key);
-    return it == targets.end() ? nullptr : it->second.get();
-}
-
-RenderTarget *RenderTargetManager::findOwn(const RenderTargetKey &key) {
     const auto it = targets.find(key);
     return it == targets.end() ? nullptr : it->second.get();
 }

@@ -124,7 +124,7 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
     }
     const std::optional<uint32_t> oldBatch = beginBatch(workload, plan.displayFrames, plan.interpolating);
     if (plan.interpolating) {
-        growInterpolationTargets(*viKey, plan.displayFrames - 1);
+        growInterpolationTargets(*viKey, plan.displayFrames);
     }
 
     const int64_t budget = rate == 0 ? 0 : 1000000 / rate;
@@ -154,10 +154,11 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
             weights = {1.0f - workload.interpolationWeight, workload.interpolationWeight};
         }
 
-        // The first display frame draws into the framebuffer's own target; the others each
-        // into an interpolation target, once the present thread has shown what it held.
+        // Every display frame draws into the framebuffer's own target, which so ends with
+        // the game frame itself, and leaves a copy in an interpolation target for the present
+        // thread, once that has shown what the target held before.
         RenderTarget *interpolationTarget = nullptr;
-        if (plan.interpolating && i > 0) {
+        if (plan.interpolating) {
             const uint32_t k = targetsUsed++;
             if (oldBatch) {
                 waitForOldBatch(*oldBatch, k, pacer);
@@ -174,7 +175,7 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
             processedIds.set(workload.id);
         }
 
-        if (plan.interpolating && i > 0) {
+        if (plan.interpolating) {
             const bool more = i + 1 < plan.displayFrames;
             const bool newer = ring.hasWaiting();
             std::lock_guard lock(shared.batchMutex);
@@ -233,8 +234,26 @@ void WorkloadQueue::growInterpolationTargets(const RenderTargetKey &key, uint32_
     const RenderTargetManager &targets = shared.renderTargets;
     while (shared.interpolationTargets.size() < count) {
         shared.interpolationTargets.push_back(
-            std::make_unique<RenderTarget>(key.address, RenderTargetUsage::Color, targets.colorFormat, targets.sampleCount));
+            std::make_unique<RenderTarget>(key.address, RenderTargetUsage::Color, targets.colorFormat));
     }
+}
+
+void WorkloadQueue::copyPicture(const RenderTarget &source, RenderTarget &copy) {
+    if (source.isEmpty()) {
+        return;
+    }
+    if (copy.width != source.width || copy.height != source.height) {
+        copy.releaseTextures();
+        copy.resize(ext.worker, source.width, source.height);
+        if (copy.isEmpty()) {
+            return;
+        }
+    }
+    velt::RenderCommandList &list = *ext.worker->commandList;
+    const velt::RenderTextureBarrier barriers[] = {{source.texture.get(), velt::RenderTextureLayout::COPY_SOURCE},
+                                                   {copy.texture.get(), velt::RenderTextureLayout::COPY_DEST}};
+    list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, barriers, 2);
+    list.copyTexture(copy.texture.get(), source.texture.get());
 }
 
 void WorkloadQueue::waitForOldBatch(uint32_t oldBatch, uint32_t targetIndex, FramePacer &pacer) {
@@ -334,9 +353,6 @@ void WorkloadQueue::renderFrame(Workload &workload, InterpolationWeights weights
         interpolateLookAts(context);
         blend.interpolated = true;
     }
-    if (interpolationTarget != nullptr) {
-        shared.renderTargets.handOutFor(*viKey, interpolationTarget);
-    }
     {
         std::lock_guard worker(workerMutex);
         velt::RenderCommandList &list = *ext.worker->commandList;
@@ -350,6 +366,10 @@ void WorkloadQueue::renderFrame(Workload &workload, InterpolationWeights weights
             std::fprintf(stderr, "Frame %llu not drawn: %s.\n", static_cast<unsigned long long>(workload.id),
                          framebufferRenderer.failure().c_str());
         }
+        if (const RenderTarget *shown = viKey ? shared.renderTargets.find(*viKey) : nullptr;
+            interpolationTarget != nullptr && shown != nullptr) {
+            copyPicture(*shown, *interpolationTarget);
+        }
         if (queryPool != nullptr) {
             list.writeTimestamp(queryPool.get(), 1);
         }
@@ -362,7 +382,6 @@ void WorkloadQueue::renderFrame(Workload &workload, InterpolationWeights weights
             ext.textureCache->frameCompleted(workload.submissionFrame);
         }
     }
-    shared.renderTargets.handOutFor({}, nullptr);
     if (queryPool != nullptr) {
         queryPool->queryResults();
         const uint64_t *results = queryPool->getResults();

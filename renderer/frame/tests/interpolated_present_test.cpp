@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <optional>
 #include <vector>
@@ -131,11 +132,17 @@ protected:
                                                       int16_t vertexX1, uint32_t groupModes) {
         gameFrame(matrixX0, vertexX0, groupModes);
         gameFrame(matrixX0, vertexX0, groupModes);
+        return centroidsShownBy([&] { gameFrame(matrixX1, vertexX1, groupModes); });
+    }
+
+    // The centroids of the images shown while `step` runs (four at most; requests left
+    // unanswered take the first images shown after).
+    std::vector<std::optional<double>> centroidsShownBy(const std::function<void()> &step) {
         std::vector<std::future<Screenshot>> shots;
         for (int i = 0; i < 4; i++) {
             shots.push_back(app->presentQueue->requestScreenshot());
         }
-        gameFrame(matrixX1, vertexX1, groupModes);
+        step();
         std::vector<std::optional<double>> centroids;
         for (std::future<Screenshot> &future : shots) {
             if (future.wait_for(centroids.empty() ? 20s : 0s) != std::future_status::ready) {
@@ -157,6 +164,21 @@ protected:
 
     uint32_t listEnd = ListAddress;
 };
+
+TEST_F(InterpolatedPresentTest, AVideoChangeAloneShowsTheNewestPictureOnce) {
+    start(UserConfiguration::RefreshRate::Manual, UserConfiguration::Antialiasing::None);
+    gameFrame(-60, 0, BlendMatrix);
+    gameFrame(-60, 0, BlendMatrix);
+    gameFrame(60, 0, BlendMatrix);
+    const std::vector<std::optional<double>> centroids = centroidsShownBy([&] {
+        viRegisters[3] = 2; // another interrupt line: a new VI, the same picture
+        app->updateScreen();
+        app->waitForIdle();
+    });
+    ASSERT_EQ(centroids.size(), 1u);
+    ASSERT_TRUE(centroids[0].has_value());
+    EXPECT_NEAR(*centroids[0], screenCentroidX(60), 1.0);
+}
 
 struct MotionCase {
     const char *name;

@@ -97,11 +97,11 @@ private:
     void resizeIfNeeded(bool &swapChainValid, uint32_t &lastSwapChainRate, bool displayTiming);
     void updateRefreshRate(uint32_t lastSwapChainRate);
     void skipBatch();
-    // Shows the request's picture, followed by the in-between display frames the workload
-    // thread drew of it.
+    // Shows the request's picture: the framebuffer's target, or the copies of each display
+    // frame the workload thread drew of it, in turn.
     void present(const PresentRequest &request, bool &swapChainValid);
-    // Waits until in-between frame `index` of the batch is rendered and returns its target;
-    // null, with `frames` cut short, when the workload thread abandoned the batch before it.
+    // Waits until display frame `index` of the batch is rendered and returns its copy; null,
+    // with `frames` cut short, when the workload thread abandoned the batch before it.
     // `presented` receives the batch's new count of shown frames.
     RenderTarget *interpolatedFrame(uint32_t batchIndex, uint32_t index, uint32_t &frames, uint32_t &presented);
     // Draws one swap-chain image from the source (black without one) with the UI on top and
@@ -126,6 +126,7 @@ private:
     std::vector<std::unique_ptr<velt::RenderCommandSemaphore>> renderSemaphores;
     uint64_t lastPresentTime = 0;
     uint32_t presentedImage = 0;
+    uint64_t lastBatchWorkload = 0;
     std::mutex screenshotMutex;
     std::vector<std::promise<Screenshot>> screenshotRequests;
     VIRenderer viRenderer;

@@ -77,23 +77,13 @@ public:
     RenderTarget &get(const RenderTargetKey &key);
     // The target of the key, or null when none was made.
     RenderTarget *find(const RenderTargetKey &key);
-    // The key's own target, past any hand-out.
-    RenderTarget *findOwn(const RenderTargetKey &key);
     void destroyAll() { targets.clear(); }
-    // While set, get and find answer `target` for `key`: an interpolated display frame draws
-    // the shown framebuffer into a target of its own. Null ends it.
-    void handOutFor(const RenderTargetKey &key, RenderTarget *target) {
-        handOutKey = key;
-        handOut = target;
-    }
 
     velt::RenderFormat colorFormat;
     uint32_t sampleCount;
 
 private:
     std::unordered_map<RenderTargetKey, std::unique_ptr<RenderTarget>, RenderTargetKeyHash> targets;
-    RenderTargetKey handOutKey;
-    RenderTarget *handOut = nullptr;
 };
 
 } // namespace Lumira

@@ -93,9 +93,12 @@ private:
     // Blocks until the present thread showed what the old batch drew into the target.
     void waitForOldBatch(uint32_t oldBatch, uint32_t targetIndex, FramePacer &pacer);
     // One display frame: the interpolation stages at its weights when the game frame was
-    // matched, then the workload drawn, its VI pair into the interpolation target if given.
+    // matched, then the workload drawn; the picture of the shown framebuffer's target is
+    // copied into the interpolation target when one is given.
     void renderFrame(Workload &workload, InterpolationWeights weights, const std::optional<RenderTargetKey> &viKey,
                      RenderTarget *interpolationTarget);
+    // Records a copy of the picture into a single-sample target of its size.
+    void copyPicture(const RenderTarget &source, RenderTarget &copy);
     void acknowledgeConfigurationChange();
 
     External ext;
