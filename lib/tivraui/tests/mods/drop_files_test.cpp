@@ -1,6 +1,6 @@
-// Files dropped on the window: SDL's drop events through its real event queue, the
-// installation into a temporary mods folder, and the prompts of the UI drawn by the
-// renderer in a window (on a virtual display, lavapipe).
+// Files dropped on the window: SDL's drop events through its real event queue and the
+// program's event pump, the installation into a temporary mods folder, and the prompts of
+// the UI drawn by the renderer in a window (on a virtual display, lavapipe).
 #include "tivraui/drop_files.h"
 
 #include "lumira/frame/lumira_context.h"
@@ -14,6 +14,7 @@
 #include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
+#include "tivrainput/event_pump.h"
 #include "zip_writer.hpp"
 
 #include <SDL2/SDL.h>
@@ -53,9 +54,11 @@ protected:
         tivra::register_config_path(fs::path(config.path()));
         fs::create_directories(tivra::mods::get_mods_directory());
         tivraui::set_mods_page_hooks({[this] { ++pages_shown; }, [this](bool rescan) { rescans += rescan; }});
+        tivraui::set_drop_files_handler(tivraui::install_dropped_files);
     }
 
     void TearDown() override {
+        tivraui::set_drop_files_handler({});
         tivraui::set_mods_page_hooks({});
         renderer.reset();
         SDL_DestroyWindow(window);
@@ -70,7 +73,7 @@ protected:
         static_cast<tivraui::renderer::LumiraContext&>(*renderer).application()->waitForIdle();
     }
 
-    // One drag-and-drop operation as SDL reports it, delivered through its event queue.
+    // One drag-and-drop operation as SDL reports it, drained from its queue by the event pump.
     void drop(const std::vector<fs::path>& paths) {
         SDL_Event event{};
         event.type = SDL_DROPBEGIN;
@@ -84,9 +87,7 @@ protected:
         event = SDL_Event{};
         event.type = SDL_DROPCOMPLETE;
         SDL_PushEvent(&event);
-        while (SDL_PollEvent(&event) != 0) {
-            tivraui::handle_drop_event(event);
-        }
+        tivrainput::handle_events();
     }
 
     fs::path file(const std::string& name, const std::vector<uint8_t>& bytes) {
