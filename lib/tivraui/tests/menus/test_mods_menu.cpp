@@ -136,6 +136,8 @@ TEST_F(ModsMenuTest, ListsEnablesOrdersAndConfiguresTheGamesMods)
     EXPECT_EQ(element_text(panel->get_authors()), "Authors: Ann, Bo");
     EXPECT_TRUE(panel->get_configure_button()->is_enabled()) << "alpha has options";
     EXPECT_EQ(element_text(menu->get_entries()[1]->get_view()->get_name_label()), "Mod beta");
+    move_mouse(kWidth - 1, kHeight - 1);
+    expect_matches_reference(screenshot_rgba(), "mods_menu", 400);
 
     // Enabling beta enables gamma too, which beta requires: gamma's row brightens at once.
     deliver(modal_context(), menu->get_entries()[1], Event::focus(true));
