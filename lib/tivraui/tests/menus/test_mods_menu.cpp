@@ -59,17 +59,6 @@ float opacity(const Element* element)
     return element->get_properties().at(Rml::PropertyId::Opacity).Get<float>();
 }
 
-template <typename T>
-T* find_element(Element* root)
-{
-    if (T* found = dynamic_cast<T*>(root))
-        return found;
-    for (Element* child : root->get_children())
-        if (T* found = find_element<T>(child))
-            return found;
-    return nullptr;
-}
-
 // What the UI thread does with an event: the element's context open, the UI held.
 void deliver(ContextId context, Element* element, const Event& event)
 {
