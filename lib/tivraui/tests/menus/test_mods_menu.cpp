@@ -220,13 +220,22 @@ TEST_F(ModsMenuTest, WithoutModsThePageSaysSoAndASetGameIdIsRequired)
     EXPECT_EQ(menu->get_empty_state()->get_display(), Display::Flex);
     EXPECT_EQ(menu->get_selected_index(), -1);
 
-    // A mod installed meanwhile shows after a rescan asked from another thread.
+    // A mod installed meanwhile shows after a rescan asked from another thread. Its version is
+    // known to cause issues: its switch is locked and the panel says why.
     write_mod("late", nlohmann::json::object());
+    {
+        std::lock_guard lock(tivra::mods::registry_mutex());
+        tivra::mods::registry().register_blocked_mod("late", 2, tivra::Version{1, 5, 0, {}});
+    }
     std::thread([] { update_mod_list(true); }).join();
     frames(2);
     EXPECT_EQ(ids_of(menu->get_mod_details()), (std::vector<std::string>{"late"}));
     EXPECT_EQ(menu->get_body()->get_display(), Display::Flex);
     EXPECT_EQ(menu->get_selected_index(), 0);
+    ModDetailsPanel* panel = menu->get_details_panel();
+    EXPECT_FALSE(panel->get_enable_toggle()->is_enabled());
+    EXPECT_EQ(panel->get_note()->get_display(), Display::Block);
+    EXPECT_EQ(element_text(panel->get_note()), "This version of the mod is known to cause issues. Please update it");
 }
 
 } // namespace
