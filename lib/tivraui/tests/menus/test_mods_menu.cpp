@@ -1,6 +1,7 @@
 // The settings' mods page over real mods in the configuration folder: it lists the game's mods in
 // load order, enables and disables them (with the mods they require), reorders them by a drag and
 // edits a mod's options in its modal; the changes land in "mods.json" and the mod's option file.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "tivra/config_path.hpp"
 #include "tivra/mod_facade.hpp"
 #include "tivraui/button.h"
+#include "tivraui/drop_files.h"
 #include "tivraui/label.h"
 #include "tivraui/menus/config_options.h"
 #include "tivraui/menus/launcher.h"
@@ -21,6 +23,7 @@
 #include "tivraui/tabbed_modal.h"
 #include "tivraui/toggle.h"
 #include "tivraui/ui_state.h"
+#include "zip_writer.hpp"
 
 using namespace tivraui;
 using namespace tivraui_menus_test;
@@ -236,6 +239,37 @@ TEST_F(ModsMenuTest, WithoutModsThePageSaysSoAndASetGameIdIsRequired)
     EXPECT_FALSE(panel->get_enable_toggle()->is_enabled());
     EXPECT_EQ(panel->get_note()->get_display(), Display::Block);
     EXPECT_EQ(element_text(panel->get_note()), "This version of the mod is known to cause issues. Please update it");
+}
+
+// "Install Mods" takes an archive from the file dialog through the installer, as a dropped file
+// would go; the page then lists the new mod.
+TEST_F(ModsMenuTest, InstallModsAddsTheChosenArchiveToTheList)
+{
+    write_mod("first", nlohmann::json::object());
+    tivra::mods::scan_mods();
+    update_game_mod_id("tk");
+    set_drop_files_handler(install_dropped_files);
+    set_mods_page_hooks({{}, update_mod_list});
+    ModMenu* menu = open_mods_page();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(ids_of(menu->get_mod_details()), (std::vector<std::string>{"first"}));
+
+    const nlohmann::json manifest = {{"game_id", "tk"}, {"id", "second"}, {"display_name", "Mod second"},
+        {"version", "1.0.0"}, {"authors", {"Ann"}}, {"minimum_tivra_version", "0.0.0"}};
+    const fs::path archive = config_folder() / "second.nrm";
+    const std::vector<uint8_t> bytes = zip::test::write_zip({{"mod.json", zip::test::bytes_of(manifest.dump())}});
+    std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    dialog_answers->push_back(archive);
+    deliver(modal_context(), menu->get_install_button(), Event::click(1, 1));
+    frames(2);
+    set_drop_files_handler({});
+    set_mods_page_hooks({});
+
+    EXPECT_TRUE(fs::exists(tivra::mods::get_mods_directory() / "second.nrm"));
+    std::vector<std::string> ids = ids_of(menu->get_mod_details());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(menu->get_entries().size(), 2u);
 }
 
 } // namespace
