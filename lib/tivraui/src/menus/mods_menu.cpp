@@ -1,8 +1,10 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
+#include "lumira/frame/texture_packs.h"
 #include "platform/platform.h"
 #include "settings_modal.h"
 #include "tivra/game_status.hpp"
@@ -62,6 +64,24 @@ void with_mod_menu(Work work)
         run();
         context.close();
     });
+}
+
+// The special option switches the mod's own texture pack: a bool, or an enumeration whose
+// value 0 is off. False for any other option, a wrong shape being explained to the user.
+bool apply_texture_pack_option(
+    const std::string& mod_id, const tivra::config::ConfigOption& option, const tivra::config::ConfigValue& value)
+{
+    const auto report = [](const std::string& message) { message_box(message.c_str()); };
+    if (!renderer::is_texture_pack_enable_option(option, report))
+        return false;
+    std::optional<bool> on;
+    if (const bool* flag = std::get_if<bool>(&value); flag && option.type == tivra::config::ConfigOptionType::Bool)
+        on = *flag;
+    else if (const uint32_t* choice = std::get_if<uint32_t>(&value); choice && option.type == tivra::config::ConfigOptionType::Enum)
+        on = *choice != 0;
+    if (on)
+        *on ? renderer::secondary_enable_texture_pack(mod_id) : renderer::secondary_disable_texture_pack(mod_id);
+    return true;
 }
 
 } // namespace
@@ -383,12 +403,19 @@ void ModMenu::mod_configure_requested()
     const ContextId modal_context = modal->get_context();
     modal_context.open();
 
-    // Closing writes the mod's option file and returns the focus to "Configure".
+    // Closing writes the mod's option file, returns the focus to "Configure" and lets the mod's
+    // own option switch its texture pack.
     const std::string mod_id = details.mod_id;
     modal->set_on_close([mod_id] {
-        if (tivra::config::Config* config = tivra::mods::get_mod_config(mod_id))
-            config->save();
+        tivra::config::Config* config = tivra::mods::get_mod_config(mod_id);
+        if (config == nullptr)
+            return;
+        config->save();
         with_mod_menu([](ModMenu& menu) { menu.get_details_panel()->get_configure_button()->focus(); });
+        const std::vector<tivra::config::ConfigOption> options = config->get_config_schema().options;
+        for (const tivra::config::ConfigOption& option : options)
+            if (apply_texture_pack_option(mod_id, option, config->get_option_value(option.id)))
+                break;
     });
 
     ConfigHeaderFooter* header = modal->get_header();

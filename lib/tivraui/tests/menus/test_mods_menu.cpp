@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lumira/frame/texture_packs.h"
 #include "menus_fixture.h"
 #include "tivra/config_path.hpp"
 #include "tivra/mod_facade.hpp"
@@ -106,7 +107,9 @@ protected:
 TEST_F(ModsMenuTest, ListsEnablesOrdersAndConfiguresTheGamesMods)
 {
     write_mod("alpha", {{"config_schema", {{"options", {{{"id", "turbo"}, {"name", "Turbo"}, {"type", "Bool"},
-                                                            {"default", false}}}}}}});
+                                                            {"default", false}},
+                                                           {{"id", "_tivra_texture_pack_enabled"}, {"name", "HD"},
+                                                               {"type", "Bool"}, {"default", true}}}}}}});
     write_mod("beta", {{"dependencies", {"gamma"}}});
     write_mod("gamma", nlohmann::json::object());
     write_mod("other", {{"game_id", "elsewhere"}});
@@ -187,9 +190,9 @@ TEST_F(ModsMenuTest, ListsEnablesOrdersAndConfiguresTheGamesMods)
     ASSERT_TRUE(options_modal->is_open());
     ConfigPageOptionsMenu* page = find_element<ConfigPageOptionsMenu>(options_modal);
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->get_rows().size(), 1u);
-    auto* turbo = static_cast<ConfigOptionBool*>(page->get_rows()[0]);
-    deliver(options_modal->get_context(), turbo->get_toggle(), Event::click(1, 1));
+    ASSERT_EQ(page->get_rows().size(), 2u);
+    for (ConfigOptionElement* row : page->get_rows())
+        deliver(options_modal->get_context(), static_cast<ConfigOptionBool*>(row)->get_toggle(), Event::click(1, 1));
     frames(1);
     {
         std::lock_guard lock(get_ui_mutex());
@@ -205,6 +208,11 @@ TEST_F(ModsMenuTest, ListsEnablesOrdersAndConfiguresTheGamesMods)
     const nlohmann::json options = read_json(tivra::get_config_path() / "mod_config" / "alpha.json");
     EXPECT_EQ(options.at("mod_id"), "alpha");
     EXPECT_EQ(options.at("storage").at("turbo"), true);
+    // The mod's own option switched its texture pack off.
+    renderer::TexturePackSet packs;
+    packs.apply(renderer::TexturePackEnableAction{"alpha"});
+    EXPECT_TRUE(packs.apply_queued_actions());
+    EXPECT_TRUE(packs.layer_order().empty());
 }
 
 TEST_F(ModsMenuTest, WithoutModsThePageSaysSoAndASetGameIdIsRequired)
