@@ -4,33 +4,27 @@
 // events runs the mod's callback on the game thread's next controller read.
 #include "mod_folder_fixture.hpp"
 
-#include "lumira/frame/lumira_context.h"
-#include "lumira/frame/present_queue.h"
 #include "rmlite/ElementDocument.h"
 #include "tivra/os_natives.hpp"
 #include "tivra/overlays.hpp"
 #include "tivra_test/runtime_fixture.hpp"
 #include "tivraui/context.h"
-#include "tivraui/program_config.h"
 #include "tivraui/ui_api.h"
 #include "tivraui/ui_callbacks.h"
-#include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
+#include "ui_window.h"
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <cstring>
-#include <future>
 #include <mutex>
 
 using namespace mod_code_test;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 240;
+constexpr int width = tivraui_test::UIWindow::width;
+constexpr int height = tivraui_test::UIWindow::height;
 constexpr uint32_t counter = 0x80300100;
 constexpr uint32_t pads = 0x80300200;
 constexpr uint32_t stack_top = 0x801FFF00;
@@ -45,20 +39,7 @@ protected:
     void SetUp() override {
         ModFolderTest::SetUp();
         ASSERT_NE(memory.rdram(), nullptr);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("mod ui", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                  SDL_WINDOW_VULKAN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        frame_memory.resize(8 * 1024 * 1024);
-        tivraui::programconfig::set_program_name("Tessark");
-        tivraui::programconfig::set_program_id("tessark");
-        tivraui::register_primary_font("/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "Lato");
-        tivraui::set_ui_window(window);
-        renderer = tivraui::renderer::create_render_context(frame_memory.data(), {window, 0}, 2, false,
-                                                             tivraui::make_render_hooks());
-        ASSERT_TRUE(renderer->valid());
-        frames(1);
-
+        ASSERT_TRUE(ui.valid());
         // As the program starts: the UI natives for mods, the callback queue and its import.
         tivraui::register_ui_exports();
         tivraui::install_ui_callback_queue();
@@ -69,20 +50,7 @@ protected:
         std::memset(memory.rdram() + (LOG_ADDRESS - 0x80000000u), 0, 4 * LOG_WORDS);
     }
 
-    void TearDown() override {
-        renderer.reset();
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        ModFolderTest::TearDown();
-    }
-
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            renderer->send_dummy_workload(0x100000);
-            renderer->update_screen();
-        }
-        static_cast<tivraui::renderer::LumiraContext&>(*renderer).application()->waitForIdle();
-    }
+    void frames(int count) { ui.frames(count); }
 
     // One game frame: game_frame (which the mod hooks), then the frame's controller read.
     void game_frame() {
@@ -92,14 +60,6 @@ protected:
         ctx.r4 = static_cast<gpr>(int64_t{int32_t(pads)});
         ctx.r29 = static_cast<gpr>(int64_t{int32_t(stack_top)});
         osControllerGetReadData_tivra(memory.rdram(), &ctx);
-    }
-
-    std::vector<uint8_t> screenshot_bgra() {
-        Lumira::Application& app = *static_cast<tivraui::renderer::LumiraContext&>(*renderer).application();
-        std::future<Lumira::Screenshot> shot = app.presentQueue->requestScreenshot();
-        frames(1);
-        EXPECT_EQ(shot.wait_for(20s), std::future_status::ready);
-        return shot.get().pixels;
     }
 
     static Rgb pixel(const std::vector<uint8_t>& bgra, int x, int y) {
@@ -141,9 +101,7 @@ protected:
     }
 
     tivra_test::EmulatedMemory memory;
-    SDL_Window* window = nullptr;
-    std::vector<uint8_t> frame_memory;
-    std::unique_ptr<sorvane::renderer::RendererContext> renderer;
+    tivraui_test::UIWindow ui;
 };
 
 TEST_F(ModUIEndToEnd, AModsUIShowsAndItsButtonRunsTheModsCallback) {
@@ -154,7 +112,7 @@ TEST_F(ModUIEndToEnd, AModsUIShowsAndItsButtonRunsTheModsCallback) {
     game_frame();
     ASSERT_EQ(log(LOG_MOD_UI_BUILDS), 1);
     frames(3); // the texture's upload and the texts land on the present thread
-    const std::vector<uint8_t> picture = screenshot_bgra();
+    const std::vector<uint8_t> picture = ui.screenshot_bgra();
     EXPECT_EQ(pixel(picture, 60, 60), (Rgb{255, 0, 0})) << "the mod's 8x8 texture, stretched";
     EXPECT_EQ(pixel(picture, 10, 230), (Rgb{0, 0, 255})) << "the panel";
     EXPECT_EQ(pixel(picture, 310, 230), (Rgb{0, 0, 255}));
