@@ -11,6 +11,7 @@
 
 #include "lumira/frame/texture_packs.h"
 #include "menus_fixture.h"
+#include "rmlite/Element.h"
 #include "tivra/config_path.hpp"
 #include "tivra/mod_facade.hpp"
 #include "tivraui/button.h"
@@ -278,6 +279,52 @@ TEST_F(ModsMenuTest, InstallModsAddsTheChosenArchiveToTheList)
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(menu->get_entries().size(), 2u);
+}
+
+// A row dragged with the mouse through the UI's own events lands where it is released.
+TEST_F(ModsMenuTest, DraggingARowWithTheMouseReordersTheMods)
+{
+    for (const char* id : {"alpha", "beta", "gamma"})
+        write_mod(id, nlohmann::json::object());
+    std::ofstream(tivra::get_config_path() / "mods.json")
+        << nlohmann::json({{"mod_order", {"alpha", "beta", "gamma"}}}).dump();
+    tivra::mods::scan_mods();
+    update_game_mod_id("tk");
+    ModMenu* menu = open_mods_page();
+    ASSERT_NE(menu, nullptr);
+
+    float x = 0, top = 0, bottom = 0;
+    {
+        std::lock_guard lock(get_ui_mutex());
+        Rml::Element* first = menu->get_entries()[0]->get_library_element();
+        Rml::Element* last = menu->get_entries()[2]->get_library_element();
+        x = first->GetAbsoluteOffset(Rml::BoxArea::Border).x + 20;
+        top = first->GetAbsoluteOffset(Rml::BoxArea::Border).y + 5;
+        bottom = last->GetAbsoluteOffset(Rml::BoxArea::Border).y + last->GetBox().GetSize(Rml::BoxArea::Border).y;
+    }
+    move_mouse(int(x), int(top));
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    queue_event(event);
+    frames(1);
+    for (int step = 1; step <= 4; ++step) {
+        event = SDL_Event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = int(x);
+        event.motion.y = int(top + (bottom + 10 - top) * float(step) / 4.f);
+        queue_event(event);
+        frames(1);
+    }
+    event = SDL_Event{};
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    queue_event(event);
+    frames(2);
+
+    EXPECT_EQ(ids_of(menu->get_mod_details()), (std::vector<std::string>{"beta", "gamma", "alpha"}));
+    EXPECT_EQ(menu->get_selected_index(), 2);
+    EXPECT_EQ(menu->get_drag_preview()->get_display(), Display::None);
 }
 
 } // namespace
