@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lumira/frame/lumira_context.h"
+#include "pack_mods.h"
 #include "sorvane/events.hpp"
 
 namespace tivraui::renderer {
@@ -189,7 +190,9 @@ TEST_F(RendererSpineTest, SettingsChangesReachTheQueues) {
     }
 
     // Texture-pack actions from other threads are applied before the next display list.
-    std::thread([] { enable_texture_pack("pack", nullptr, {}); }).join();
+    Lumira::testing::PackMods mods;
+    const tivra::mods::ModManifest &pack = mods.add("pack", {{"lumira.json", {'{', '}'}}});
+    std::thread([&] { enable_texture_pack(mods.registry, pack); }).join();
     auto &lumira = static_cast<LumiraContext &>(*context);
     EXPECT_TRUE(lumira.texture_pack_layers().empty());
     sorvane::SpTaskAction task{};
