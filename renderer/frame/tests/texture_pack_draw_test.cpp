@@ -6,6 +6,7 @@
 
 #include "geometry_scene.h"
 #include "image_fixture.h"
+#include "lumira/textures/replacement_image.h"
 #include "pack_fixture.h"
 
 namespace Lumira::testing {
@@ -187,6 +188,40 @@ TEST_F(TexturePackDrawTest, ArchivePackStreamsBehindItsLowMipTextures) {
 
     device->textures->waitForAllStreamThreads(false);
     EXPECT_EQ(mismatches(drawScene(), 0, full), 0u);
+}
+
+TEST_F(TexturePackDrawTest, DrawnTexturesAreDumpedForPackMakers) {
+    Lumira::test::TempFolder folder;
+    state.rdp.textureDumper.setDirectory(folder.path());
+    std::vector<uint64_t> hashes;
+    drawScene(&hashes);
+    state.rdp.textureDumper.setDirectory({});
+    ASSERT_EQ(hashes.size(), 2u);
+    for (uint32_t image = 0; image < 2; image++) {
+        SCOPED_TRACE(image);
+        const std::string base = (folder.path() / textureDumpName(hashes[image])).string();
+        for (const char *suffix : {".tmem", ".rice.json", ".tile.json"}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(base + suffix)) << suffix;
+        }
+        EXPECT_FALSE(std::filesystem::exists(base + ".rice.palette.json"));
+        // The load's rows as the emulated memory holds them.
+        const uint32_t address = ImageAddress + image * ImageStride;
+        EXPECT_EQ(Lumira::test::readFile(base + ".rice.rdram"),
+                  std::vector<uint8_t>(rdram.begin() + address, rdram.begin() + address + TexWidth * TexHeight * 2));
+        // The picture a pack maker edits: the image's 5-5-5-1 texels.
+        const std::optional<ReplacementImage> png = decodePng(Lumira::test::readFile(base + ".png"));
+        ASSERT_TRUE(png);
+        ASSERT_EQ(png->data.size(), TexWidth * TexHeight * 4);
+        uint32_t wrong = 0;
+        for (uint32_t i = 0; i < TexWidth * TexHeight; i++) {
+            const uint32_t v = uint32_t(rdram[(address + 2 * i) ^ 3]) << 8 | rdram[(address + 2 * i + 1) ^ 3];
+            const auto widen = [](uint32_t c) { return uint8_t((c << 3) | (c >> 2)); };
+            const std::vector<uint8_t> want = {widen(v >> 11), widen((v >> 6) & 31), widen((v >> 1) & 31),
+                                               uint8_t(v & 1 ? 255 : 0)};
+            wrong += !std::equal(want.begin(), want.end(), png->data.begin() + i * 4);
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 } // namespace
