@@ -64,13 +64,15 @@ void ReplacementMap::releaseReference(Texture *texture) {
     poolUsed -= texture->memorySize;
 }
 
-void ReplacementMap::trimToLimit(std::vector<std::unique_ptr<Texture>> &evicted) {
+void ReplacementMap::trimToLimit(std::vector<std::unique_ptr<Texture>> &evicted,
+                                 const std::function<void(uint32_t, const std::string &)> &onTrimmed) {
     while (poolCached > poolLimit && !evictableTextures.empty()) {
         Texture *texture = evictableTextures.back();
         evictableTextures.pop_back();
         const auto key = textureEntries.find(texture);
         const auto entry = loadedTextures.find(key->second);
         poolCached -= texture->memorySize;
+        onTrimmed(entry->second.fileSystemIndex, entry->second.relativePath);
         evicted.push_back(std::move(entry->second.texture));
         loadedTextures.erase(entry);
         textureEntries.erase(key);

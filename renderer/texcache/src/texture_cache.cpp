@@ -42,9 +42,15 @@ uint32_t textureArraySize(const velt::RenderDeviceCapabilities &capabilities) {
                                                           : std::max(limit / 2, 1u);
 }
 
+uint64_t texturePoolLimitFor(uint64_t dedicatedVideoMemory) {
+    return std::max(dedicatedVideoMemory / 3 * 2, uint64_t{512} << 20);
+}
+
 TextureCache::TextureCache(velt::RenderDevice *device, uint32_t capacityLimit, uint32_t streamThreads)
     : device(device), capacity(std::min(textureArraySize(device->getCapabilities()), capacityLimit)), map(capacity),
-      streams(device, streamThreads != 0 ? streamThreads : defaultStreamThreads()) {}
+      streams(device, streamThreads != 0 ? streamThreads : defaultStreamThreads()) {
+    map.replacementMap.poolLimit = texturePoolLimitFor(device->getDescription().dedicatedVideoMemory);
+}
 
 TextureCache::~TextureCache() {
     streams.clearQueue();
@@ -147,7 +153,12 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
             map.setReplacement(replacement.hash, replacement.texture, replacement.shiftedByHalf,
                                replacement.holdReference);
         }
-        map.replacementMap.trimToLimit(unplaced);
+        // A dropped streamed file is asked for again when a texture next needs it.
+        map.replacementMap.trimToLimit(unplaced, [&](uint32_t pack, const std::string &path) {
+            if (pack < packs.packs().size()) {
+                packs.packs()[pack].streamedPaths.erase(path);
+            }
+        });
         for (auto &evicted : map.takeEvicted()) {
             unplaced.push_back(std::move(evicted));
         }

@@ -153,6 +153,18 @@ TEST_F(ReplacementResidencyTest, ArchivePackStreamsBehindItsLowMipTexture) {
     ASSERT_TRUE(replaced(cache, a.hash, width, height));
     EXPECT_EQ(width, 4u);
     EXPECT_EQ(sampled(cache, a.hash, 4, 4), words(texels(4, 4, 50)));
+
+    // Dropped from a full pool, the image streams again behind its stand-in when next needed.
+    cache.setTexturePoolLimit(0);
+    cache.evict(frame + 200);
+    upload(cache, {});
+    upload(cache, {a});
+    ASSERT_TRUE(replaced(cache, a.hash, width, height));
+    EXPECT_EQ(width, 2u);
+    cache.waitForAllStreamThreads(false);
+    upload(cache, {});
+    ASSERT_TRUE(replaced(cache, a.hash, width, height));
+    EXPECT_EQ(width, 4u);
 }
 
 TEST_F(ReplacementResidencyTest, PreloadShowsProgressAndLaterPacksWin) {
@@ -226,6 +238,12 @@ TEST_F(ReplacementResidencyTest, CachedTexturesAreLookedUpAgainAndReleasedImages
     // Met again, the texture reads its image again.
     upload(cache, {a});
     EXPECT_EQ(sampled(cache, a.hash, 4, 4), words(texels(4, 4, 60)));
+}
+
+TEST(ReplacementResidencyPool, LimitFollowsVideoMemory) {
+    EXPECT_EQ(texturePoolLimitFor(600ull << 20), 512ull << 20);
+    EXPECT_EQ(texturePoolLimitFor(3ull << 30), 2ull << 30);
+    EXPECT_EQ(texturePoolLimitFor(0), 512ull << 20);
 }
 
 TEST_F(ReplacementResidencyTest, AStreamThreadNeverDecodesTheBytesOfAnEarlierFile) {

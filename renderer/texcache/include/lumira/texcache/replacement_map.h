@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -45,8 +46,10 @@ public:
     bool isEvictable(const Texture *texture) const { return textureEntries.contains(texture); }
     void addReference(Texture *texture);
     void releaseReference(Texture *texture);
-    // Drops unreferenced evictable textures, oldest release first, while over the limit.
-    void trimToLimit(std::vector<std::unique_ptr<Texture>> &evicted);
+    // Drops unreferenced evictable textures, oldest release first, while over the limit;
+    // onTrimmed hears the pack index and path of each.
+    void trimToLimit(std::vector<std::unique_ptr<Texture>> &evicted,
+                     const std::function<void(uint32_t, const std::string &)> &onTrimmed);
     // Forgets every loaded and low-resolution texture and the streaming state.
     void clear(std::vector<std::unique_ptr<Texture>> &evicted);
 

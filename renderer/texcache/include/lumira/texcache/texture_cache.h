@@ -28,12 +28,17 @@ namespace Lumira {
 // fixed array within the per-stage limit, leaving room for the draws' other images.
 uint32_t textureArraySize(const velt::RenderDeviceCapabilities &capabilities);
 
+// The replacement pool's byte limit for a device: two thirds of its dedicated video memory,
+// at least 512 MiB.
+uint64_t texturePoolLimitFor(uint64_t dedicatedVideoMemory);
+
 class TextureCache {
 public:
     static constexpr uint32_t ReservedSampledImages = 16;
 
     // capacityLimit caps the descriptor capacity, for texture arrays smaller than the device
-    // allows; streamThreads 0 picks one per four hardware threads.
+    // allows; streamThreads 0 picks one per four hardware threads. The pool limit follows the
+    // device's video memory.
     explicit TextureCache(velt::RenderDevice *device, uint32_t capacityLimit = UINT32_MAX, uint32_t streamThreads = 0);
     ~TextureCache();
 
