@@ -240,6 +240,49 @@ TEST_F(ReplacementResidencyTest, CachedTexturesAreLookedUpAgainAndReleasedImages
     EXPECT_EQ(sampled(cache, a.hash, 4, 4), words(texels(4, 4, 60)));
 }
 
+std::unique_ptr<Texture> imageOfSize(uint64_t bytes) {
+    auto texture = std::make_unique<Texture>();
+    texture->memorySize = bytes;
+    return texture;
+}
+
+TEST(ReplacementResidencyPool, ReferencedImagesStayAndReleasedOnesGoOldestFirst) {
+    ReplacementMap map;
+    map.poolLimit = 250;
+    map.addLoadedTexture(imageOfSize(100), 0, "a", true);
+    map.addLoadedTexture(imageOfSize(100), 0, "b", true);
+    map.addLoadedTexture(imageOfSize(100), 1, "a", false);
+    EXPECT_NE(map.addLoadedTexture(imageOfSize(7), 0, "a", true), nullptr) << "a second load keeps the first";
+    Texture *a = map.findLoadedTexture(0, "a");
+    Texture *b = map.findLoadedTexture(0, "b");
+    ASSERT_NE(a, map.findLoadedTexture(1, "a"));
+    EXPECT_EQ(map.poolCached, 300u);
+    EXPECT_EQ(map.poolUsed, 100u);
+
+    // Held by two indices, a survives one release; b was released last, so a goes first.
+    map.addReference(a);
+    map.addReference(a);
+    map.addReference(b);
+    map.releaseReference(a);
+    map.releaseReference(b);
+    std::vector<std::unique_ptr<Texture>> evicted;
+    std::vector<std::string> trimmed;
+    const auto onTrimmed = [&](uint32_t, const std::string &path) { trimmed.push_back(path); };
+    map.trimToLimit(evicted, onTrimmed);
+    EXPECT_EQ(trimmed, std::vector<std::string>{"b"});
+    map.releaseReference(a);
+    map.poolLimit = 0;
+    map.trimToLimit(evicted, onTrimmed);
+    EXPECT_EQ(trimmed, (std::vector<std::string>{"b", "a"}));
+    // The preloaded image stays for the packs' whole life.
+    EXPECT_EQ(map.poolCached, 100u);
+    EXPECT_EQ(map.poolUsed, 100u);
+    EXPECT_EQ(evicted.size(), 2u);
+    map.clear(evicted);
+    EXPECT_EQ(evicted.size(), 3u);
+    EXPECT_EQ(map.poolCached + map.poolUsed, 0u);
+}
+
 TEST(ReplacementResidencyPool, LimitFollowsVideoMemory) {
     EXPECT_EQ(texturePoolLimitFor(600ull << 20), 512ull << 20);
     EXPECT_EQ(texturePoolLimitFor(3ull << 30), 2ull << 30);
