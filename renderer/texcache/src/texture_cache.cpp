@@ -63,8 +63,11 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
     std::vector<velt::RenderTextureBarrier> replacementBarriers;
     std::vector<ReplacementResolvedPath> checks;
     std::vector<std::unique_ptr<Texture>> unplaced;
-    uint64_t bytes = 0;
+    std::vector<std::unique_ptr<velt::RenderBuffer>> buffers;
+    uint32_t added = 0;
     {
+        // Held throughout, so a pack load on another thread falls between two calls and never
+        // into the middle of one.
         std::lock_guard lock(textureMapMutex);
         lastSubmissionFrame = submissionFrame;
         takeStreamResults(replacementBarriers, checks, unplaced);
@@ -72,6 +75,7 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
             recheckAll = false;
             map.forEachLive([&](uint32_t, const std::array<uint64_t, 6> &hashes) { findReplacements(hashes, checks); });
         }
+        uint64_t bytes = 0;
         for (const TextureUpload &upload : uploads) {
             const bool repeated = std::any_of(pending.begin(), pending.end(),
                                               [&](const TextureUpload *p) { return p->hash == upload.hash; });
@@ -81,57 +85,11 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
             pending.push_back(&upload);
             bytes += uint64_t(upload.width) * upload.height * 4;
         }
-    }
 
-    std::vector<std::unique_ptr<Texture>> textures;
-    std::vector<std::array<uint64_t, 6>> versionHashes;
-    std::unique_ptr<velt::RenderBuffer> staging;
-    if (!pending.empty()) {
-        // One staging buffer carries every texture of the call.
-        staging = device->createBuffer(velt::RenderBufferDesc::UploadBuffer(bytes));
-        auto *mapped = static_cast<uint8_t *>(staging->map());
-        std::vector<velt::RenderTextureBarrier> barriers;
-        std::vector<uint32_t> texels;
-        uint64_t offset = 0;
-        for (const TextureUpload *upload : pending) {
-            decodeTMEMTile(upload->tmem, upload->tile, upload->width, upload->height, upload->tlut, texels);
-            std::memcpy(mapped + offset, texels.data(), texels.size() * 4);
-            offset += texels.size() * 4;
-            auto texture = std::make_unique<Texture>();
-            texture->width = upload->width;
-            texture->height = upload->height;
-            texture->memorySize = uint64_t(upload->width) * upload->height * 4;
-            texture->texture = device->createTexture(
-                velt::RenderTextureDesc::Texture2D(upload->width, upload->height, 1, velt::RenderFormat::R8G8B8A8_UNORM));
-            barriers.push_back({texture->texture.get(), velt::RenderTextureLayout::COPY_DEST});
-            textures.push_back(std::move(texture));
-            versionHashes.push_back(hashesByVersion(*upload));
+        std::vector<std::unique_ptr<Texture>> textures;
+        if (std::unique_ptr<velt::RenderBuffer> staging = recordTMEMUploads(list, pending, bytes, textures)) {
+            buffers.push_back(std::move(staging));
         }
-        staging->unmap();
-
-        list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
-        offset = 0;
-        for (size_t i = 0; i < pending.size(); i++) {
-            const TextureUpload &upload = *pending[i];
-            list.copyTextureRegion(velt::RenderTextureCopyLocation::Subresource(textures[i]->texture.get()),
-                                   velt::RenderTextureCopyLocation::PlacedFootprint(
-                                       staging.get(), velt::RenderFormat::R8G8B8A8_UNORM, upload.width, upload.height,
-                                       1, upload.width, offset));
-            offset += uint64_t(upload.width) * upload.height * 4;
-            barriers[i].layout = velt::RenderTextureLayout::SHADER_READ;
-        }
-        list.barriers(velt::RenderBarrierStage::GRAPHICS | velt::RenderBarrierStage::COMPUTE, nullptr, 0,
-                      barriers.data(), uint32_t(barriers.size()));
-    }
-
-    uint32_t added = 0;
-    std::vector<ReplacementToSet> toSet;
-    std::vector<std::unique_ptr<velt::RenderBuffer>> buffers;
-    if (staging != nullptr) {
-        buffers.push_back(std::move(staging));
-    }
-    {
-        std::lock_guard lock(textureMapMutex);
         for (size_t i = 0; i < pending.size(); i++) {
             const uint32_t index = map.add(pending[i]->hash, submissionFrame, textures[i]);
             if (index == TextureMap::NoIndex) {
@@ -140,10 +98,13 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
                 unplaced.push_back(std::move(textures[i]));
                 continue;
             }
-            map.setVersionHashes(index, versionHashes[i]);
-            findReplacements(versionHashes[i], checks);
+            const std::array<uint64_t, 6> versionHashes = hashesByVersion(*pending[i]);
+            map.setVersionHashes(index, versionHashes);
+            findReplacements(versionHashes, checks);
             added++;
         }
+
+        std::vector<ReplacementToSet> toSet;
         resolveChecks(list, checks, replacementBarriers, toSet, buffers);
         if (!replacementBarriers.empty()) {
             list.barriers(velt::RenderBarrierStage::GRAPHICS | velt::RenderBarrierStage::COMPUTE, nullptr, 0,
@@ -165,6 +126,50 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
     }
     retire(submissionFrame, std::move(unplaced), std::move(buffers));
     return added;
+}
+
+std::unique_ptr<velt::RenderBuffer> TextureCache::recordTMEMUploads(velt::RenderCommandList &list,
+                                                                    const std::vector<const TextureUpload *> &pending,
+                                                                    uint64_t bytes,
+                                                                    std::vector<std::unique_ptr<Texture>> &textures) {
+    if (pending.empty()) {
+        return nullptr;
+    }
+    // One staging buffer carries every texture of the call.
+    std::unique_ptr<velt::RenderBuffer> staging = device->createBuffer(velt::RenderBufferDesc::UploadBuffer(bytes));
+    auto *mapped = static_cast<uint8_t *>(staging->map());
+    std::vector<velt::RenderTextureBarrier> barriers;
+    std::vector<uint32_t> texels;
+    uint64_t offset = 0;
+    for (const TextureUpload *upload : pending) {
+        decodeTMEMTile(upload->tmem, upload->tile, upload->width, upload->height, upload->tlut, texels);
+        std::memcpy(mapped + offset, texels.data(), texels.size() * 4);
+        offset += texels.size() * 4;
+        auto texture = std::make_unique<Texture>();
+        texture->width = upload->width;
+        texture->height = upload->height;
+        texture->memorySize = uint64_t(upload->width) * upload->height * 4;
+        texture->texture = device->createTexture(
+            velt::RenderTextureDesc::Texture2D(upload->width, upload->height, 1, velt::RenderFormat::R8G8B8A8_UNORM));
+        barriers.push_back({texture->texture.get(), velt::RenderTextureLayout::COPY_DEST});
+        textures.push_back(std::move(texture));
+    }
+    staging->unmap();
+
+    list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
+    offset = 0;
+    for (size_t i = 0; i < pending.size(); i++) {
+        const TextureUpload &upload = *pending[i];
+        list.copyTextureRegion(velt::RenderTextureCopyLocation::Subresource(textures[i]->texture.get()),
+                               velt::RenderTextureCopyLocation::PlacedFootprint(
+                                   staging.get(), velt::RenderFormat::R8G8B8A8_UNORM, upload.width, upload.height, 1,
+                                   upload.width, offset));
+        offset += uint64_t(upload.width) * upload.height * 4;
+        barriers[i].layout = velt::RenderTextureLayout::SHADER_READ;
+    }
+    list.barriers(velt::RenderBarrierStage::GRAPHICS | velt::RenderBarrierStage::COMPUTE, nullptr, 0, barriers.data(),
+                  uint32_t(barriers.size()));
+    return staging;
 }
 
 void TextureCache::findReplacements(const std::array<uint64_t, 6> &hashByVersion,

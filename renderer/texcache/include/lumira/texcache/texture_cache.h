@@ -94,6 +94,10 @@ private:
         bool holdReference;
     };
 
+    // Decodes the uploads and records their copies into list; the staging buffer carries them.
+    std::unique_ptr<velt::RenderBuffer> recordTMEMUploads(velt::RenderCommandList &list,
+                                                          const std::vector<const TextureUpload *> &pending,
+                                                          uint64_t bytes, std::vector<std::unique_ptr<Texture>> &textures);
     // Per new upload, with the lock held: the pack file that replaces it, if any.
     void findReplacements(const std::array<uint64_t, 6> &hashByVersion, std::vector<ReplacementResolvedPath> &checks);
     // Publishes finished stream loads and takes the checks that waited for them.
