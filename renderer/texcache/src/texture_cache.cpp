@@ -71,9 +71,23 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
         std::lock_guard lock(textureMapMutex);
         lastSubmissionFrame = submissionFrame;
         takeStreamResults(replacementBarriers, checks, unplaced);
+        // Older hash versions cost a hash each, so they are worked out only while a pack uses one.
+        const bool olderVersions = !packs.hashVersions().empty() && packs.hashVersions().front() < CurrentTMEMHashVersion;
         if (recheckAll) {
             recheckAll = false;
-            map.forEachLive([&](uint32_t, const std::array<uint64_t, 6> &hashes) { findReplacements(hashes, checks); });
+            std::vector<uint64_t> unknown;
+            map.forEachLive([&](const std::array<uint64_t, 6> &hashes, bool olderKnown) {
+                if (olderVersions && !olderKnown) {
+                    unknown.push_back(hashes[CurrentTMEMHashVersion]);
+                } else {
+                    findReplacements(hashes, checks);
+                }
+            });
+            // Textures hashed before such a pack came are made again when next drawn, this
+            // call's among them.
+            for (const uint64_t hash : unknown) {
+                map.remove(hash);
+            }
         }
         uint64_t bytes = 0;
         for (const TextureUpload &upload : uploads) {
@@ -98,8 +112,12 @@ uint32_t TextureCache::uploadTextures(velt::RenderCommandList &list, const std::
                 unplaced.push_back(std::move(textures[i]));
                 continue;
             }
-            const std::array<uint64_t, 6> versionHashes = hashesByVersion(*pending[i]);
-            map.setVersionHashes(index, versionHashes);
+            std::array<uint64_t, 6> versionHashes;
+            versionHashes.fill(pending[i]->hash);
+            if (olderVersions) {
+                versionHashes = hashesByVersion(*pending[i]);
+            }
+            map.setVersionHashes(index, versionHashes, olderVersions);
             findReplacements(versionHashes, checks);
             added++;
         }

@@ -21,6 +21,7 @@ uint32_t TextureMap::add(uint64_t hash, uint64_t creationFrame, std::unique_ptr<
         textures.emplace_back();
         hashes.push_back(0);
         versionHashes.emplace_back();
+        olderVersionsHashed.push_back(false);
         textureReplacements.push_back(nullptr);
         replacementShiftedByHalf.push_back(false);
         replacementReferenced.push_back(false);
@@ -31,6 +32,7 @@ uint32_t TextureMap::add(uint64_t hash, uint64_t creationFrame, std::unique_ptr<
     textures[index] = std::move(texture);
     hashes[index] = hash;
     versionHashes[index].fill(hash);
+    olderVersionsHashed[index] = false;
     creationFrames[index] = creationFrame;
     accessList.push_front({index, creationFrame});
     accessIterators[index] = accessList.begin();
@@ -145,9 +147,17 @@ bool TextureMap::shiftedByHalf(uint32_t index) const {
     return replacement(index) != nullptr && replacementShiftedByHalf[index];
 }
 
-void TextureMap::setVersionHashes(uint32_t index, const std::array<uint64_t, 6> &hashes) {
+void TextureMap::setVersionHashes(uint32_t index, const std::array<uint64_t, 6> &hashes, bool olderVersions) {
     if (index < versionHashes.size()) {
         versionHashes[index] = hashes;
+        olderVersionsHashed[index] = olderVersions;
+    }
+}
+
+void TextureMap::remove(uint64_t hash) {
+    const auto found = hashMap.find(hash);
+    if (found != hashMap.end()) {
+        removeIndex(found->second);
     }
 }
 

@@ -214,24 +214,46 @@ TEST_F(ReplacementResidencyTest, PreloadShowsProgressAndLaterPacksWin) {
 
 TEST_F(ReplacementResidencyTest, CachedTexturesAreLookedUpAgainAndReleasedImagesTrimmed) {
     const TextureUpload a = tileUpload(5);
+    // A CI8 tile with a palette: the current version hashes only the palette entries it uses.
+    TextureUpload b = tileUpload(6);
+    b.tile.fmt = 2;
+    b.tile.siz = 1;
+    b.tlut = 0x8000;
+    b.hash = hashTMEM(b.tmem, b.tile, b.width, b.height, b.tlut);
     TempFolder folder;
     folder.write("pack/lumira.json", database({entry("a", a.hash, "stall")}));
     folder.write("pack/a.png", makePng(4, 4, 6, texels(4, 4, 60)));
+    // An older pack names its texture by the version-2 hash.
+    const uint64_t oldHash = hashTMEM(b.tmem, b.tile, b.width, b.height, b.tlut, 2);
+    ASSERT_NE(oldHash, b.hash);
+    folder.write("old/lumira.json", database({entry("b", oldHash, "stall")}, 2));
+    folder.write("old/b.png", makePng(4, 4, 6, texels(4, 4, 65)));
 
     TextureCache cache(device.get(), UINT32_MAX, 1);
-    upload(cache, {a});
+    upload(cache, {a, b});
     uint32_t width = 0, height = 0;
     EXPECT_FALSE(replaced(cache, a.hash, width, height));
     ASSERT_TRUE(cache.loadReplacementDirectories({{folder.path() / "pack", ""}}));
+    // Textures cached before the load are looked up again.
     upload(cache, {});
     EXPECT_EQ(sampled(cache, a.hash, 4, 4), words(texels(4, 4, 60)));
+    EXPECT_FALSE(replaced(cache, b.hash, width, height));
+
+    // A pack of an older hash version needs hashes the cache did not keep: the textures are
+    // made again as the next frame draws them, and found by every version a pack uses.
+    ASSERT_TRUE(cache.loadReplacementDirectories({{folder.path() / "old", ""}, {folder.path() / "pack", ""}}));
+    upload(cache, {a, b});
+    EXPECT_EQ(sampled(cache, a.hash, 4, 4), words(texels(4, 4, 60)));
+    EXPECT_EQ(sampled(cache, b.hash, 4, 4), words(texels(4, 4, 65)));
 
     // With no room in the pool, an image is dropped once its last index lets go.
     cache.setTexturePoolLimit(0);
     uint64_t used = 0, cached = 0, limit = 0;
     cache.getTexturePoolStats(used, cached, limit);
-    EXPECT_EQ(used, 64u);
-    EXPECT_EQ(cache.evict(frame + 200), std::vector<uint64_t>{a.hash});
+    EXPECT_EQ(used, 128u);
+    std::vector<uint64_t> evicted = cache.evict(frame + 200);
+    std::sort(evicted.begin(), evicted.end());
+    EXPECT_EQ(evicted, (std::vector<uint64_t>{std::min(a.hash, b.hash), std::max(a.hash, b.hash)}));
     upload(cache, {});
     cache.getTexturePoolStats(used, cached, limit);
     EXPECT_EQ(used + cached, 0u);

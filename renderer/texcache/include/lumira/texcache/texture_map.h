@@ -49,16 +49,19 @@ public:
     // The replacement draws sample at the index, null when there is none or replacements are off.
     const Texture *replacement(uint32_t index) const;
     bool shiftedByHalf(uint32_t index) const;
-    // The hash of each texture-memory hash version (0-5) of an index, for later lookups.
-    void setVersionHashes(uint32_t index, const std::array<uint64_t, 6> &hashes);
-    // Live indices with their per-version hashes.
+    // The hash of each texture-memory hash version (0-5) of an index, for later lookups;
+    // without olderVersions only the current one is known.
+    void setVersionHashes(uint32_t index, const std::array<uint64_t, 6> &hashes, bool olderVersions);
+    // Live indices: visit (hashes by version, whether the older versions are known).
     template <typename Visit> void forEachLive(Visit visit) const {
         for (uint32_t index = 0; index < textures.size(); index++) {
             if (textures[index] != nullptr) {
-                visit(index, versionHashes[index]);
+                visit(versionHashes[index], olderVersionsHashed[index]);
             }
         }
     }
+    // Removes a hash's texture at once, as an eviction would.
+    void remove(uint64_t hash);
 
     ReplacementMap replacementMap;
     bool replacementMapEnabled = true;
@@ -79,6 +82,7 @@ private:
     std::vector<std::unique_ptr<Texture>> textures;
     std::vector<uint64_t> hashes;
     std::vector<std::array<uint64_t, 6>> versionHashes;
+    std::vector<bool> olderVersionsHashed;
     std::vector<Texture *> textureReplacements;
     std::vector<bool> replacementShiftedByHalf;
     std::vector<bool> replacementReferenced;
