@@ -157,6 +157,10 @@ void RDP::recordDrawTiles(DrawCall &call) {
         if (uploadedHashes.insert(hash).second) {
             state->workload().textureUploads.push_back({hash, tmem, tile, width, height, tlut});
         }
+        if (!textureDumper.directory().empty()) {
+            textureDumper.dumpTexture(hash, {&tmem, tile, width, height, tlut, tmemLoads.data(), state->rdram,
+                                             state->rdramSize});
+        }
         call.tileCount++;
     }
 }

@@ -210,9 +210,24 @@ void LumiraContext::send_dl(const sorvane::SpTaskAction &action) {
 }
 
 void LumiraContext::check_texture_pack_actions() {
-    if (texturePacks.apply_queued_actions()) {
-        texturePackLayers = texturePacks.layer_order();
+    if (!texturePacks.apply_queued_actions()) {
+        return;
     }
+    texturePackLayers = texturePacks.layer_order();
+    if (app == nullptr || app->textureCache == nullptr) {
+        return;
+    }
+    const std::vector<Lumira::ReplacementDirectory> directories = texturePacks.layer_directories();
+    if (directories.empty()) {
+        app->textureCache->clearReplacementDirectories();
+        return;
+    }
+    app->textureCache->loadReplacementDirectories(directories, [this](const Lumira::PackLoadProgress &progress) {
+        Lumira::printPackProgress(progress);
+        if (texturePackProgress) {
+            texturePackProgress(progress);
+        }
+    });
 }
 
 void LumiraContext::send_dummy_workload(uint32_t) {

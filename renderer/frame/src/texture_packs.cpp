@@ -4,6 +4,8 @@
 
 #include <concurrentqueue/concurrentqueue.h>
 
+#include "tivra/mods/mod_registry.hpp"
+
 namespace tivraui::renderer {
 
 namespace {
@@ -37,16 +39,23 @@ void secondary_disable_texture_pack(const std::string &mod_id) {
     enqueue(TexturePackSecondaryDisableAction{mod_id});
 }
 
-void enable_texture_pack(const std::string &mod_id, const tivra::config::ConfigOption *option,
-                         const tivra::config::ConfigValue &value) {
-    enqueue(TexturePackEnableAction{mod_id});
-    if (option == nullptr || option->id != texture_pack_enable_option_id || !is_texture_pack_enable_option(*option)) {
+void enable_texture_pack(const tivra::mods::ModRegistry &registry, const tivra::mods::ModManifest &manifest) {
+    const std::string &mod_id = manifest.id;
+    enqueue(TexturePackEnableAction{mod_id, registry.get_mod_filename(mod_id)});
+    const tivra::config::ConfigSchema &schema = registry.get_mod_config_schema(mod_id);
+    const auto found = schema.option_indices.find(texture_pack_enable_option_id);
+    if (found == schema.option_indices.end() || found->second >= schema.options.size()) {
         return;
     }
-    const bool on = (option->type == tivra::config::ConfigOptionType::Enum && value.index() == 1 &&
-                     std::get<uint32_t>(value) != 0) ||
-                    (option->type == tivra::config::ConfigOptionType::Bool && value.index() == 4 &&
-                     std::get<bool>(value));
+    const tivra::config::ConfigOption &option = schema.options[found->second];
+    if (!is_texture_pack_enable_option(option)) {
+        return;
+    }
+    const tivra::config::ConfigValue value = registry.get_mod_config_value(mod_id, texture_pack_enable_option_id);
+    const auto *index = std::get_if<uint32_t>(&value);
+    const auto *flag = std::get_if<bool>(&value);
+    const bool on = (option.type == tivra::config::ConfigOptionType::Enum && index != nullptr && *index != 0) ||
+                    (option.type == tivra::config::ConfigOptionType::Bool && flag != nullptr && *flag);
     if (on) {
         secondary_enable_texture_pack(mod_id);
     } else {
@@ -95,7 +104,7 @@ void TexturePackSet::apply(const TexturePackAction &action) {
         [this](const auto &a) {
             using T = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<T, TexturePackEnableAction>) {
-                enabled.insert(a.mod_id);
+                enabled[a.mod_id] = a.path;
             } else if constexpr (std::is_same_v<T, TexturePackDisableAction>) {
                 enabled.erase(a.mod_id);
             } else if constexpr (std::is_same_v<T, TexturePackSecondaryEnableAction>) {
@@ -109,13 +118,21 @@ void TexturePackSet::apply(const TexturePackAction &action) {
 
 std::vector<std::string> TexturePackSet::layer_order() const {
     std::vector<std::string> ids;
-    for (const std::string &id : enabled) {
+    for (const auto &[id, path] : enabled) {
         if (secondary_disabled.count(id) == 0) {
             ids.push_back(id);
         }
     }
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+std::vector<Lumira::ReplacementDirectory> TexturePackSet::layer_directories() const {
+    std::vector<Lumira::ReplacementDirectory> directories;
+    for (const std::string &id : layer_order()) {
+        directories.push_back({enabled.at(id), ""});
+    }
+    return directories;
 }
 
 } // namespace tivraui::renderer

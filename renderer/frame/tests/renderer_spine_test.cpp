@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lumira/frame/lumira_context.h"
+#include "pack_mods.h"
 #include "sorvane/events.hpp"
 
 namespace tivraui::renderer {
@@ -189,13 +190,21 @@ TEST_F(RendererSpineTest, SettingsChangesReachTheQueues) {
     }
 
     // Texture-pack actions from other threads are applied before the next display list.
-    std::thread([] { enable_texture_pack("pack", nullptr, {}); }).join();
+    Lumira::testing::PackMods mods;
+    const tivra::mods::ModManifest &pack = mods.add("pack", {{"lumira.json", {'{', '}'}}});
+    std::thread([&] { enable_texture_pack(mods.registry, pack); }).join();
     auto &lumira = static_cast<LumiraContext &>(*context);
     EXPECT_TRUE(lumira.texture_pack_layers().empty());
+    std::vector<Lumira::PackLoadStage> stages;
+    lumira.texturePackProgress = [&](const Lumira::PackLoadProgress &progress) { stages.push_back(progress.stage); };
     sorvane::SpTaskAction task{};
     task.task.type = sorvane::task_type_graphics;
     context->send_dl(task);
     EXPECT_EQ(lumira.texture_pack_layers(), std::vector<std::string>{"pack"});
+    // The mod's folder was loaded into the texture cache.
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.front(), Lumira::PackLoadStage::Opening);
+    EXPECT_EQ(stages.back(), Lumira::PackLoadStage::Done);
     disable_texture_pack("pack");
     context->send_dl(task);
     EXPECT_TRUE(lumira.texture_pack_layers().empty());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumira/frame/texture_packs.h"
+#include "pack_mods.h"
 
 namespace tivraui::renderer {
 namespace {
@@ -31,16 +32,34 @@ ConfigOption enumOption(size_t values) {
 class TexturePacksTest : public testing::Test {
 protected:
     void SetUp() override { set.apply_queued_actions(); } // drop what earlier tests left
+    // Enables the pack of a mod without the special option.
+    void enable(const std::string &id) {
+        enable_texture_pack(mods.registry, mods.add(id, {{"lumira.json", {'{', '}'}}}));
+    }
+    // A mod whose special option has the given shape and default.
+    void enableWithOption(const std::string &id, const nlohmann::json &option) {
+        nlohmann::json full = option;
+        full["id"] = texture_pack_enable_option_id;
+        full["name"] = "Pack";
+        enable_texture_pack(mods.registry, mods.add(id, {}, nlohmann::json::array({full})));
+    }
+
+    Lumira::testing::PackMods mods;
     TexturePackSet set;
 };
 
 TEST_F(TexturePacksTest, LayerOrderIsByteOrderOfEnabledPacksNotSwitchedOffByTheirOption) {
-    enable_texture_pack("b", nullptr, {});
-    enable_texture_pack("a", nullptr, {});
-    enable_texture_pack("B", nullptr, {});
+    enable("b");
+    enable("a");
+    enable("B");
     secondary_disable_texture_pack("b");
     ASSERT_TRUE(set.apply_queued_actions());
     EXPECT_EQ(set.layer_order(), (std::vector<std::string>{"B", "a"}));
+    // The texture cache loads the mods' folders in that order.
+    const std::vector<Lumira::ReplacementDirectory> directories = set.layer_directories();
+    ASSERT_EQ(directories.size(), 2u);
+    EXPECT_EQ(directories[0].directoryPath, mods.registry.get_mod_filename("B"));
+    EXPECT_EQ(directories[1].directoryPath, mods.root / "mods" / "a");
 
     disable_texture_pack("B");
     disable_texture_pack("a");
@@ -48,7 +67,7 @@ TEST_F(TexturePacksTest, LayerOrderIsByteOrderOfEnabledPacksNotSwitchedOffByThei
     EXPECT_TRUE(set.layer_order().empty());
 
     // Disabling keeps the secondary state: b stays off when enabled again.
-    enable_texture_pack("b", nullptr, {});
+    enable_texture_pack(mods.registry, mods.manifest("b"));
     set.apply_queued_actions();
     EXPECT_TRUE(set.layer_order().empty());
     secondary_enable_texture_pack("b");
@@ -62,14 +81,11 @@ TEST_F(TexturePacksTest, LayerOrderIsByteOrderOfEnabledPacksNotSwitchedOffByThei
 }
 
 TEST_F(TexturePacksTest, TheModsOwnOptionDecidesTheSecondaryState) {
-    const ConfigOption flag = boolOption();
-    enable_texture_pack("on", &flag, tivra::config::ConfigValue{true});
-    enable_texture_pack("off", &flag, tivra::config::ConfigValue{false});
-    const ConfigOption choice = enumOption(2);
-    enable_texture_pack("second", &choice, tivra::config::ConfigValue{uint32_t(1)});
-    enable_texture_pack("first", &choice, tivra::config::ConfigValue{uint32_t(0)});
-    const ConfigOption broken = enumOption(3);
-    enable_texture_pack("broken", &broken, tivra::config::ConfigValue{uint32_t(0)});
+    enableWithOption("on", {{"type", "Bool"}, {"default", true}});
+    enableWithOption("off", {{"type", "Bool"}, {"default", false}});
+    enableWithOption("second", {{"type", "Enum"}, {"options", {"no", "yes"}}, {"default", "yes"}});
+    enableWithOption("first", {{"type", "Enum"}, {"options", {"no", "yes"}}, {"default", "no"}});
+    enableWithOption("broken", {{"type", "Enum"}, {"options", {"a", "b", "c"}}, {"default", "a"}});
     set.apply_queued_actions();
     EXPECT_EQ(set.layer_order(), (std::vector<std::string>{"broken", "on", "second"}));
 }

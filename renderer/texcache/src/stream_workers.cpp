@@ -48,6 +48,7 @@ std::unique_ptr<Texture> uploadReplacementImage(velt::RenderDevice &device, velt
     texture->height = roundUp(image.height);
     texture->mipLevels = uint32_t(image.mips.size());
     texture->format = *format;
+    texture->memorySize = image.data.size();
     texture->texture = device.createTexture(
         velt::RenderTextureDesc::Texture2D(texture->width, texture->height, texture->mipLevels, *format));
     uploadBuffer = device.createBuffer(velt::RenderBufferDesc::UploadBuffer(image.data.size()));
@@ -109,14 +110,49 @@ void StreamWorkers::request(StreamRequest request) {
     streamCondition.notify_one();
 }
 
+void StreamWorkers::request(std::vector<StreamRequest> requests) {
+    if (requests.empty()) {
+        return;
+    }
+    {
+        std::lock_guard lock(streamMutex);
+        for (StreamRequest &request : requests) {
+            streamQueue.push_back(std::move(request));
+        }
+    }
+    streamCondition.notify_all();
+}
+
+void StreamWorkers::clearQueue() {
+    {
+        std::lock_guard lock(streamMutex);
+        streamQueue.clear();
+    }
+    idleCondition.notify_all();
+}
+
 std::vector<StreamResult> StreamWorkers::takeResults() {
     std::lock_guard lock(resultMutex);
     return std::exchange(results, {});
 }
 
-void StreamWorkers::waitForAll() {
+void StreamWorkers::waitForAll(const std::function<void(size_t remaining)> &progress) {
     std::unique_lock lock(streamMutex);
-    idleCondition.wait(lock, [&] { return streamQueue.empty() && threadsActive == 0; });
+    size_t reported = SIZE_MAX;
+    while (true) {
+        const size_t remaining = streamQueue.size() + threadsActive;
+        if (progress && remaining != reported) {
+            reported = remaining;
+            lock.unlock();
+            progress(remaining);
+            lock.lock();
+            continue;
+        }
+        if (streamQueue.empty() && threadsActive == 0) {
+            return;
+        }
+        idleCondition.wait(lock);
+    }
 }
 
 uint64_t StreamWorkers::loadCount() {
@@ -129,6 +165,12 @@ uint64_t StreamWorkers::loadTimeMicroseconds() {
     return loadMicroseconds;
 }
 
+void StreamWorkers::resetStatistics() {
+    std::lock_guard lock(streamMutex);
+    loads = 0;
+    loadMicroseconds = 0;
+}
+
 void StreamWorkers::run(Worker &worker) {
     platform::set_current_thread_name("Lumira Stream");
     while (true) {
@@ -136,9 +178,7 @@ void StreamWorkers::run(Worker &worker) {
         {
             std::unique_lock lock(streamMutex);
             threadsActive--;
-            if (threadsActive == 0 && streamQueue.empty()) {
-                idleCondition.notify_all();
-            }
+            idleCondition.notify_all();
             streamCondition.wait(lock, [&] { return !running || !streamQueue.empty(); });
             if (!running) {
                 return;

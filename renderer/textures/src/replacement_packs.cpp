@@ -39,6 +39,7 @@ const char* packLoadStageName(PackLoadStage stage) {
     case PackLoadStage::ReadingDatabase: return "reading database";
     case PackLoadStage::Resolving: return "resolving files";
     case PackLoadStage::ReadingLowMipCache: return "reading low mip cache";
+    case PackLoadStage::Preloading: return "preloading images";
     case PackLoadStage::Done: return "done";
     }
     return "";
@@ -47,6 +48,12 @@ const char* packLoadStageName(PackLoadStage stage) {
 void printPackProgress(const PackLoadProgress& progress) {
     if (progress.stage == PackLoadStage::Done) {
         std::fprintf(stderr, "\rLoaded %u texture pack%s.\x1b[K\n", progress.packCount, progress.packCount == 1 ? "" : "s");
+        return;
+    }
+    if (progress.stage == PackLoadStage::Preloading) {
+        std::fprintf(stderr, "\rTexture packs: preloading images %llu/%llu...\x1b[K",
+                     (unsigned long long)progress.imagesDone, (unsigned long long)progress.imageCount);
+        std::fflush(stderr);
         return;
     }
     const std::string name = progress.packPath != nullptr ? progress.packPath->filename().string() : std::string();

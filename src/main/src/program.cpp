@@ -73,25 +73,13 @@ void register_fonts() {
     }
 }
 
-// The special option through which a mod switches its own texture pack, when it has one.
-void on_texture_pack_enabled(mods::ModRegistry& registry, mods::OpenedMod& mod) {
-    const std::string& mod_id = mod.manifest.id;
-    const config::ConfigSchema& schema = registry.get_mod_config_schema(mod_id);
-    const auto found = schema.option_indices.find(tivraui::renderer::texture_pack_enable_option_id);
-    if (found == schema.option_indices.end()) {
-        tivraui::renderer::enable_texture_pack(mod_id, nullptr, {});
-        return;
-    }
-    tivraui::renderer::enable_texture_pack(
-        mod_id, &schema.options[found->second],
-        registry.get_mod_config_value(mod_id, tivraui::renderer::texture_pack_enable_option_id));
-}
-
 void register_texture_packs() {
     mods::ContentType texture_pack;
     texture_pack.content_filename = "lumira.json";
     texture_pack.allow_runtime_toggle = true;
-    texture_pack.on_enabled = on_texture_pack_enabled;
+    texture_pack.on_enabled = [](mods::ModRegistry& registry, mods::OpenedMod& mod) {
+        tivraui::renderer::enable_texture_pack(registry, mod.manifest);
+    };
     texture_pack.on_disabled = [](mods::ModRegistry&, mods::OpenedMod& mod) {
         tivraui::renderer::disable_texture_pack(mod.manifest.id);
     };

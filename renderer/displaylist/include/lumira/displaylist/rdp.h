@@ -11,6 +11,7 @@
 
 #include "lumira/tmem/loads.h"
 #include "lumira/tmem/ranges.h"
+#include "lumira/textures/texture_dump.h"
 #include "lumira/tmem/tile.h"
 #include "lumira/workload/fixed_rect.h"
 
@@ -162,6 +163,8 @@ public:
     // Loads of the workload already copied into tmem, and hashes already in its uploads.
     size_t appliedLoads = 0;
     std::unordered_set<uint64_t> uploadedHashes;
+    // Writes every texture drawn into its folder while one is set.
+    TextureDumper textureDumper;
     ColorImage colorImage;
     bool colorImageChanged = false;
     uint32_t depthImageAddress = 0;

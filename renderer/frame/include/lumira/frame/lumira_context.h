@@ -44,9 +44,11 @@ public:
 
     // Null after a failed set-up; every slot then does nothing.
     Lumira::Application *application() { return app.get(); }
-    // Applies the queued texture-pack actions; when there were any, works out the layer
-    // order of the packs that are on.
+    // Applies the queued texture-pack actions; when there were any, loads the packs that are
+    // on into the texture cache in their layer order (or unloads when none is), showing the
+    // progress on the terminal and through texturePackProgress.
     void check_texture_pack_actions();
+    Lumira::PackProgressCallback texturePackProgress;
     // Mod ids of the packs whose replacements the texture cache layers, lowest first.
     const std::vector<std::string> &texture_pack_layers() const { return texturePackLayers; }
 

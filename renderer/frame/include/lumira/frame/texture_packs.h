@@ -3,18 +3,28 @@
 // before each display list and works out the packs' layer order.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
 
+#include "lumira/textures/replacement_packs.h"
 #include "tivra/config/option_types.hpp"
+
+namespace tivra::mods {
+class ModRegistry;
+struct ModManifest;
+} // namespace tivra::mods
 
 namespace tivraui::renderer {
 
 struct TexturePackEnableAction {
     std::string mod_id;
+    // The mod's folder or archive, which is the pack.
+    std::filesystem::path path;
 };
 struct TexturePackDisableAction {
     std::string mod_id;
@@ -40,11 +50,9 @@ void trigger_texture_pack_update();
 void disable_texture_pack(const std::string &mod_id);
 void secondary_enable_texture_pack(const std::string &mod_id);
 void secondary_disable_texture_pack(const std::string &mod_id);
-// Enables the mod's pack; when the mod has the special option (looked up by the mod
-// system in the mod's schema, null when absent) its current value decides the pack's
-// secondary state.
-void enable_texture_pack(const std::string &mod_id, const tivra::config::ConfigOption *option,
-                         const tivra::config::ConfigValue &value);
+// Enables the mod's pack; when the mod's configuration schema has the special option in a
+// usable shape, its current value decides the pack's secondary state.
+void enable_texture_pack(const tivra::mods::ModRegistry &registry, const tivra::mods::ModManifest &manifest);
 
 using ErrorReporter = std::function<void(const std::string &)>;
 // Whether the option is the special one with a usable shape: a bool, or an enumeration of
@@ -60,9 +68,11 @@ public:
     // Enabled packs not switched off by their own option, in byte-wise order of mod id:
     // the layer order of their replacements.
     std::vector<std::string> layer_order() const;
+    // The same packs as the texture cache loads them.
+    std::vector<Lumira::ReplacementDirectory> layer_directories() const;
 
 private:
-    std::unordered_set<std::string> enabled;
+    std::unordered_map<std::string, std::filesystem::path> enabled;
     std::unordered_set<std::string> secondary_disabled;
 };
 

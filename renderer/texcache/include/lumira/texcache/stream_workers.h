@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,11 +50,16 @@ public:
     ~StreamWorkers();
 
     void request(StreamRequest request);
+    void request(std::vector<StreamRequest> requests);
     std::vector<StreamResult> takeResults();
-    // Blocks until the queue is empty and no thread is working on a request.
-    void waitForAll();
+    // Drops the requests no thread has taken yet.
+    void clearQueue();
+    // Blocks until the queue is empty and no thread is working on a request; progress, when
+    // given, hears the number of requests left each time one is served.
+    void waitForAll(const std::function<void(size_t remaining)> &progress = {});
     uint64_t loadCount();
     uint64_t loadTimeMicroseconds();
+    void resetStatistics();
 
 private:
     struct Worker {
@@ -70,6 +76,7 @@ private:
 
     velt::RenderDevice *device;
     std::mutex streamMutex;
+    // Wakes waiters for idleness after every served request.
     std::condition_variable streamCondition;
     std::condition_variable idleCondition;
     std::vector<StreamRequest> streamQueue;

@@ -26,7 +26,8 @@ struct ReplacementDirectory {
 };
 
 struct ReplacementPack {
-    std::unique_ptr<FileSystem> fileSystem;
+    // Shared with the stream threads reading from it.
+    std::shared_ptr<const FileSystem> fileSystem;
     ResolvedPathMap resolvedPaths;
     StreamedPathSet streamedPaths;
     uint32_t hashVersion = 0; // 0 while the pack has no usable database
@@ -39,13 +40,16 @@ struct LowMipTexture {
     LowMipCacheEntry entry;
 };
 
-enum class PackLoadStage : uint32_t { Opening, ReadingDatabase, Resolving, ReadingLowMipCache, Done };
+enum class PackLoadStage : uint32_t { Opening, ReadingDatabase, Resolving, ReadingLowMipCache, Preloading, Done };
 
 struct PackLoadProgress {
     PackLoadStage stage = PackLoadStage::Opening;
     uint32_t packIndex = 0;
     uint32_t packCount = 0;
     const std::filesystem::path* packPath = nullptr;
+    // While preloading: images read so far of all the packs' preload images.
+    uint64_t imagesDone = 0;
+    uint64_t imageCount = 0;
 };
 
 using PackProgressCallback = std::function<void(const PackLoadProgress&)>;
@@ -71,6 +75,7 @@ public:
     const ReplacementResolvedPath* findReplacement(const std::array<uint64_t, 6>& hashByVersion,
                                                    uint64_t expectedHash = 0) const;
     const LowMipTexture* findLowMipTexture(const std::string& relativePath) const;
+    const std::unordered_map<std::string, LowMipTexture>& lowMipTextures() const { return lowMipTextures_; }
 
     // Whether the one loaded pack is a folder, whose database can be edited.
     bool singleDirectory() const { return singleDirectory_; }
