@@ -37,6 +37,20 @@ constexpr uint32_t AlphaZero = 7;
 constexpr uint32_t ForceBlend = 1u << 14;
 constexpr uint32_t TwoCycle = 1u << 20;
 constexpr uint32_t DepthTestAndWrite = 3u << 4;
+constexpr uint32_t ThreePointFilter = 2u << 12;
+constexpr uint32_t AverageFilter = 3u << 12;
+
+// The draw's one tile, as the State records tile descriptors: the 4x4 texture clamped to
+// three texels and wrapped at four along S, mirrored along T, at half its coordinates.
+struct TileDescriptorWords {
+    uint32_t fmt, siz, stride, address, palette, masks, maskt;
+    float shifts, shiftt, uls, ult, lrs, lrt;
+    uint32_t cms, cmt, nativeSampler;
+};
+static_assert(sizeof(TileDescriptorWords) == 64);
+const TileDescriptorWords Tile = {0, 2, 64, 0, 0, 4, 4, 0.5f, 0.5f, 0.0f, 0.0f, 12.0f, 12.0f, 2, 1, 0};
+// Its GPU record: texture array entry 0, the rest unused by the programs.
+const uint32_t GPUTileWords[13] = {};
 
 const Cycle ShadeOnly = {Zero, Zero, Zero, Shade, AlphaZero, AlphaZero, AlphaZero, Shade};
 const Cycle TexelTimesShade = {Texel0, Zero, Shade, AlphaZero, Texel0, AlphaZero, Shade, AlphaZero};
@@ -69,6 +83,10 @@ const State States[] = {
           blender(3, 2, 0, 0) | ForceBlend, 0, RenderFlag::SmoothShade),
     state("alpha compared with the blend colour", TexelTimesShade, TexelTimesShade, 1, 0, RenderFlag::SmoothShade),
     state("depth tested and written", ShadeOnly, ShadeOnly, DepthTestAndWrite, 0, RenderFlag::SmoothShade),
+    state("texel, three-point filtered", TexelTimesShade, TexelTimesShade, 0, ThreePointFilter,
+          RenderFlag::SmoothShade),
+    state("texel, averaged at texel middles", TexelTimesShade, TexelTimesShade, 0, AverageFilter,
+          RenderFlag::SmoothShade),
 };
 
 class SpecialisedRasterTest : public velt::VulkanTest {
@@ -120,13 +138,17 @@ protected:
                                {0.1f, 0.6f, 0.8f, 0.3f},
                                {0.5f, 0.5f, 0.1f, 0.6f},
                                {0.0f, 0.0f, 0.0f, 0.15f},
-                               {0, 0, 0, 0}};
+                               {0, 0, RDPParams::NoTile, RDPParams::NoTile}};
         rdpParams = uploadBuffer(&rdp, sizeof(rdp), velt::RenderBufferFlag::STORAGE);
         frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPParams), rdpParams.get());
+        rdpTiles = uploadBuffer(&Tile, sizeof(Tile), velt::RenderBufferFlag::STORAGE);
+        frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPTiles), rdpTiles.get());
+        gpuTiles = uploadBuffer(GPUTileWords, sizeof(GPUTileWords), velt::RenderBufferFlag::STORAGE);
+        frameSet->setBuffer(uint32_t(RasterFrameBinding::GPUTiles), gpuTiles.get());
 
         // One triangle over most of the target: screen position, texel coordinate, colour.
         const float positions[] = {2, 1, 0.2f, 1, 30, 6, 0.6f, 1, 8, 31, 0.9f, 1};
-        const float texcoords[] = {0, 0, 4, 0.5f, 1, 4};
+        const float texcoords[] = {0, 0, 15, 1.5f, 2, 13};
         const float colors[] = {1, 0, 0, 1, 0, 1, 0.5f, 0.2f, 0.2f, 0.3f, 1, 0.6f};
         vertexBuffers[0] = uploadBuffer(positions, sizeof(positions), velt::RenderBufferFlag::VERTEX);
         vertexBuffers[1] = uploadBuffer(texcoords, sizeof(texcoords), velt::RenderBufferFlag::VERTEX);
@@ -139,6 +161,8 @@ protected:
         }
         renderParams.reset();
         rdpParams.reset();
+        rdpTiles.reset();
+        gpuTiles.reset();
         textureSet.reset();
         frameSet.reset();
         textureUpload.reset();
@@ -192,6 +216,8 @@ protected:
     std::unique_ptr<velt::RenderDescriptorSet> frameSet;
     std::unique_ptr<velt::RenderDescriptorSet> textureSet;
     std::unique_ptr<velt::RenderBuffer> rdpParams;
+    std::unique_ptr<velt::RenderBuffer> rdpTiles;
+    std::unique_ptr<velt::RenderBuffer> gpuTiles;
     std::unique_ptr<velt::RenderBuffer> renderParams;
     std::unique_ptr<velt::RenderBuffer> vertexBuffers[3];
 };
