@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
+#include "lumira/tmem/upload.h"
+
 namespace Lumira {
 
 namespace {
 
 float nativeExtent(uint32_t wrapSize, float low, float high) {
-    if (wrapSize != 0) {
-        return float(wrapSize);
-    }
-    return float(std::clamp(((int32_t(high) - int32_t(low)) >> 2) + 1, 1, 1024));
+    return wrapSize != 0 ? float(wrapSize) : float(tileExtent(uint16_t(low), uint16_t(high), 0));
 }
 
 } // namespace

@@ -18,19 +18,12 @@ const uint NoTile = 0xFFFFFFFFu;
 const uint TextureFilterFilters = 2u;
 const uint TextureFilterAverages = 1u;
 
-// The coordinate the console samples for this pixel: the value at its upper-left corner,
-// rounded to the 10.5 fixed point of the texture unit.
-vec2 consoleTexcoord(vec2 texcoord) {
-    const vec2 corner = texcoord - 0.5 * (dFdx(texcoord) + dFdy(texcoord));
-    return round(corner * 32.0) / 32.0;
-}
-
 // Texels the tile spans along an axis: its wrap size, else its coordinates' span.
 float nativeExtent(uint wrapSize, float low, float high) {
     if (wrapSize != 0u) {
         return float(wrapSize);
     }
-    return float(clamp(((int(high) - int(low)) >> 2) + 1, 1, 1024));
+    return float(clamp((int(high) >> 2) - (int(low) >> 2) + 1, 1, 1024));
 }
 
 // One axis of the tile's addressing on a whole native texel. mirrored says the texel was
@@ -61,13 +54,18 @@ vec4 fetchTexel(uint slot, RDPTile tile, ivec2 stored, vec2 scale, ivec2 size) {
     return texelFetch(sampler2D(gTextures[slot], gSampler), addressed, 0);
 }
 
-// The colour the draw's tile gives at a console texture coordinate.
-vec4 sampleTile(uint tileIndex, vec2 texcoord, uint filterMode) {
+// The texture array entry a draw tile samples. The vertex program hands it on flat, so
+// every invocation of a pixel quad, helpers too, indexes the array alike.
+uint tileSlot(uint tileIndex) {
+    return tileIndex == NoTile ? TextureArraySize - 1u : min(gpuTiles[tileIndex].textureIndex, TextureArraySize - 1u);
+}
+
+// The colour the draw's tile gives at a console texture coordinate; slot is tileSlot's.
+vec4 sampleTile(uint tileIndex, uint slot, vec2 texcoord, uint filterMode) {
     if (tileIndex == NoTile) {
         return vec4(1.0);
     }
     const RDPTile tile = rdpTiles[tileIndex];
-    const uint slot = min(gpuTiles[tileIndex].textureIndex, TextureArraySize - 1u);
     const ivec2 size = textureSize(sampler2D(gTextures[slot], gSampler), 0);
     const vec2 nativeSize = vec2(nativeExtent(tile.masks, tile.uls, tile.lrs), nativeExtent(tile.maskt, tile.ult, tile.lrt));
     const vec2 scale = vec2(size) / nativeSize;
