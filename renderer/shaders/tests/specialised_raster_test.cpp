@@ -323,5 +323,45 @@ TEST_F(SpecialisedRasterTest, TheCacheSwapsInTheSpecialisedPipelineOnceBuilt) {
     EXPECT_EQ(draw(built->pipeline.get(), States[0].params), draw(uber->getPipeline(false, false, false), p));
 }
 
+// A replacement image is larger than the tile it stands for: addressing stays in the tile's
+// texels and each addressed texel samples its own block of the stored image, mirrored blocks
+// reversed. The 4x4 texture stands for a 2x2 tile wrapping at 2, mirrored along S, drawn at
+// eight pixels per tile texel, point sampled.
+TEST_F(SpecialisedRasterTest, ALargerStoredImageKeepsItsDetailUnderTheTilesAddressing) {
+    const TileDescriptorWords tile = {0, 2, 64, 0, 0, 2, 2, 1.0f, 1.0f, 0.0f, 0.0f, 4.0f, 4.0f, 1, 0, 0};
+    const auto tileBuffer = uploadBuffer(&tile, sizeof(tile), velt::RenderBufferFlag::STORAGE);
+    frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPTiles), tileBuffer.get());
+    // One triangle over the whole target, texture coordinates one texel per eight pixels.
+    const float positions[] = {0, 0, 0.5f, 1, 64, 0, 0.5f, 1, 0, 64, 0.5f, 1};
+    const float texcoords[] = {0, 0, 8, 0, 0, 8};
+    vertexBuffers[0] = uploadBuffer(positions, sizeof(positions), velt::RenderBufferFlag::VERTEX);
+    vertexBuffers[1] = uploadBuffer(texcoords, sizeof(texcoords), velt::RenderBufferFlag::VERTEX);
+    const Cycle texelOnly = {Zero, Zero, Zero, Texel0, AlphaZero, AlphaZero, AlphaZero, Texel0};
+    const RenderParams params = state("texel", texelOnly, texelOnly, 0, 0, 0).params;
+    const std::vector<uint32_t> picture = draw(uber->getPipeline(false, false, false), params);
+    ASSERT_EQ(picture.size(), size_t(Width) * Height);
+
+    // Stored texel j lies in tile texel j / 2 at j % 2; the tile texel is wrapped (and along S
+    // mirrored) at 2, and the position inside it kept, or reversed when mirrored.
+    const auto stored = [](uint32_t pixel, bool mirror) {
+        const uint32_t j = pixel / 4;
+        const uint32_t texel = j / 2, inside = j % 2;
+        const bool mirrored = mirror && (texel & 2) != 0;
+        return (mirrored ? ~texel & 1 : texel & 1) * 2 + (mirrored ? 1 - inside : inside);
+    };
+    uint32_t mismatches = 0;
+    for (uint32_t y = 0; y < Height; y++) {
+        for (uint32_t x = 0; x < Width; x++) {
+            const uint32_t i = stored(y, false) * TextureSize + stored(x, true);
+            const uint32_t want = (i * 16) | (255 - i * 8) << 8 | (i * 5 + 40) << 16 | (i * 15 + 20) << 24;
+            if (picture[y * Width + x] != want && mismatches++ < 4) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") got " << std::hex << picture[y * Width + x]
+                              << " want " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 } // namespace
 } // namespace Lumira
