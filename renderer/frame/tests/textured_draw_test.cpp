@@ -1,7 +1,8 @@
 // Textured rectangles and triangles of hand-built F3DEX2 lists drawn on lavapipe, one cycle,
-// the combiner passing texel 0: every texture-memory format and size, and a table of tile
-// addressing cases (mask, mirror, clamp, shift, tile corner, three-point filtering), against
-// texels decoded and addressed here from the image bytes, independently of the renderer.
+// the combiner passing texel 0: every texture-memory format and size, a table of tile
+// addressing cases (mask, mirror, clamp, shift, tile corner, three-point filtering), and the
+// scaled background, against texels decoded and addressed here from the image bytes,
+// independently of the renderer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -354,6 +355,106 @@ TEST_F(TexturedDrawTest, TileAddressingAndFilteringMatchTheConsoleModel) {
                                       << ") got " << std::hex << got << " want " << want[0] << " " << want[1]
                                       << " " << want[2] << " " << want[3];
                     }
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+    }
+}
+
+// The S2DEX2 scaled background: a 64x48 RGBA16 image drawn in strips through TMEM.
+class ScaledBackgroundTest : public GeometryScene, public ::testing::Test {
+protected:
+    static constexpr uint32_t RecordAddress = 0x30000;
+    static constexpr uint32_t ImageWidth = 64, ImageHeight = 48;
+    static constexpr uint32_t FrameX = 16, FrameY = 8;
+
+    ScaledBackgroundTest() : GeometryScene(GBIId::S2DEX2) {}
+    static void SetUpTestSuite() { device = new GeometryDevice(); }
+    static void TearDownTestSuite() {
+        delete device;
+        device = nullptr;
+    }
+
+    uint32_t imageTexel(uint32_t x, uint32_t y) const {
+        const uint32_t a = ImageAddress + 2 * (y * ImageWidth + x);
+        return fromRGBA16(uint32_t(rdram[a ^ 3]) << 8 | rdram[(a + 1) ^ 3]);
+    }
+
+    // Draws the image from texel (column, row) over a frame of its size times 1024 / scale,
+    // point sampled, texel 0 passed through; flip mirrors it.
+    std::vector<uint32_t> drawBackground(uint32_t scale, bool flip, uint32_t column, uint32_t row) {
+        for (uint32_t i = 0; i < ImageWidth * ImageHeight * 2; i++) {
+            rdram[(ImageAddress + i) ^ 3] = uint8_t(i * 73 + 41 + (i >> 3));
+        }
+        const uint32_t frameWidth = ImageWidth * 4 * 1024 / scale, frameHeight = ImageHeight * 4 * 1024 / scale;
+        // Console words: image x | width, frame x | width, image y | height, frame y | height,
+        // address, load mode | fmt | siz, palette | flip, scale x | scale y, y origin.
+        writeWords(RecordAddress, {column * 32 << 16 | ImageWidth * 4, (FrameX * 4) << 16 | frameWidth,
+                                   row * 32 << 16 | ImageHeight * 4,
+                                   (FrameY * 4) << 16 | frameHeight, ImageAddress, 2u, flip ? 1u : 0u,
+                                   scale << 16 | scale, 0u});
+        const uint32_t combineLow = (15u << 28) | (15u << 24) | (7u << 21) | (7u << 18) | (1u << 15) | (7u << 12) |
+                                    (1u << 9) | (1u << 6) | (7u << 3) | 1u;
+        const uint32_t combineHigh = (15u << 20) | (31u << 15) | (7u << 12) | (7u << 9) | (15u << 5) | 31u;
+        list()
+            .add(gbi::colorImage(2, Width), ColorImage)
+            .add(gbi::scissor(0, 0), gbi::scissorLow(Width * 4, Height * 4))
+            .add(0xE3000000u | field(32 - 20 - 2, 8, 8) | field(1, 0, 8), 0)
+            .add(0xE2000000u | field(32 - 3 - 29, 8, 8) | field(28, 0, 8), 0)
+            .add(0xFC000000u | combineHigh, combineLow)
+            .add(0x09000000u, RecordAddress)
+            .add(gbi::FullSync, 0)
+            .add(gbi::EndDL, 0);
+        output.published.clear();
+        runTask(ListAddress);
+        EXPECT_EQ(output.published.size(), 1u);
+        if (output.published.size() != 1 || !device->draw(output.published.back())) {
+            return {};
+        }
+        return device->read(ColorImage, Width, Height);
+    }
+
+    static inline GeometryDevice *device = nullptr;
+};
+
+TEST_F(ScaledBackgroundTest, DrawsTheImageScaledAndMirroredAsTheStripsLoadIt) {
+    ASSERT_TRUE(device->ok);
+    struct Case {
+        const char *name;
+        uint32_t scale; // 5.10 texels per pixel
+        bool flip;
+        uint32_t column, row; // the first texel
+    };
+    const Case cases[] = {
+        {"unscaled", 1024, false, 0, 0},
+        {"twice the size", 512, false, 0, 0},
+        {"mirrored", 1024, true, 0, 0},
+        {"scrolled: rows wrap past the right edge and the bottom", 1024, false, 8, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> picture = drawBackground(c.scale, c.flip, c.column, c.row);
+        ASSERT_FALSE(picture.empty());
+        // The frame the image covers ends a pixel short: ((size x 1024 / scale) - 1) & ~3.
+        const uint32_t coveredW = ((ImageWidth * 4 * 1024 / c.scale - 1) & ~3u) / 4;
+        const uint32_t coveredH = ((ImageHeight * 4 * 1024 / c.scale - 1) & ~3u) / 4;
+        const uint32_t visibleTexels = coveredW * c.scale / 1024;
+        // Mirrored, the image moves right by what the frame has beyond it.
+        const uint32_t left = FrameX + (c.flip ? ImageWidth * 1024 / c.scale - coveredW : 0);
+        uint32_t mismatches = 0;
+        for (uint32_t y = 0; y < coveredH; y++) {
+            for (uint32_t x = 0; x < coveredW; x++) {
+                const uint32_t s = x * c.scale / 1024;
+                // A row runs on into the next one in memory; the last into the first.
+                uint32_t column = (c.flip ? visibleTexels - 1 - s : s) + c.column;
+                uint32_t row = y * c.scale / 1024 + c.row + column / ImageWidth;
+                column %= ImageWidth;
+                row %= ImageHeight;
+                const uint32_t want = imageTexel(column, row);
+                const uint32_t got = picture[(FrameY + y) * Width + left + x];
+                if (got != want && mismatches++ < 4) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") got " << std::hex << got << " want " << want;
                 }
             }
         }
