@@ -110,6 +110,29 @@ uint32_t fromIA16(uint32_t v) {
     return rgba(v >> 8, v >> 8, v >> 8, v & 0xFF);
 }
 
+// One cycle, point sampled, the combiner passing texel 0, over the whole colour image.
+void passTexel0(ListWriter &w) {
+    const uint32_t combineLow = (15u << 28) | (15u << 24) | (7u << 21) | (7u << 18) | (1u << 15) | (7u << 12) |
+                                (1u << 9) | (1u << 6) | (7u << 3) | 1u;
+    const uint32_t combineHigh = (15u << 20) | (31u << 15) | (7u << 12) | (7u << 9) | (15u << 5) | 31u;
+    w.add(gbi::colorImage(2, GeometryScene::Width), GeometryScene::ColorImage)
+        .add(gbi::scissor(0, 0), gbi::scissorLow(GeometryScene::Width * 4, GeometryScene::Height * 4))
+        .add(0xE3000000u | field(32 - 20 - 2, 8, 8) | field(1, 0, 8), 0)
+        .add(0xE2000000u | field(32 - 3 - 29, 8, 8) | field(28, 0, 8), 0)
+        .add(0xFC000000u | combineHigh, combineLow);
+}
+
+// Runs the scene's list, draws its one workload and reads the picture back; empty on failure.
+std::vector<uint32_t> drawList(GeometryScene &scene, GeometryDevice &device) {
+    scene.output.published.clear();
+    scene.runTask(GeometryScene::ListAddress);
+    EXPECT_EQ(scene.output.published.size(), 1u);
+    if (scene.output.published.size() != 1 || !device.draw(scene.output.published.back())) {
+        return {};
+    }
+    return device.read(GeometryScene::ColorImage, GeometryScene::Width, GeometryScene::Height);
+}
+
 class TexturedDrawTest : public GeometryScene, public ::testing::Test {
 protected:
     static void SetUpTestSuite() { device = new GeometryDevice(); }
@@ -169,7 +192,7 @@ protected:
         }
     }
 
-    // Flat projection, viewport, one cycle, the combiner passing texel 0, palette mode.
+    // Flat projection, viewport, one cycle, the combiner passing texel 0.
     // Identity model-view, a projection of 1/128 and a viewport of 128 centred on the
     // screen: a vertex at (x, y) lands on pixel (x + 160, 120 - y).
     ListWriter beginList() {
@@ -178,16 +201,9 @@ protected:
         writeMatrix(MatrixAddress, flat);
         writeMatrix(MatrixAddress + 64, identity);
         writeWords(ViewportAddress, {half2(512, 512), half2(511, 0), half2(Width * 2, Height * 2), half2(511, 0)});
-        const uint32_t combineLow = (15u << 28) | (15u << 24) | (7u << 21) | (7u << 18) | (1u << 15) | (7u << 12) |
-                                    (1u << 9) | (1u << 6) | (7u << 3) | 1u;
-        const uint32_t combineHigh = (15u << 20) | (31u << 15) | (7u << 12) | (7u << 9) | (15u << 5) | 31u;
         ListWriter w = list();
-        w.add(gbi::colorImage(2, Width), ColorImage)
-            .add(gbi::scissor(0, 0), gbi::scissorLow(Width * 4, Height * 4))
-            .add(0xE3000000u | field(32 - 20 - 2, 8, 8) | field(1, 0, 8), 0)
-            .add(0xE2000000u | field(32 - 3 - 29, 8, 8) | field(28, 0, 8), 0)
-            .add(0xFC000000u | combineHigh, combineLow)
-            .add(0xD9000000u, 0)
+        passTexel0(w);
+        w.add(0xD9000000u, 0)
             .add(0xDC080008u, ViewportAddress)
             .add(0xDA380000u | ((0x4 | 0x2) ^ 1), MatrixAddress)
             .add(0xDA380000u | (0x2 ^ 1), MatrixAddress + 64)
@@ -245,17 +261,6 @@ protected:
         w.add(gbi::FullSync, 0).add(gbi::EndDL, 0);
     }
 
-    // Draws the list and reads the picture back.
-    std::vector<uint32_t> drawPicture() {
-        output.published.clear();
-        runTask(ListAddress);
-        EXPECT_EQ(output.published.size(), 1u);
-        if (output.published.size() != 1 || !device->draw(output.published.back())) {
-            return {};
-        }
-        return device->read(ColorImage, Width, Height);
-    }
-
     // 32-bit texels keep two bytes in each TMEM half.
     static uint32_t lineOf(const Format &f) { return (f.siz == 3 ? TexWidth * 2 : rowBytes(TexWidth, f.siz)) / 8; }
     static uint32_t tile(uint32_t fmt, uint32_t siz, uint32_t stride, uint32_t tmem) {
@@ -276,7 +281,7 @@ TEST_F(TexturedDrawTest, EveryFormatDrawsItsDecodedTexels) {
     for (const Format &f : Formats) {
         SCOPED_TRACE(f.name);
         buildList(f);
-        const std::vector<uint32_t> picture = drawPicture();
+        const std::vector<uint32_t> picture = drawList(*this, *device);
         ASSERT_FALSE(picture.empty());
         uint32_t mismatches = 0;
         for (const auto &[left, top] : {std::pair{RectX, RectY}, std::pair{QuadX, QuadY}}) {
@@ -314,7 +319,7 @@ TEST_F(TexturedDrawTest, TileAddressingAndFilteringMatchTheConsoleModel) {
                         c.t0);
     }
     w.add(gbi::FullSync, 0).add(gbi::EndDL, 0);
-    const std::vector<uint32_t> picture = drawPicture();
+    const std::vector<uint32_t> picture = drawList(*this, *device);
     ASSERT_FALSE(picture.empty());
 
     for (size_t k = 0; k < std::size(AddressingCases); k++) {
@@ -394,25 +399,10 @@ protected:
                                    row * 32 << 16 | ImageHeight * 4,
                                    (FrameY * 4) << 16 | frameHeight, ImageAddress, 2u, flip ? 1u : 0u,
                                    scale << 16 | scale, 0u});
-        const uint32_t combineLow = (15u << 28) | (15u << 24) | (7u << 21) | (7u << 18) | (1u << 15) | (7u << 12) |
-                                    (1u << 9) | (1u << 6) | (7u << 3) | 1u;
-        const uint32_t combineHigh = (15u << 20) | (31u << 15) | (7u << 12) | (7u << 9) | (15u << 5) | 31u;
-        list()
-            .add(gbi::colorImage(2, Width), ColorImage)
-            .add(gbi::scissor(0, 0), gbi::scissorLow(Width * 4, Height * 4))
-            .add(0xE3000000u | field(32 - 20 - 2, 8, 8) | field(1, 0, 8), 0)
-            .add(0xE2000000u | field(32 - 3 - 29, 8, 8) | field(28, 0, 8), 0)
-            .add(0xFC000000u | combineHigh, combineLow)
-            .add(0x09000000u, RecordAddress)
-            .add(gbi::FullSync, 0)
-            .add(gbi::EndDL, 0);
-        output.published.clear();
-        runTask(ListAddress);
-        EXPECT_EQ(output.published.size(), 1u);
-        if (output.published.size() != 1 || !device->draw(output.published.back())) {
-            return {};
-        }
-        return device->read(ColorImage, Width, Height);
+        ListWriter w = list();
+        passTexel0(w);
+        w.add(0x09000000u, RecordAddress).add(gbi::FullSync, 0).add(gbi::EndDL, 0);
+        return drawList(*this, *device);
     }
 
     static inline GeometryDevice *device = nullptr;
