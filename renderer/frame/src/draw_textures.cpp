@@ -44,10 +44,13 @@ void DrawTextures::upload(velt::RenderCommandList &list, const Workload &workloa
     updateGPUTiles(workload.drawData, gpuTiles, cache, missingSlot(), workload.submissionFrame);
 }
 
-bool DrawTextures::uploadTiles(velt::RenderDevice *device, const DrawData &data, velt::RenderDescriptorSet &frameSet,
-                               std::string &failure) {
-    const size_t count = std::min(data.rdpTiles.size(), gpuTiles.size());
-    if (!rdpTileBuffer.upload(device, data.rdpTiles.data(), count * sizeof(RDPTile), velt::RenderBufferFlag::STORAGE) ||
+bool DrawTextures::uploadTiles(velt::RenderDevice *device, const DrawData &data, bool interpolated,
+                               velt::RenderDescriptorSet &frameSet, std::string &failure) {
+    const std::vector<RDPTile> &tiles =
+        interpolated && data.interpolatedRdpTiles.size() == data.rdpTiles.size() ? data.interpolatedRdpTiles
+                                                                                   : data.rdpTiles;
+    const size_t count = std::min(tiles.size(), gpuTiles.size());
+    if (!rdpTileBuffer.upload(device, tiles.data(), count * sizeof(RDPTile), velt::RenderBufferFlag::STORAGE) ||
         !gpuTileBuffer.upload(device, gpuTiles.data(), count * sizeof(GPUTile), velt::RenderBufferFlag::STORAGE)) {
         failure = "unable to upload the draw tiles";
         return false;

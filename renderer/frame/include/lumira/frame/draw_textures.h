@@ -28,9 +28,10 @@ public:
     // Records the uploads of the workload's new textures, binds every live one to its slot
     // and fills the GPU tile records, marking their textures used in the frame.
     void upload(velt::RenderCommandList &list, const Workload &workload, TextureCache *cache);
-    // Uploads the draw tiles and their GPU tile records and binds them in the frame set.
-    bool uploadTiles(velt::RenderDevice *device, const DrawData &data, velt::RenderDescriptorSet &frameSet,
-                     std::string &failure);
+    // Uploads the draw tiles (the blended ones in an interpolated frame) and their GPU tile
+    // records, and binds them in the frame set.
+    bool uploadTiles(velt::RenderDevice *device, const DrawData &data, bool interpolated,
+                     velt::RenderDescriptorSet &frameSet, std::string &failure);
     // The tile entries of the draw's first two tiles.
     static void assign(RDPParams &params, const DrawCall &call, const DrawData &data);
 
