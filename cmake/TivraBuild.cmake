@@ -79,9 +79,9 @@ function(tivra_add_library name)
 endfunction()
 
 # tivra_add_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV VAR=value...] [TIMEOUT s]
-#                [ALSO_LABEL <label> <gtest filter>])
+#                [ALSO_LABEL <label> <gtest filter> [<label> <gtest filter>...]])
 # One GoogleTest executable; each of its cases becomes a CTest test carrying the label.
-# ALSO_LABEL gives the cases matching the filter (e.g. "Hostile*") a second label.
+# ALSO_LABEL gives the cases matching each filter (e.g. "Hostile*") a second label.
 include(GoogleTest)
 function(tivra_add_test name)
     cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;ALSO_LABEL" ${ARGN})
@@ -98,33 +98,51 @@ function(tivra_add_test name)
     # expanded assertions: lighter settings take about a quarter off, while the libraries
     # under test keep the build's own.
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
-    # A ThreadSanitizer tree builds the executable when one of its labels runs there.
+    # ALSO_LABEL takes pairs: <label> <filter> [<label> <filter>...].
     set(labels ${A_LABEL})
-    if(A_ALSO_LABEL)
-        list(GET A_ALSO_LABEL 0 second_label)
-        list(APPEND labels ${second_label})
+    set(also_labels)
+    set(also_filters)
+    list(LENGTH A_ALSO_LABEL also_count)
+    if(also_count GREATER 0)
+        math(EXPR last "${also_count} - 1")
+        foreach(i RANGE 0 ${last} 2)
+            math(EXPR j "${i} + 1")
+            list(GET A_ALSO_LABEL ${i} also_label)
+            list(GET A_ALSO_LABEL ${j} also_filter)
+            list(APPEND labels ${also_label})
+            list(APPEND also_labels ${also_label})
+            list(APPEND also_filters ${also_filter})
+        endforeach()
     endif()
+    # A ThreadSanitizer tree builds the executable when one of its labels runs there.
     foreach(label IN LISTS labels)
         if(TIVRA_TSAN AND label IN_LIST TIVRA_TSAN_LABELS)
             add_dependencies(tsan_tests ${name})
             break()
         endif()
     endforeach()
-    if(A_ALSO_LABEL)
-        list(GET A_ALSO_LABEL 1 filter)
-        gtest_discover_tests(${name} TEST_FILTER "-${filter}"
-            PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
-            DISCOVERY_TIMEOUT 60)
-        gtest_discover_tests(${name} TEST_FILTER "${filter}" TEST_LIST ${name}_also_labelled
+    if(also_filters)
+        list(JOIN also_filters ":" all_filters)
+        gtest_discover_tests(${name} TEST_FILTER "-${all_filters}"
             PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
             DISCOVERY_TIMEOUT 60)
         # Discovery passes properties on as a flat list, which cannot hold a list of labels:
         # CTest sets both labels once it has read the discovered names.
         set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_also_label.cmake")
-        file(WRITE ${script}
-            "foreach(test IN LISTS ${name}_also_labelled)\n"
-            "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${A_LABEL};${second_label}\")\n"
-            "endforeach()\n")
+        file(WRITE ${script} "")
+        list(LENGTH also_filters pair_count)
+        math(EXPR last_pair "${pair_count} - 1")
+        foreach(k RANGE 0 ${last_pair})
+            list(GET also_labels ${k} also_label)
+            list(GET also_filters ${k} also_filter)
+            gtest_discover_tests(${name} TEST_FILTER "${also_filter}" TEST_LIST ${name}_also_labelled_${k}
+                PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENV}"
+                DISCOVERY_TIMEOUT 60)
+            file(APPEND ${script}
+                "foreach(test IN LISTS ${name}_also_labelled_${k})\n"
+                "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${A_LABEL};${also_label}\")\n"
+                "endforeach()\n")
+        endforeach()
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
     else()
         gtest_discover_tests(${name}

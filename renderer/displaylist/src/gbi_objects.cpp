@@ -1,5 +1,5 @@
 // The S2DEX pair's object commands: render mode, object texture loads, the unscaled
-// background in strips, and the texture rectangle that runs only when its continuation
+// background in strips (the scaled one is in gbi_background.cpp), and the texture rectangle that runs only when its continuation
 // record carries the microcode's marker.
 #include "gbi_rdp_parts.h"
 #include "lumira/displaylist/console_memory.h"
@@ -10,6 +10,7 @@ namespace Lumira {
 namespace {
 
 using DL = DisplayList;
+using GBI_RDP::BackgroundRecord;
 
 void objectRenderMode(State *state, DL **cursor) {
     state->rsp.setObjectRenderMode((*cursor)->w1);
@@ -18,21 +19,6 @@ void objectRenderMode(State *state, DL **cursor) {
 void objectLoadTexture(State *state, DL **cursor) {
     state->rsp.objectLoadTexture((*cursor)->w0, (*cursor)->w1);
 }
-
-// Background record: console offsets of the fields the copy form reads (10.2 sizes).
-struct BackgroundRecord {
-    static constexpr uint32_t Size = 36;
-    uint16_t imageWidth, imageHeight, frameWidth, stripHeight;
-    int16_t frameX, frameY;
-    uint32_t imageAddress;
-    uint8_t fmt, siz, palette;
-
-    explicit BackgroundRecord(const uint8_t *r)
-        : imageWidth(uint16_t(consoleHalf(r, 2))), imageHeight(uint16_t(consoleHalf(r, 10))),
-          frameWidth(uint16_t(consoleHalf(r, 6))), stripHeight(uint16_t(consoleHalf(r, 30))),
-          frameX(consoleHalf(r, 4)), frameY(consoleHalf(r, 12)), imageAddress(consoleWord(r, 16)),
-          fmt(consoleByte(r, 22)), siz(consoleByte(r, 23) & 3), palette(consoleByte(r, 25)) {}
-};
 
 // The copy form draws the image unscaled, a strip at a time: each strip is loaded into TMEM
 // through tile 7 and drawn from tile 0, as the microcode does; a remainder below a whole
@@ -51,7 +37,7 @@ void backgroundCopy(State *state, DL **cursor) {
         rdp.setTile(tile, bg.fmt, bg.siz, line, 0, bg.palette, 0, 0, 0, 0, 0, 0);
     }
     const uint16_t lrs = uint16_t(bg.imageWidth - 4);
-    const uint16_t height = bg.fmt == 2 ? uint16_t(bg.stripHeight >> 1) : bg.stripHeight;
+    const uint16_t height = bg.fmt == 2 ? uint16_t(bg.scaleY >> 1) : bg.scaleY;
     if (height == 0) {
         return;
     }
@@ -86,6 +72,7 @@ namespace GBI_RDP {
 
 void placeObjects(GBI &gbi, bool version2) {
     if (version2) {
+        gbi.handlers[0x09] = background1Cycle;
         gbi.handlers[0x0A] = backgroundCopy;
         gbi.handlers[0x0B] = objectRenderMode;
         for (uint32_t command = 0x05; command <= 0x08; command++) {
@@ -96,6 +83,7 @@ void placeObjects(GBI &gbi, bool version2) {
         gbi.resetFromLoad = resetS2DEX2;
         return;
     }
+    gbi.handlers[0x01] = background1Cycle;
     gbi.handlers[0x02] = backgroundCopy;
     gbi.handlers[0xB1] = objectRenderMode;
     for (uint32_t command = 0xC1; command <= 0xC4; command++) {

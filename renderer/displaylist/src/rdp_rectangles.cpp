@@ -17,9 +17,14 @@ bool copyOrFill(uint32_t otherModeHigh) {
     return (otherModeHigh & (1u << 21)) != 0;
 }
 
-// A texture coordinate from an s10.5 start and s5.10 steps over n pixels, in texels.
+// A texture coordinate from an s10.5 start and s5.10 steps over n pixels, in whole texels.
 int32_t texcoordAfter(int32_t start, int32_t pixels, int32_t step) {
     return ((start * 128 + pixels * step * 4) >> 7) / 32;
+}
+
+// The same in texels with the fraction kept, as the texture unit samples it.
+float exactTexcoordAfter(int32_t start, int32_t pixels, int32_t step) {
+    return float(start * 128 + pixels * step * 4) / 4096.0f;
 }
 
 } // namespace
@@ -123,10 +128,10 @@ void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s
     const int32_t nS = flip ? H : W;
     const int32_t nT = flip ? W : H;
     const int32_t g = (y0 & 3) != 0 ? (dtdy >> 5) / 32 : 0;
-    const float s0 = float(s / 32);
-    const float s1 = float(texcoordAfter(s, nS, dsdx));
-    const float t0 = float(t / 32 + g);
-    const float t1 = float(texcoordAfter(t, nT, dtdy) + g);
+    const float s0 = float(s) / 32.0f;
+    const float s1 = exactTexcoordAfter(s, nS, dsdx);
+    const float t0 = float(t) / 32.0f + float(g);
+    const float t1 = exactTexcoordAfter(t, nT, dtdy) + float(g);
     const float topRight[2] = {flip ? s0 : s1, flip ? t1 : t0};
     const float bottomLeft[2] = {flip ? s1 : s0, flip ? t0 : t1};
     const float texcoords[12] = {s0,          t0,           topRight[0], topRight[1], bottomLeft[0], bottomLeft[1],
@@ -151,8 +156,8 @@ void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s
         growTexcoordBounds(float(texcoordAfter(s, flip ? dt : dl, dsdx)), float(texcoordAfter(t, flip ? dl : dt, dtdy) + g));
         growTexcoordBounds(float(texcoordAfter(s, flip ? db : dr, dsdx)), float(texcoordAfter(t, flip ? dr : db, dtdy) + g));
     } else {
-        growTexcoordBounds(s0, t0);
-        growTexcoordBounds(s1, t1);
+        growTexcoordBounds(float(s / 32), float(t / 32 + g));
+        growTexcoordBounds(float(texcoordAfter(s, nS, dsdx)), float(texcoordAfter(t, nT, dtdy) + g));
     }
 }
 

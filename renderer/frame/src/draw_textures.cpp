@@ -28,33 +28,44 @@ bool DrawTextures::setup(RenderWorker *worker, velt::RenderDescriptorSet *set, u
 }
 
 void DrawTextures::upload(velt::RenderCommandList &list, const Workload &workload, TextureCache *cache) {
-    textureCache = cache;
-    if (cache == nullptr) {
-        return;
-    }
-    cache->uploadTextures(list, workload.textureUploads, workload.submissionFrame);
-    for (uint32_t slot = 0; slot < missingSlot(); slot++) {
-        velt::RenderTexture *texture = cache->texture(slot);
-        if (texture == nullptr) {
-            texture = whiteTexture.get();
-        }
-        if (bound[slot] != texture) {
-            bound[slot] = texture;
-            textureSet->setTexture(slot, texture, velt::RenderTextureLayout::SHADER_READ);
+    if (cache != nullptr) {
+        cache->uploadTextures(list, workload.textureUploads, workload.submissionFrame);
+        for (uint32_t slot = 0; slot < missingSlot(); slot++) {
+            velt::RenderTexture *texture = cache->texture(slot);
+            if (texture == nullptr) {
+                texture = whiteTexture.get();
+            }
+            if (bound[slot] != texture) {
+                bound[slot] = texture;
+                textureSet->setTexture(slot, texture, velt::RenderTextureLayout::SHADER_READ);
+            }
         }
     }
+    updateGPUTiles(workload.drawData, gpuTiles, cache, missingSlot(), workload.submissionFrame);
 }
 
-void DrawTextures::assign(RDPParams &params, const DrawCall &call, const DrawData &data, uint64_t submissionFrame) {
-    const uint32_t count = std::min(call.tileCount, 2u);
-    for (uint32_t i = 0; i < count && textureCache != nullptr; i++) {
-        const size_t tile = size_t(call.tileIndex) + i;
-        uint32_t index = missingSlot();
-        if (tile >= data.textureTiles.size() ||
-            !textureCache->useTexture(data.textureTiles[tile].hash, submissionFrame, index) || index >= missingSlot()) {
-            index = missingSlot();
-        }
-        params.textureIndices[i] = index;
+bool DrawTextures::uploadTiles(velt::RenderDevice *device, const DrawData &data, bool interpolated,
+                               velt::RenderDescriptorSet &frameSet, std::string &failure) {
+    const std::vector<RDPTile> &tiles =
+        interpolated && data.interpolatedRdpTiles.size() == data.rdpTiles.size() ? data.interpolatedRdpTiles
+                                                                                   : data.rdpTiles;
+    const size_t count = std::min(tiles.size(), gpuTiles.size());
+    if (!rdpTileBuffer.upload(device, tiles.data(), count * sizeof(RDPTile), velt::RenderBufferFlag::STORAGE) ||
+        !gpuTileBuffer.upload(device, gpuTiles.data(), count * sizeof(GPUTile), velt::RenderBufferFlag::STORAGE)) {
+        failure = "unable to upload the draw tiles";
+        return false;
+    }
+    frameSet.setBuffer(uint32_t(RasterFrameBinding::RDPTiles), rdpTileBuffer.buffer.get());
+    frameSet.setBuffer(uint32_t(RasterFrameBinding::GPUTiles), gpuTileBuffer.buffer.get());
+    return true;
+}
+
+void DrawTextures::assign(RDPParams &params, const DrawCall &call, const DrawData &data) {
+    for (uint32_t i = 0; i < 2; i++) {
+        const uint64_t tile = uint64_t(call.tileIndex) + i;
+        params.tileIndices[i] = i < call.tileCount && tile < data.rdpTiles.size() && tile < data.textureTiles.size()
+                                    ? uint32_t(tile)
+                                    : RDPParams::NoTile;
     }
 }
 

@@ -82,12 +82,6 @@ void FramebufferRenderer::collectDraws(const Workload &workload, uint32_t pairCo
 
 void FramebufferRenderer::addRectangleVertices(const DrawCall &call, const DrawData &data) {
     const std::array<float, 4> edges = rectangleEdges(call.rect);
-    // Texture coordinates count from the first tile's upper-left corner.
-    float tileOrigin[2] = {0.0f, 0.0f};
-    if (call.tileCount > 0 && call.tileIndex < data.rdpTiles.size()) {
-        tileOrigin[0] = data.rdpTiles[call.tileIndex].uls / 4.0f;
-        tileOrigin[1] = data.rdpTiles[call.tileIndex].ult / 4.0f;
-    }
     const size_t firstVertex = size_t(call.firstTriangle) * 3;
     const size_t vertexCount = std::min(size_t(call.triangleCount) * 3, data.positions.size() / 4 - firstVertex);
     for (size_t v = firstVertex; v < firstVertex + vertexCount; v++) {
@@ -96,8 +90,8 @@ void FramebufferRenderer::addRectangleVertices(const DrawCall &call, const DrawD
         const float w = (1.0f - data.positions[v * 4 + 1]) * 0.5f;
         rectPositions.insert(rectPositions.end(),
                              {edges[0] + u * (edges[2] - edges[0]), edges[1] + w * (edges[3] - edges[1]), 0.0f, 1.0f});
-        rectTexcoords.push_back(data.texcoords[v * 2] - tileOrigin[0]);
-        rectTexcoords.push_back(data.texcoords[v * 2 + 1] - tileOrigin[1]);
+        rectTexcoords.push_back(data.texcoords[v * 2]);
+        rectTexcoords.push_back(data.texcoords[v * 2 + 1]);
         rectColors.insert(rectColors.end(), data.colors.begin() + v * 4, data.colors.begin() + v * 4 + 4);
     }
 }
@@ -122,7 +116,7 @@ void FramebufferRenderer::addRasterDraw(DrawKind kind, uint32_t pairIndex, const
     draws.push_back({kind, pairIndex, scissor, first, count, uint32_t(renderParams.size()), pipeline});
     renderParams.push_back(params);
     RDPParams rdp = rdpParamsOf(call);
-    textures.assign(rdp, call, workload.drawData, workload.submissionFrame);
+    DrawTextures::assign(rdp, call, workload.drawData);
     rdpParams.push_back(rdp);
 }
 
@@ -178,7 +172,7 @@ bool FramebufferRenderer::uploadDrawData(RenderWorker *worker, const Workload &w
     }
     frameSet->setBuffer(uint32_t(RasterFrameBinding::RenderParams), renderParamsBuffer.buffer.get());
     frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPParams), rdpParamsBuffer.buffer.get());
-    return true;
+    return textures.uploadTiles(device, workload.drawData, frameBlend.interpolated, *frameSet, failureMessage);
 }
 
 bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,

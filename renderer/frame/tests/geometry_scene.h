@@ -87,7 +87,7 @@ public:
     static constexpr uint32_t LightAddress = 0x20500;
     static constexpr uint32_t VertexAddress = 0x21000;
 
-    GeometryScene() {
+    explicit GeometryScene(GBIId family = GBIId::F3DEX2) : DisplayListTest(family) {
         // A perspective projection (60 degree field of view, near 10, far 1000) and a
         // model-view turning the scene 30 degrees about y and moving it 300 units away.
         const double f = 1.0 / std::tan(M_PI / 6), n = 10, fa = 1000;

@@ -1,33 +1,36 @@
 #version 450
-// Raster pixel program: the colour combiner and the blender of the draw's words. The uber
-// build reads the words per draw; a specialised build has them as constants.
+// Raster pixel program: texture sampling, the colour combiner and the blender of the draw's
+// words. The uber build reads the words per draw; a specialised build has them as constants.
 #include "common/raster_interface.glsl"
+#include "common/texture.glsl"
 #include "common/combiner.glsl"
 #include "common/blender.glsl"
 
 layout(location = 0) in vec2 inTexcoord;
 layout(location = 1) in vec4 inSmoothColor;
 layout(location = 2) flat in vec4 inFlatColor;
+layout(location = 3) flat in uvec4 inTiles; // tile entries of texel 0 and 1, then their texture slots
 
 layout(location = 0, index = 0) out vec4 outColor;
 layout(location = 0, index = 1) out vec4 outBlend;
 
-// Point sampling: the texel under the coordinate (in texels from the tile's corner),
-// wrapped at the texture's size.
-vec4 sampleTexture(uint index, vec2 texcoord) {
-    const uint slot = min(index, TextureArraySize - 1u);
-    const ivec2 size = textureSize(sampler2D(gTextures[slot], gSampler), 0);
-    const ivec2 texel = ((ivec2(floor(texcoord)) % size) + size) % size;
-    return texelFetch(sampler2D(gTextures[slot], gSampler), texel, 0);
+// The coordinate the console samples for this pixel: the value at its upper-left corner,
+// rounded to the 10.5 fixed point of the texture unit.
+vec2 consoleTexcoord(vec2 texcoord) {
+    const vec2 corner = texcoord - 0.5 * (dFdx(texcoord) + dFdy(texcoord));
+    return round(corner * 32.0) / 32.0;
 }
 
 void main() {
+    const vec2 texcoord = consoleTexcoord(inTexcoord);
     const RenderParams p = drawParams();
     const RDPParams rdp = rdpParams[raster.renderIndex];
+    // Copy mode never filters.
+    const uint filterMode = cycleTypeOf(p) == 2u ? 0u : bitsOf(p.omH, 12u, 2u);
     CombinerInputs inputs;
     inputs.shade = (p.flags & RenderFlagSmoothShade) != 0u ? inSmoothColor : inFlatColor;
-    inputs.texel0 = sampleTexture(rdp.textureIndices.x, inTexcoord);
-    inputs.texel1 = sampleTexture(rdp.textureIndices.y, inTexcoord);
+    inputs.texel0 = sampleTile(inTiles.x, inTiles.z, texcoord, filterMode);
+    inputs.texel1 = sampleTile(inTiles.y, inTiles.w, texcoord, filterMode);
     inputs.prim = rdp.primColor;
     inputs.env = rdp.envColor;
     inputs.lodFraction = 0.0;

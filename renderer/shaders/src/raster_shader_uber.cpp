@@ -119,6 +119,8 @@ velt::DescriptorSetLayoutBuilder RasterShaderUber::frameSetBuilder() const {
     builder.addStructuredBuffer(uint32_t(RasterFrameBinding::RDPParams));
     const velt::RenderSampler *samplers[] = {sampler.get()};
     builder.addImmutableSampler(uint32_t(RasterFrameBinding::Sampler), samplers);
+    builder.addStructuredBuffer(uint32_t(RasterFrameBinding::RDPTiles));
+    builder.addStructuredBuffer(uint32_t(RasterFrameBinding::GPUTiles));
     return builder;
 }
 

@@ -37,6 +37,20 @@ constexpr uint32_t AlphaZero = 7;
 constexpr uint32_t ForceBlend = 1u << 14;
 constexpr uint32_t TwoCycle = 1u << 20;
 constexpr uint32_t DepthTestAndWrite = 3u << 4;
+constexpr uint32_t ThreePointFilter = 2u << 12;
+constexpr uint32_t AverageFilter = 3u << 12;
+
+// The draw's one tile, as the State records tile descriptors: the 4x4 texture clamped to
+// three texels and wrapped at four along S, mirrored along T, at half its coordinates.
+struct TileDescriptorWords {
+    uint32_t fmt, siz, stride, address, palette, masks, maskt;
+    float shifts, shiftt, uls, ult, lrs, lrt;
+    uint32_t cms, cmt, nativeSampler;
+};
+static_assert(sizeof(TileDescriptorWords) == 64);
+const TileDescriptorWords Tile = {0, 2, 64, 0, 0, 4, 4, 0.5f, 0.5f, 0.0f, 0.0f, 12.0f, 12.0f, 2, 1, 0};
+// Its GPU record: texture array entry 0, the rest unused by the programs.
+const uint32_t GPUTileWords[13] = {};
 
 const Cycle ShadeOnly = {Zero, Zero, Zero, Shade, AlphaZero, AlphaZero, AlphaZero, Shade};
 const Cycle TexelTimesShade = {Texel0, Zero, Shade, AlphaZero, Texel0, AlphaZero, Shade, AlphaZero};
@@ -69,6 +83,10 @@ const State States[] = {
           blender(3, 2, 0, 0) | ForceBlend, 0, RenderFlag::SmoothShade),
     state("alpha compared with the blend colour", TexelTimesShade, TexelTimesShade, 1, 0, RenderFlag::SmoothShade),
     state("depth tested and written", ShadeOnly, ShadeOnly, DepthTestAndWrite, 0, RenderFlag::SmoothShade),
+    state("texel, three-point filtered", TexelTimesShade, TexelTimesShade, 0, ThreePointFilter,
+          RenderFlag::SmoothShade),
+    state("texel, averaged at texel middles", TexelTimesShade, TexelTimesShade, 0, AverageFilter,
+          RenderFlag::SmoothShade),
 };
 
 class SpecialisedRasterTest : public velt::VulkanTest {
@@ -120,13 +138,17 @@ protected:
                                {0.1f, 0.6f, 0.8f, 0.3f},
                                {0.5f, 0.5f, 0.1f, 0.6f},
                                {0.0f, 0.0f, 0.0f, 0.15f},
-                               {0, 0, 0, 0}};
+                               {0, 0, RDPParams::NoTile, RDPParams::NoTile}};
         rdpParams = uploadBuffer(&rdp, sizeof(rdp), velt::RenderBufferFlag::STORAGE);
         frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPParams), rdpParams.get());
+        rdpTiles = uploadBuffer(&Tile, sizeof(Tile), velt::RenderBufferFlag::STORAGE);
+        frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPTiles), rdpTiles.get());
+        gpuTiles = uploadBuffer(GPUTileWords, sizeof(GPUTileWords), velt::RenderBufferFlag::STORAGE);
+        frameSet->setBuffer(uint32_t(RasterFrameBinding::GPUTiles), gpuTiles.get());
 
         // One triangle over most of the target: screen position, texel coordinate, colour.
         const float positions[] = {2, 1, 0.2f, 1, 30, 6, 0.6f, 1, 8, 31, 0.9f, 1};
-        const float texcoords[] = {0, 0, 4, 0.5f, 1, 4};
+        const float texcoords[] = {0, 0, 15, 1.5f, 2, 13};
         const float colors[] = {1, 0, 0, 1, 0, 1, 0.5f, 0.2f, 0.2f, 0.3f, 1, 0.6f};
         vertexBuffers[0] = uploadBuffer(positions, sizeof(positions), velt::RenderBufferFlag::VERTEX);
         vertexBuffers[1] = uploadBuffer(texcoords, sizeof(texcoords), velt::RenderBufferFlag::VERTEX);
@@ -139,6 +161,8 @@ protected:
         }
         renderParams.reset();
         rdpParams.reset();
+        rdpTiles.reset();
+        gpuTiles.reset();
         textureSet.reset();
         frameSet.reset();
         textureUpload.reset();
@@ -192,6 +216,8 @@ protected:
     std::unique_ptr<velt::RenderDescriptorSet> frameSet;
     std::unique_ptr<velt::RenderDescriptorSet> textureSet;
     std::unique_ptr<velt::RenderBuffer> rdpParams;
+    std::unique_ptr<velt::RenderBuffer> rdpTiles;
+    std::unique_ptr<velt::RenderBuffer> gpuTiles;
     std::unique_ptr<velt::RenderBuffer> renderParams;
     std::unique_ptr<velt::RenderBuffer> vertexBuffers[3];
 };
@@ -295,6 +321,46 @@ TEST_F(SpecialisedRasterTest, TheCacheSwapsInTheSpecialisedPipelineOnceBuilt) {
     ASSERT_NE(built->pipeline, nullptr);
     EXPECT_EQ(cache->specializedShaderCount(), 1u);
     EXPECT_EQ(draw(built->pipeline.get(), States[0].params), draw(uber->getPipeline(false, false, false), p));
+}
+
+// A replacement image is larger than the tile it stands for: addressing stays in the tile's
+// texels and each addressed texel samples its own block of the stored image, mirrored blocks
+// reversed. The 4x4 texture stands for a 2x2 tile wrapping at 2, mirrored along S, drawn at
+// eight pixels per tile texel, point sampled.
+TEST_F(SpecialisedRasterTest, ALargerStoredImageKeepsItsDetailUnderTheTilesAddressing) {
+    const TileDescriptorWords tile = {0, 2, 64, 0, 0, 2, 2, 1.0f, 1.0f, 0.0f, 0.0f, 4.0f, 4.0f, 1, 0, 0};
+    const auto tileBuffer = uploadBuffer(&tile, sizeof(tile), velt::RenderBufferFlag::STORAGE);
+    frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPTiles), tileBuffer.get());
+    // One triangle over the whole target, texture coordinates one texel per eight pixels.
+    const float positions[] = {0, 0, 0.5f, 1, 64, 0, 0.5f, 1, 0, 64, 0.5f, 1};
+    const float texcoords[] = {0, 0, 8, 0, 0, 8};
+    vertexBuffers[0] = uploadBuffer(positions, sizeof(positions), velt::RenderBufferFlag::VERTEX);
+    vertexBuffers[1] = uploadBuffer(texcoords, sizeof(texcoords), velt::RenderBufferFlag::VERTEX);
+    const Cycle texelOnly = {Zero, Zero, Zero, Texel0, AlphaZero, AlphaZero, AlphaZero, Texel0};
+    const RenderParams params = state("texel", texelOnly, texelOnly, 0, 0, 0).params;
+    const std::vector<uint32_t> picture = draw(uber->getPipeline(false, false, false), params);
+    ASSERT_EQ(picture.size(), size_t(Width) * Height);
+
+    // Stored texel j lies in tile texel j / 2 at j % 2; the tile texel is wrapped (and along S
+    // mirrored) at 2, and the position inside it kept, or reversed when mirrored.
+    const auto stored = [](uint32_t pixel, bool mirror) {
+        const uint32_t j = pixel / 4;
+        const uint32_t texel = j / 2, inside = j % 2;
+        const bool mirrored = mirror && (texel & 2) != 0;
+        return (mirrored ? ~texel & 1 : texel & 1) * 2 + (mirrored ? 1 - inside : inside);
+    };
+    uint32_t mismatches = 0;
+    for (uint32_t y = 0; y < Height; y++) {
+        for (uint32_t x = 0; x < Width; x++) {
+            const uint32_t i = stored(y, false) * TextureSize + stored(x, true);
+            const uint32_t want = (i * 16) | (255 - i * 8) << 8 | (i * 5 + 40) << 16 | (i * 15 + 20) << 24;
+            if (picture[y * Width + x] != want && mismatches++ < 4) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") got " << std::hex << picture[y * Width + x]
+                              << " want " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 } // namespace

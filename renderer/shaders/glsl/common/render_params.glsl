@@ -16,7 +16,7 @@ struct RDPParams {
     vec4 envColor;
     vec4 fogColor;
     vec4 blendColor;
-    uvec4 textureIndices; // x: tile 0's texture, y: tile 1's
+    uvec4 tileIndices; // entries of tile 0 (x) and tile 1 (y) in the tile lists, NoTile without
 };
 
 // Renderer flag bits.

@@ -42,6 +42,8 @@ public:
         bool forceBranch = false;
         // Warnings about doubtful commands go into the workload.
         bool developerMode = false;
+        // Scaled backgrounds load the filter's extra texel only when the draw filters.
+        bool fixBilerpMismatch = true;
     };
 
     // Limits that keep malformed or hostile display lists from running away.

@@ -1,6 +1,7 @@
 // The textures a workload's draws sample: uploads the textures of its draw tiles through the
-// texture cache, points the raster texture array's slots at the cache's live textures, and
-// gives each draw the slots of its first two tiles. Slots without a live texture, and tiles
+// texture cache, points the raster texture array's slots at the cache's live textures, writes
+// the GPU tile record of every draw tile and uploads them with the tile descriptors, and gives
+// each draw the entries of its first two tiles. Slots without a live texture, and tiles
 // whose texture is missing, sample one opaque white texel; the last slot always holds it, so
 // the cache's capacity should stay below the slot count. Workload thread only.
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "lumira/frame/draw_data_buffers.h"
+#include "lumira/frame/gpu_tiles.h"
 #include "lumira/frame/render_worker.h"
 #include "lumira/shaders/raster_shader_uber.h"
 #include "lumira/texcache/texture_cache.h"
@@ -23,17 +25,24 @@ public:
     // Creates the white texel and points every slot of set at it; false when the device
     // cannot make it.
     bool setup(RenderWorker *worker, velt::RenderDescriptorSet *set, uint32_t slotCount);
-    // Records the uploads of the workload's new textures and binds every live one to its slot.
+    // Records the uploads of the workload's new textures, binds every live one to its slot
+    // and fills the GPU tile records, marking their textures used in the frame.
     void upload(velt::RenderCommandList &list, const Workload &workload, TextureCache *cache);
-    // The slots of the draw's first two tiles, marking their textures used in the frame.
-    void assign(RDPParams &params, const DrawCall &call, const DrawData &data, uint64_t submissionFrame);
+    // Uploads the draw tiles (the blended ones in an interpolated frame) and their GPU tile
+    // records, and binds them in the frame set.
+    bool uploadTiles(velt::RenderDevice *device, const DrawData &data, bool interpolated,
+                     velt::RenderDescriptorSet &frameSet, std::string &failure);
+    // The tile entries of the draw's first two tiles.
+    static void assign(RDPParams &params, const DrawCall &call, const DrawData &data);
 
 private:
     uint32_t missingSlot() const { return bound.empty() ? 0 : uint32_t(bound.size()) - 1; }
 
     velt::RenderDescriptorSet *textureSet = nullptr;
-    TextureCache *textureCache = nullptr;
     std::vector<velt::RenderTexture *> bound;
+    std::vector<GPUTile> gpuTiles;
+    GrowableBuffer rdpTileBuffer;
+    GrowableBuffer gpuTileBuffer;
     std::unique_ptr<velt::RenderTexture> whiteTexture;
     GrowableBuffer whiteTexel;
 };

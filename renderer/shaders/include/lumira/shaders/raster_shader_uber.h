@@ -38,13 +38,15 @@ enum : uint32_t {
 };
 }
 
-// The colours and textures of one draw, as RDPParams in the shaders.
+// The colours and tiles of one draw, as RDPParams in the shaders.
 struct RDPParams {
+    static constexpr uint32_t NoTile = UINT32_MAX;
     float primColor[4];
     float envColor[4];
     float fogColor[4];
     float blendColor[4];
-    uint32_t textureIndices[4];
+    // Entries of the draw's tiles 0 and 1 in the workload's tile lists, NoTile without.
+    uint32_t tileIndices[4];
 };
 static_assert(sizeof(RDPParams) == 80);
 
@@ -58,8 +60,9 @@ struct RasterParams {
 };
 static_assert(sizeof(RasterParams) == 32);
 
-// Set 0 of the raster layout: render words, colours, and the immutable sampler.
-enum class RasterFrameBinding : uint32_t { RenderParams = 0, RDPParams = 1, Sampler = 2 };
+// Set 0 of the raster layout: render words, colours, the immutable sampler, and the
+// workload's draw tiles with what each samples.
+enum class RasterFrameBinding : uint32_t { RenderParams = 0, RDPParams = 1, Sampler = 2, RDPTiles = 3, GPUTiles = 4 };
 // Specialisation constants of the raster programs.
 enum class RasterConstant : uint32_t { OmL = 0, OmH, CcL, CcH, Flags, Specialized, TextureArraySize };
 
@@ -90,7 +93,7 @@ public:
     // The pipeline indices each thread makes, in order: index j goes to thread j mod budget.
     static std::vector<std::vector<uint32_t>> pipelineLists(uint32_t threadBudget);
 
-    // Descriptor sets of the layout: set 0 (words, colours, sampler) and set 1 (textures).
+    // Descriptor sets of the layout: set 0 (words, colours, sampler, tiles) and set 1 (textures).
     std::unique_ptr<velt::RenderDescriptorSet> createFrameSet() const;
     std::unique_ptr<velt::RenderDescriptorSet> createTextureSet() const;
     // A description for a pipeline of this layout and programs, the switches left off.

@@ -18,8 +18,9 @@ struct TextureUpload {
     uint32_t tlut = 0;
 };
 
-// Texels a tile covers along one axis: its coordinate span (10.2), or the wrap size when a
-// mask is set; between 1 and 1024.
+// Texels a tile covers along one axis: from its low to its high whole texel (10.2
+// coordinates), as far as the console clamps, or the wrap size when a mask is set; between 1
+// and 1024.
 uint16_t tileExtent(uint16_t low, uint16_t high, uint8_t mask);
 
 } // namespace Lumira
