@@ -211,7 +211,7 @@ TEST_F(ModsMenuTest, ListsEnablesOrdersAndConfiguresTheGamesMods)
     EXPECT_EQ(options.at("storage").at("turbo"), true);
     // The mod's own option switched its texture pack off.
     renderer::TexturePackSet packs;
-    packs.apply(renderer::TexturePackEnableAction{"alpha"});
+    packs.apply(renderer::TexturePackEnableAction{"alpha", {}});
     EXPECT_TRUE(packs.apply_queued_actions());
     EXPECT_TRUE(packs.layer_order().empty());
 }
