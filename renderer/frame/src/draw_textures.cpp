@@ -29,6 +29,7 @@ bool DrawTextures::setup(RenderWorker *worker, velt::RenderDescriptorSet *set, u
 
 void DrawTextures::upload(velt::RenderCommandList &list, const Workload &workload, TextureCache *cache) {
     textureCache = cache;
+    copySlots.clear();
     if (cache == nullptr) {
         return;
     }
@@ -45,10 +46,28 @@ void DrawTextures::upload(velt::RenderCommandList &list, const Workload &workloa
     }
 }
 
+void DrawTextures::bindTileCopy(uint64_t copyId, velt::RenderTexture *texture) {
+    for (uint32_t slot = missingSlot(); slot-- > 0;) {
+        const bool cacheSlot = textureCache != nullptr && textureCache->texture(slot) != nullptr;
+        if (!cacheSlot && bound[slot] == whiteTexture.get()) {
+            bound[slot] = texture;
+            textureSet->setTexture(slot, texture, velt::RenderTextureLayout::SHADER_READ);
+            copySlots[copyId] = slot;
+            return;
+        }
+    }
+}
+
 void DrawTextures::assign(RDPParams &params, const DrawCall &call, const DrawData &data, uint64_t submissionFrame) {
     const uint32_t count = std::min(call.tileCount, 2u);
     for (uint32_t i = 0; i < count && textureCache != nullptr; i++) {
         const size_t tile = size_t(call.tileIndex) + i;
+        if (tile < data.textureTiles.size() && data.textureTiles[tile].copyId != 0) {
+            if (const auto it = copySlots.find(data.textureTiles[tile].copyId); it != copySlots.end()) {
+                params.textureIndices[i] = it->second;
+                continue;
+            }
+        }
         uint32_t index = missingSlot();
         if (tile >= data.textureTiles.size() ||
             !textureCache->useTexture(data.textureTiles[tile].hash, submissionFrame, index) || index >= missingSlot()) {

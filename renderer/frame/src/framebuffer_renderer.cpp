@@ -214,6 +214,14 @@ bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &w
             return false;
         }
     }
+    if (uber != nullptr) {
+        copies.setup(worker, workload, pairCount, targets);
+        for (const auto &[copyId, copy] : copies.entries()) {
+            if (!copy.invalid) {
+                textures.bindTileCopy(copyId, copy.texture.get());
+            }
+        }
+    }
     collectDraws(workload, pairCount, targets, uber != nullptr ? rasterCache : nullptr, library.usesHDR);
     if (!uploadDrawData(worker, workload)) {
         return false;
@@ -247,7 +255,15 @@ void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &work
     const velt::RenderPipeline *boundPipeline = nullptr;
     std::vector<RenderTarget *> drawn;
     int32_t depthClearedPair = -1;
+    uint32_t copiedPairs = 0;
     for (const DrawItem &draw : draws) {
+        // A pair's tile copies come after the earlier pairs' draws and before its own.
+        for (; copiedPairs <= draw.pairIndex; copiedPairs++) {
+            if (!workload.fbPairs[copiedPairs].operations.empty()) {
+                copies.record(list, workload.fbPairs[copiedPairs], targets);
+                bound = nullptr;
+            }
+        }
         RenderTarget *target = targets.find(colorKeyOf(workload.fbPairs[draw.pairIndex]));
         if (target != bound) {
             bound = target;

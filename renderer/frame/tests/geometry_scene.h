@@ -325,8 +325,8 @@ public:
     }
 
     // RGBA8 texels of a colour image's target.
-    std::vector<uint32_t> read(uint32_t address, uint32_t width, uint32_t height) {
-        RenderTarget *target = targets.find({address, width, 2});
+    std::vector<uint32_t> read(uint32_t address, uint32_t width, uint32_t height, uint32_t siz = 2) {
+        RenderTarget *target = targets.find({address, width, siz});
         EXPECT_NE(target, nullptr);
         if (target == nullptr) {
             return {};

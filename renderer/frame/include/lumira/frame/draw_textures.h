@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lumira/frame/draw_data_buffers.h"
@@ -25,6 +26,10 @@ public:
     bool setup(RenderWorker *worker, velt::RenderDescriptorSet *set, uint32_t slotCount);
     // Records the uploads of the workload's new textures and binds every live one to its slot.
     void upload(velt::RenderCommandList &list, const Workload &workload, TextureCache *cache);
+    // Points a slot the cache leaves free this workload at a framebuffer's tile copy, for
+    // the draw tiles that name its copy id; call after upload. Without a free slot those
+    // tiles sample the cache's texture of their TMEM contents.
+    void bindTileCopy(uint64_t copyId, velt::RenderTexture *texture);
     // The slots of the draw's first two tiles, marking their textures used in the frame.
     void assign(RDPParams &params, const DrawCall &call, const DrawData &data, uint64_t submissionFrame);
 
@@ -34,6 +39,7 @@ private:
     velt::RenderDescriptorSet *textureSet = nullptr;
     TextureCache *textureCache = nullptr;
     std::vector<velt::RenderTexture *> bound;
+    std::unordered_map<uint64_t, uint32_t> copySlots;
     std::unique_ptr<velt::RenderTexture> whiteTexture;
     GrowableBuffer whiteTexel;
 };
