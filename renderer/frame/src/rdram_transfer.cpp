@@ -1,15 +1,30 @@
 #include "lumira/frame/rdram_transfer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace Lumira {
 
 namespace {
 
-// Nearest 5-bit level of an 8-bit channel.
-uint32_t to5(uint32_t c) {
-    return (c * 31 + 127) / 255;
+// Nearest 5-bit level of each 8-bit channel value.
+constexpr std::array<uint8_t, 256> Levels5 = [] {
+    std::array<uint8_t, 256> levels{};
+    for (uint32_t c = 0; c < 256; c++) {
+        levels[c] = uint8_t((c * 31 + 127) / 255);
+    }
+    return levels;
+}();
+
+uint32_t toRGBA16(uint32_t p) {
+    return uint32_t(Levels5[p & 0xFF]) << 11 | uint32_t(Levels5[(p >> 8) & 0xFF]) << 6 |
+           uint32_t(Levels5[(p >> 16) & 0xFF]) << 1 | p >> 31;
+}
+
+void putHalf(uint8_t *rdram, uint32_t address, uint32_t value) {
+    const auto half = uint16_t(value);
+    std::memcpy(rdram + (address ^ 2), &half, sizeof(half));
 }
 
 } // namespace
@@ -38,14 +53,19 @@ size_t writeColorRows(const uint32_t *pixels, uint32_t rowWidth, uint32_t rows, 
         }
         return count * 4;
     }
-    // A console halfword at a lies in host order at a ^ 2.
-    for (size_t i = 0; i < count; i++) {
-        const uint32_t p = pixels[i];
-        const uint32_t value = (to5(p & 0xFF) << 11) | (to5((p >> 8) & 0xFF) << 6) | (to5((p >> 16) & 0xFF) << 1) |
-                               ((p >> 31) & 1);
-        const uint32_t at = (address + uint32_t(i) * 2) ^ 2;
-        const auto half = uint16_t(value);
-        std::memcpy(rdram + at, &half, sizeof(half));
+    // A console halfword at a lies in host order at a ^ 2; two of them at a word make the
+    // host word (first << 16) | second.
+    size_t i = 0;
+    if ((address & 2) != 0 && count > 0) {
+        putHalf(rdram, address, toRGBA16(pixels[0]));
+        i = 1;
+    }
+    auto *words = reinterpret_cast<uint32_t *>(rdram + address + i * 2);
+    for (; i + 1 < count; i += 2) {
+        *words++ = toRGBA16(pixels[i]) << 16 | toRGBA16(pixels[i + 1]);
+    }
+    if (i < count) {
+        putHalf(rdram, address + uint32_t(i) * 2, toRGBA16(pixels[i]));
     }
     return count * 2;
 }
