@@ -1,7 +1,7 @@
-// Framebuffer RAM copies: converting read-back RGBA8 rows into 16- and 32-bit console
-// pixels in RDRAM on one core (bytes processed = RDRAM bytes written), next to a memcpy of
-// the same bytes; and a whole frame's read-back on the Vulkan device (GPU copy into a
-// read-back buffer, execute and wait, then the conversion).
+// Framebuffer RAM copies: copying read-back console pixels into RDRAM on one core (bytes
+// processed = RDRAM bytes written), from a word-aligned start and from halfway into a word,
+// next to a memcpy of the same bytes; and a whole frame's read-back on the Vulkan device
+// (conversion pass, copy into a read-back buffer, execute and wait, then the copy).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -26,19 +26,26 @@ std::vector<uint32_t> randomPixels(size_t count) {
     return pixels;
 }
 
-void BM_WriteColorRows(benchmark::State &state) {
+void BM_WriteConsoleWords(benchmark::State &state) {
     const auto siz = uint8_t(state.range(0));
     const auto width = uint32_t(state.range(1)), height = width * 3 / 4;
-    const std::vector<uint32_t> pixels = randomPixels(size_t(width) * height);
+    const auto address = uint32_t(0x100000 + state.range(2));
+    const std::vector<uint32_t> words = randomPixels(size_t(width) * height);
     std::vector<uint8_t> rdram(RDRAMSize);
     size_t written = 0;
     for (auto _ : state) {
-        written = writeColorRows(pixels.data(), width, height, siz, rdram.data(), RDRAMSize, 0x100000);
+        written = writeConsoleWords(words.data(), size_t(width) * height, siz, rdram.data(), RDRAMSize, address);
         benchmark::DoNotOptimize(rdram.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations() * written));
 }
-BENCHMARK(BM_WriteColorRows)->ArgNames({"siz", "width"})->Args({2, 320})->Args({3, 320})->Args({2, 640})->Args({3, 640});
+BENCHMARK(BM_WriteConsoleWords)
+    ->ArgNames({"siz", "width", "offset"})
+    ->Args({2, 320, 0})
+    ->Args({2, 320, 2})
+    ->Args({3, 320, 0})
+    ->Args({2, 640, 0})
+    ->Args({3, 640, 0});
 
 void BM_MemcpySameBytes(benchmark::State &state) {
     const auto siz = uint8_t(state.range(0));
@@ -74,7 +81,7 @@ void BM_FrameReadbackOnDevice(benchmark::State &state) {
         targets.get({0x100000, width, siz}).resize(&worker, width, height);
     }
     std::vector<uint8_t> rdram(RDRAMSize);
-    RDRAMTransfer transfer;
+    RDRAMTransfer transfer(device.get());
     size_t written = 0;
     for (auto _ : state) {
         {
@@ -86,6 +93,6 @@ void BM_FrameReadbackOnDevice(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations() * written));
     targets.destroyAll();
 }
-BENCHMARK(BM_FrameReadbackOnDevice)->ArgNames({"siz", "width"})->Args({2, 320})->Args({3, 320})->Args({2, 640})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameReadbackOnDevice)->ArgNames({"siz", "width"})->Args({2, 320})->Args({3, 320})->Args({2, 640})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

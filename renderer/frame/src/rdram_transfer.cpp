@@ -1,25 +1,28 @@
 #include "lumira/frame/rdram_transfer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace Lumira {
 
 namespace {
 
-// Nearest 5-bit level of each 8-bit channel value.
-constexpr std::array<uint8_t, 256> Levels5 = [] {
-    std::array<uint8_t, 256> levels{};
-    for (uint32_t c = 0; c < 256; c++) {
-        levels[c] = uint8_t((c * 31 + 127) / 255);
-    }
-    return levels;
-}();
+const uint32_t ReadColorShader[] =
+#include "fb_read_color.comp.inc"
+    ;
 
-uint32_t toRGBA16(uint32_t p) {
-    return uint32_t(Levels5[p & 0xFF]) << 11 | uint32_t(Levels5[(p >> 8) & 0xFF]) << 6 |
-           uint32_t(Levels5[(p >> 16) & 0xFF]) << 1 | p >> 31;
+constexpr uint32_t GroupSize = 64;
+
+const velt::RenderDescriptorRange Ranges[] = {
+    {velt::RenderDescriptorRangeType::TEXTURE, 1, 0, nullptr},
+    {velt::RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 1, nullptr},
+};
+
+velt::RenderDescriptorSetDesc setDesc() {
+    velt::RenderDescriptorSetDesc desc;
+    desc.descriptorRanges = Ranges;
+    desc.descriptorRangesCount = 2;
+    return desc;
 }
 
 void putHalf(uint8_t *rdram, uint32_t address, uint32_t value) {
@@ -27,78 +30,84 @@ void putHalf(uint8_t *rdram, uint32_t address, uint32_t value) {
     std::memcpy(rdram + (address ^ 2), &half, sizeof(half));
 }
 
+uint32_t wordCount(uint64_t pixels, uint8_t siz) {
+    return uint32_t(siz == 3 ? pixels : (pixels + 1) / 2);
+}
+
 } // namespace
 
-size_t writeColorRows(const uint32_t *pixels, uint32_t rowWidth, uint32_t rows, uint8_t siz, uint8_t *rdram,
-                      uint32_t rdramSize, uint32_t address) {
+size_t writeConsoleWords(const uint32_t *words, size_t pixels, uint8_t siz, uint8_t *rdram, uint32_t rdramSize,
+                         uint32_t address) {
     if (siz != 2 && siz != 3) {
         return 0;
     }
     const uint32_t pixelBytes = siz == 3 ? 4 : 2;
-    // Console pixels are naturally aligned; a framebuffer start that is not drops the
-    // partial bytes rather than writing across a neighbour.
+    // Console pixels are naturally aligned: a start that is not loses its partial bytes
+    // rather than writing across a neighbour.
     address &= ~(pixelBytes - 1);
     if (address >= rdramSize) {
         return 0;
     }
-    const uint64_t total = uint64_t(rowWidth) * rows;
-    const uint64_t fit = (uint64_t(rdramSize) - address) / pixelBytes;
-    const size_t count = size_t(std::min(total, fit));
-    if (siz == 3) {
-        // A console word is a host word: R in the top byte.
-        auto *out = reinterpret_cast<uint32_t *>(rdram + address);
-        for (size_t i = 0; i < count; i++) {
-            const uint32_t p = pixels[i];
-            out[i] = (p << 24) | ((p & 0xFF00u) << 8) | ((p >> 8) & 0xFF00u) | (p >> 24);
+    const size_t count = std::min<size_t>(pixels, (rdramSize - address) / pixelBytes);
+    if (siz == 3 || (address & 2) == 0) {
+        // Whole words as they are; a 16-bit pixel left over is the high half of its word.
+        const size_t bytes = count * pixelBytes;
+        std::memcpy(rdram + address, words, bytes & ~size_t(3));
+        if ((bytes & 3) != 0) {
+            putHalf(rdram, address + uint32_t(bytes) - 2, words[bytes / 4] >> 16);
         }
-        return count * 4;
+        return bytes;
     }
-    // A console halfword at a lies in host order at a ^ 2; two of them at a word make the
-    // host word (first << 16) | second.
-    size_t i = 0;
-    if ((address & 2) != 0 && count > 0) {
-        putHalf(rdram, address, toRGBA16(pixels[0]));
-        i = 1;
-    }
-    auto *words = reinterpret_cast<uint32_t *>(rdram + address + i * 2);
-    for (; i + 1 < count; i += 2) {
-        *words++ = toRGBA16(pixels[i]) << 16 | toRGBA16(pixels[i + 1]);
-    }
-    if (i < count) {
-        putHalf(rdram, address + uint32_t(i) * 2, toRGBA16(pixels[i]));
+    // 16-bit pixels starting halfway into a word: one at a time.
+    for (size_t i = 0; i < count; i++) {
+        const uint32_t word = words[i / 2];
+        putHalf(rdram, address + uint32_t(i) * 2, (i & 1) != 0 ? word : word >> 16);
     }
     return count * 2;
 }
 
-void RDRAMTransfer::queue(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets) {
+RDRAMTransfer::RDRAMTransfer(velt::RenderDevice *device) : device(device) {
+    const velt::RenderDescriptorSetDesc set = setDesc();
+    const velt::RenderPushConstantRange push = {0, 0, 0, sizeof(FbCommonCB), velt::RenderShaderStageFlag::COMPUTE};
+    velt::RenderPipelineLayoutDesc layoutDesc;
+    layoutDesc.pushConstantRanges = &push;
+    layoutDesc.pushConstantRangesCount = 1;
+    layoutDesc.descriptorSetDescs = &set;
+    layoutDesc.descriptorSetDescsCount = 1;
+    layout = device->createPipelineLayout(layoutDesc);
+    shader = device->createShader(ReadColorShader, sizeof(ReadColorShader), "main", velt::RenderShaderFormat::SPIRV);
+    if (layout != nullptr && shader != nullptr) {
+        pipeline = device->createComputePipeline({layout.get(), shader.get(), nullptr, 0});
+    }
+}
+
+void RDRAMTransfer::collect(const Workload &workload, RenderTargetManager &targets) {
     queued = 0;
-    const uint32_t pairCount = workload.fbPairCount;
-    for (uint32_t i = 0; i < pairCount; i++) {
+    for (uint32_t i = 0; i < workload.fbPairCount; i++) {
         const FramebufferPair &pair = workload.fbPairs[i];
         if (pair.drawColorRect.isEmpty() || (pair.colorPixelSize != 2 && pair.colorPixelSize != 3)) {
             continue;
         }
-        RenderTarget *target = targets.find({pair.colorAddress, pair.colorWidth, pair.colorPixelSize});
-        // Read-backs convert 8-bit channels; other target formats are not read back.
-        if (target == nullptr || target->isEmpty() || target->format != velt::RenderFormat::R8G8B8A8_UNORM) {
+        const RenderTarget *target = targets.find({pair.colorAddress, pair.colorWidth, pair.colorPixelSize});
+        if (target == nullptr || target->isEmpty() || target->width < pair.colorWidth) {
             continue;
         }
-        const uint32_t width = std::min<uint32_t>(pair.colorWidth, target->width);
         const uint32_t rowStart = uint32_t(std::clamp(pair.drawColorRect.top(false), 0, int32_t(target->height)));
         const uint32_t rowEnd = uint32_t(std::clamp(pair.drawColorRect.bottom(true), 0, int32_t(target->height)));
-        if (rowStart >= rowEnd || width == 0) {
+        if (rowStart >= rowEnd || pair.colorWidth == 0) {
             continue;
         }
         // A framebuffer drawn by several pairs is read once, after its last pair, over the
         // rows all of them drew.
-        auto earlier = std::find_if(readbacks.begin(), readbacks.begin() + ptrdiff_t(queued), [&](const Readback &r) {
-            return r.address == pair.colorAddress && r.width == width && r.siz == pair.colorPixelSize;
+        const auto end = readbacks.begin() + ptrdiff_t(queued);
+        const auto earlier = std::find_if(readbacks.begin(), end, [&](const Readback &r) {
+            return r.address == pair.colorAddress && r.width == pair.colorWidth && r.siz == pair.colorPixelSize;
         });
-        uint32_t start = rowStart, end = rowEnd;
-        if (earlier != readbacks.begin() + ptrdiff_t(queued)) {
+        uint32_t start = rowStart, stop = rowEnd;
+        if (earlier != end) {
             start = std::min(start, earlier->rowStart);
-            end = std::max(end, earlier->rowEnd);
-            std::rotate(earlier, earlier + 1, readbacks.begin() + ptrdiff_t(queued));
+            stop = std::max(stop, earlier->rowEnd);
+            std::rotate(earlier, earlier + 1, end);
             queued--;
         }
         if (queued == readbacks.size()) {
@@ -106,32 +115,61 @@ void RDRAMTransfer::queue(RenderWorker *worker, const Workload &workload, Render
         }
         Readback &readback = readbacks[queued++];
         readback.address = pair.colorAddress;
-        readback.width = width;
+        readback.width = pair.colorWidth;
         readback.siz = pair.colorPixelSize;
         readback.rowStart = start;
-        readback.rowEnd = end;
-        const uint64_t bytes = uint64_t(width) * (end - start) * 4;
-        if (readback.capacity < bytes) {
-            readback.buffer = worker->device->createBuffer(velt::RenderBufferDesc::ReadbackBuffer(bytes));
-            readback.capacity = readback.buffer == nullptr ? 0 : bytes;
-        }
+        readback.rowEnd = stop;
     }
-    velt::RenderCommandList &list = *worker->commandList;
+}
+
+bool RDRAMTransfer::reserve(Readback &readback, uint64_t bytes) {
+    if (readback.capacity >= bytes && readback.set != nullptr) {
+        return true;
+    }
+    readback.capacity = 0;
+    readback.words = device->createBuffer(velt::RenderBufferDesc::DefaultBuffer(
+        bytes, velt::RenderBufferFlag::STORAGE | velt::RenderBufferFlag::UNORDERED_ACCESS));
+    readback.buffer = device->createBuffer(velt::RenderBufferDesc::ReadbackBuffer(bytes));
+    readback.set = device->createDescriptorSet(setDesc());
+    if (readback.words == nullptr || readback.buffer == nullptr || readback.set == nullptr) {
+        return false;
+    }
+    readback.capacity = bytes;
+    return true;
+}
+
+void RDRAMTransfer::record(velt::RenderCommandList &list, Readback &readback, RenderTarget &target) {
+    const uint32_t rows = readback.rowEnd - readback.rowStart;
+    const uint32_t words = wordCount(uint64_t(readback.width) * rows, readback.siz);
+    const velt::RenderBufferStructuredView view = {4, 0};
+    readback.set->setTexture(0, target.texture.get(), velt::RenderTextureLayout::SHADER_READ);
+    readback.set->setBuffer(1, readback.words.get(), readback.capacity, &view);
+    target.resolve(list);
+    const velt::RenderTextureBarrier toRead = {target.texture.get(), velt::RenderTextureLayout::SHADER_READ};
+    velt::RenderBufferBarrier toWrite = {readback.words.get(), velt::RenderBufferAccess::WRITE};
+    list.barriers(velt::RenderBarrierStage::COMPUTE, &toWrite, 1, &toRead, 1);
+    const FbCommonCB constants = {{0, readback.rowStart}, {readback.width, rows}, 0, readback.siz, 0, 0, 0};
+    list.setPipeline(pipeline.get());
+    list.setComputePipelineLayout(layout.get());
+    list.setComputePushConstants(0, &constants);
+    list.setComputeDescriptorSet(readback.set.get(), 0);
+    list.dispatch((words + GroupSize - 1) / GroupSize, 1, 1);
+    velt::RenderBufferBarrier toCopy = {readback.words.get(), velt::RenderBufferAccess::READ};
+    list.barriers(velt::RenderBarrierStage::COPY, &toCopy, 1, nullptr, 0);
+    list.copyBufferRegion({readback.buffer.get(), 0}, {readback.words.get(), 0}, uint64_t(words) * 4);
+}
+
+void RDRAMTransfer::queue(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets) {
+    collect(workload, targets);
     for (size_t i = 0; i < queued; i++) {
         Readback &readback = readbacks[i];
         RenderTarget *target = targets.find({readback.address, readback.width, readback.siz});
-        if (readback.buffer == nullptr || target == nullptr) {
+        const uint64_t pixels = uint64_t(readback.width) * (readback.rowEnd - readback.rowStart);
+        if (pipeline == nullptr || target == nullptr || !reserve(readback, uint64_t(wordCount(pixels, readback.siz)) * 4)) {
             readback.rowEnd = readback.rowStart;
             continue;
         }
-        target->resolve(list);
-        const velt::RenderTextureBarrier barrier = {target->texture.get(), velt::RenderTextureLayout::COPY_SOURCE};
-        list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
-        const uint32_t rows = readback.rowEnd - readback.rowStart;
-        const velt::RenderBox box = {0, readback.rowStart, 0, readback.width, readback.rowEnd, 1};
-        list.copyTextureRegion(velt::RenderTextureCopyLocation::PlacedFootprint(readback.buffer.get(), target->format,
-                                                                                readback.width, rows, 1, readback.width),
-                               velt::RenderTextureCopyLocation::Subresource(target->texture.get()), 0, 0, 0, &box);
+        record(*worker->commandList, readback, *target);
     }
 }
 
@@ -139,16 +177,14 @@ size_t RDRAMTransfer::write(uint8_t *rdram, uint32_t rdramSize) {
     size_t written = 0;
     for (size_t i = 0; i < queued; i++) {
         Readback &readback = readbacks[i];
-        const uint32_t rows = readback.rowEnd - readback.rowStart;
-        if (rows == 0) {
-            continue;
-        }
-        const auto *pixels = static_cast<const uint32_t *>(readback.buffer->map());
+        const size_t pixels = size_t(readback.width) * (readback.rowEnd - readback.rowStart);
         const uint64_t rowAddress =
             uint64_t(readback.address) + uint64_t(readback.rowStart) * Framebuffer::rowBytes(readback.width, readback.siz);
-        if (rowAddress < rdramSize) {
-            written += writeColorRows(pixels, readback.width, rows, readback.siz, rdram, rdramSize, uint32_t(rowAddress));
+        if (pixels == 0 || rowAddress >= rdramSize) {
+            continue;
         }
+        const auto *words = static_cast<const uint32_t *>(readback.buffer->map());
+        written += writeConsoleWords(words, pixels, readback.siz, rdram, rdramSize, uint32_t(rowAddress));
         readback.buffer->unmap();
     }
     queued = 0;

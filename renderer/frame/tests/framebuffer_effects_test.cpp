@@ -93,7 +93,8 @@ protected:
     // Draws the workload, then reads its drawn rows back into RDRAM.
     size_t drawAndWriteBack(const Workload &workload) {
         EXPECT_TRUE(device->draw(workload));
-        RDRAMTransfer transfer;
+        RDRAMTransfer transfer(device->device.get());
+        EXPECT_TRUE(transfer.isReady());
         {
             RenderWorkerExecution execution(device->worker.get());
             transfer.queue(device->worker.get(), workload, device->targets);
@@ -208,12 +209,18 @@ TEST_F(FramebufferEffectsTest, RenderToRAMStopsAtTheEndOfMemory) {
     const uint32_t last = RDRAMSize - 2;
     EXPECT_EQ(uint32_t(consoleByte(last)) << 8 | consoleByte(last + 1), Fill16);
 
-    // The conversion alone, past the end and from an address beyond it.
-    std::vector<uint32_t> pixels(64, 0xFFFFFFFFu);
-    std::vector<uint8_t> memory(64, 0);
-    EXPECT_EQ(writeColorRows(pixels.data(), 8, 8, 3, memory.data(), 64, 32), 32u);
-    EXPECT_EQ(writeColorRows(pixels.data(), 8, 8, 2, memory.data(), 64, 64), 0u);
-    EXPECT_EQ(writeColorRows(pixels.data(), 8, 8, 1, memory.data(), 64, 0), 0u);
+    // The copy alone: past the end, from beyond it, from halfway into a word, and in a
+    // size it cannot write.
+    const std::vector<uint32_t> words = {0x11112222u, 0x33334444u, 0x55556666u};
+    std::vector<uint8_t> memory(8, 0);
+    const auto consoleHalf = [&](uint32_t a) { return uint32_t(memory[a ^ 3]) << 8 | memory[(a + 1) ^ 3]; };
+    EXPECT_EQ(writeConsoleWords(words.data(), 3, 3, memory.data(), 8, 4), 4u);
+    EXPECT_EQ(writeConsoleWords(words.data(), 4, 2, memory.data(), 8, 8), 0u);
+    EXPECT_EQ(writeConsoleWords(words.data(), 3, 2, memory.data(), 8, 2), 6u);
+    EXPECT_EQ(consoleHalf(2), 0x1111u);
+    EXPECT_EQ(consoleHalf(4), 0x2222u);
+    EXPECT_EQ(consoleHalf(6), 0x3333u);
+    EXPECT_EQ(writeConsoleWords(words.data(), 3, 1, memory.data(), 8, 0), 0u);
 }
 
 } // namespace
