@@ -51,23 +51,19 @@ void State::closeFramebufferPair(uint32_t reason) {
     }
     pair.endReason = reason;
     current.closedPairCount = current.fbPairCount;
-    if (pair.drawColorRect.isEmpty() || pair.colorWidth == 0) {
+    if (pair.colorWidth == 0) {
         return;
     }
-    const uint32_t height = uint32_t(std::max(pair.drawColorRect.bottom(true), 1));
-    const uint32_t width = pair.colorWidth;
-    const auto rowWidthOf = [&](const FixedRect &rect) {
-        return height < 2 ? std::min<uint32_t>(uint32_t(std::max(rect.right(true), 0)), width) : width;
-    };
-    Framebuffer &color = framebufferManager.get(pair.colorAddress, pair.colorPixelSize, width, height);
+    const std::optional<ResolvedFramebufferPair> resolved = resolveFramebufferPair(pair, framebufferManager);
+    if (!resolved) {
+        return;
+    }
+    Framebuffer &color = *resolved->colorFramebuffer;
     pair.colorChanged = color.widthChanged || color.sizChanged || color.overlapped;
     color.clearChangeFlags();
     color.addRgbDitherCounts(pair.rgbDitherCounts);
-    Framebuffer *depth = nullptr;
-    uint32_t depthRowWidth = 0;
-    if (pair.depthRead || pair.depthWrite) {
-        depthRowWidth = pair.drawDepthRect.isNull() ? 0 : rowWidthOf(pair.drawDepthRect);
-        depth = &framebufferManager.get(pair.depthAddress, 2, width, height);
+    Framebuffer *depth = resolved->depthFramebuffer;
+    if (depth != nullptr) {
         pair.depthChanged = depth->widthChanged || depth->sizChanged || depth->overlapped;
         depth->clearChangeFlags();
         color.hasDepth = true;
@@ -80,10 +76,10 @@ void State::closeFramebufferPair(uint32_t reason) {
     }
     pair.framebufferDependency = pair.colorChanged || pair.depthChanged;
     const uint64_t timestamp = framebufferManager.nextWriteTimestamp();
-    markDrawn(framebufferManager, color, rowWidthOf(pair.drawColorRect), pair.colorFormat, timestamp, 1,
-              pair.drawColorRect);
-    if (depth != nullptr && pair.depthWrite && depthRowWidth != 0) {
-        markDrawn(framebufferManager, *depth, depthRowWidth, DepthFramebufferKind, timestamp, 2, pair.drawDepthRect);
+    markDrawn(framebufferManager, color, resolved->colorWidth, pair.colorFormat, timestamp, 1, pair.drawColorRect);
+    if (depth != nullptr && pair.depthWrite && resolved->depthWidth != 0) {
+        markDrawn(framebufferManager, *depth, resolved->depthWidth, DepthFramebufferKind, timestamp, 2,
+                  pair.drawDepthRect);
     }
     if (pair.framebufferDependency) {
         rdp.tmemRanges.clearOverlaps();

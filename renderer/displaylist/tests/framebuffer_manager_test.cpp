@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lumira/workload/framebuffer_manager.h"
+#include "lumira/workload/workload.h"
 
 namespace Lumira {
 namespace {
@@ -109,6 +110,55 @@ TEST(FramebufferManagerTest, RAMHashesSeeCPUWritesAndStayInMemory) {
     manager.discardFramebuffers(changed);
     EXPECT_EQ(manager.find(0x1000), nullptr);
     EXPECT_NE(manager.find(0x3800), nullptr);
+}
+
+TEST(FramebufferManagerTest, PairsResolveToTheRowsAndWidthsTheyDrew) {
+    // Rectangles in quarter pixels, edges inclusive as the draws merge them.
+    struct Case {
+        const char *name;
+        FixedRect color, depth;
+        bool depthWrite;
+        uint32_t height, colorWidth, depthWidth;
+        int32_t colorTop, colorBottom, depthTop, depthBottom;
+    };
+    const Case cases[] = {
+        {"first row only, up to x = 100", {0, 0, 400, 4}, {}, false, 1, 100, 0, 0, 1, 0, 0},
+        {"two rows", {0, 0, 400, 8}, {}, false, 2, 320, 0, 0, 2, 0, 0},
+        {"depth drawn", {0, 40, 1280, 400}, {0, 80, 1280, 200}, true, 100, 320, 320, 10, 100, 20, 50},
+        {"depth used, nothing drawn into it", {0, 40, 1280, 400}, {}, true, 100, 320, 0, 10, 100, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FramebufferManager manager;
+        FramebufferPair pair;
+        pair.colorAddress = Address;
+        pair.colorPixelSize = 2;
+        pair.colorWidth = 320;
+        pair.depthAddress = 0x40000;
+        pair.depthWrite = c.depthWrite;
+        pair.drawColorRect = c.color;
+        pair.drawDepthRect = c.depth;
+        const std::optional<ResolvedFramebufferPair> r = resolveFramebufferPair(pair, manager);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->colorHeight, c.height);
+        EXPECT_EQ(r->colorWidth, c.colorWidth);
+        EXPECT_EQ(r->depthWidth, c.depthWidth);
+        EXPECT_EQ((std::array{r->colorTop, r->colorBottom, r->depthTop, r->depthBottom}),
+                  (std::array{c.colorTop, c.colorBottom, c.depthTop, c.depthBottom}));
+        EXPECT_EQ(r->colorFramebuffer, manager.find(Address));
+        ASSERT_EQ(r->depthFramebuffer != nullptr, c.depthWrite);
+        if (c.depthWrite) {
+            // Looked up at the colour image's size, and marked as depth.
+            EXPECT_EQ(r->depthFramebuffer->width, 320u);
+            EXPECT_EQ(r->depthFramebuffer->height, c.height);
+            EXPECT_EQ(r->depthFramebuffer->kind, DepthFramebufferKind);
+        }
+    }
+    FramebufferManager manager;
+    FramebufferPair empty;
+    empty.colorWidth = 320;
+    EXPECT_FALSE(resolveFramebufferPair(empty, manager).has_value());
+    EXPECT_TRUE(manager.framebuffers.empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lumira/workload/framebuffer_operation.h"
+#include "lumira/workload/workload.h"
 
 namespace Lumira {
 
@@ -150,6 +151,36 @@ uint64_t FramebufferManager::findTileCopyId(uint32_t width, uint32_t height) {
     }
     chosen->second = {width, height, frameTag};
     return chosen->first;
+}
+
+std::optional<ResolvedFramebufferPair> resolveFramebufferPair(const FramebufferPair &pair,
+                                                              FramebufferManager &manager) {
+    if (pair.drawColorRect.isEmpty()) {
+        return std::nullopt;
+    }
+    // One row or less: only as far as the rectangle's right edge.
+    const auto widthOf = [&](const FixedRect &rect) {
+        const int32_t width = pair.colorWidth;
+        return uint32_t(rect.bottom(true) <= 1 ? std::max(std::min(width, rect.right(true)), 0) : width);
+    };
+    ResolvedFramebufferPair out;
+    out.colorHeight = uint32_t(std::max(pair.drawColorRect.bottom(true), 0));
+    out.colorWidth = widthOf(pair.drawColorRect);
+    out.colorFramebuffer = &manager.get(pair.colorAddress, pair.colorPixelSize, pair.colorWidth, out.colorHeight);
+    if (pair.depthRead || pair.depthWrite) {
+        if (!pair.drawDepthRect.isEmpty()) {
+            out.depthWidth = widthOf(pair.drawDepthRect);
+        }
+        out.depthFramebuffer = &manager.get(pair.depthAddress, 2, pair.colorWidth, out.colorHeight);
+        out.depthFramebuffer->kind = DepthFramebufferKind;
+    }
+    out.colorTop = pair.drawColorRect.top(false);
+    out.colorBottom = pair.drawColorRect.bottom(true);
+    if (out.depthWidth != 0) {
+        out.depthTop = pair.drawDepthRect.top(false);
+        out.depthBottom = pair.drawDepthRect.bottom(true);
+    }
+    return out;
 }
 
 uint64_t hashRDRAM(const RDRAMView &rdram, uint32_t address, uint32_t size) {

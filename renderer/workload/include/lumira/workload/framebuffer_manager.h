@@ -90,6 +90,27 @@ public:
     uint64_t writeTimestamp = 0;
 };
 
+struct FramebufferPair;
+
+// What a pair's draws reach: rows and widths of its colour and depth images, the
+// framebuffer records standing for them, and the rows its rectangles cover.
+struct ResolvedFramebufferPair {
+    uint32_t colorHeight = 0;
+    uint32_t colorWidth = 0;
+    uint32_t depthWidth = 0; // 0: depth is not written back
+    Framebuffer *colorFramebuffer = nullptr;
+    Framebuffer *depthFramebuffer = nullptr;
+    int32_t colorTop = 0;
+    int32_t colorBottom = 0;
+    int32_t depthTop = 0;
+    int32_t depthBottom = 0;
+};
+
+// Resolves a pair against the manager's framebuffers (made or resized by `get`); none
+// when the pair drew nothing into its colour image.
+std::optional<ResolvedFramebufferPair> resolveFramebufferPair(const FramebufferPair &pair,
+                                                              FramebufferManager &manager);
+
 // XXH3 of RDRAM [address, address + size), cut at the committed memory.
 uint64_t hashRDRAM(const RDRAMView &rdram, uint32_t address, uint32_t size);
 
