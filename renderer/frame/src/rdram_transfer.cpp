@@ -13,18 +13,6 @@ const uint32_t ReadColorShader[] =
 
 constexpr uint32_t GroupSize = 64;
 
-const velt::RenderDescriptorRange Ranges[] = {
-    {velt::RenderDescriptorRangeType::TEXTURE, 1, 0, nullptr},
-    {velt::RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 1, nullptr},
-};
-
-velt::RenderDescriptorSetDesc setDesc() {
-    velt::RenderDescriptorSetDesc desc;
-    desc.descriptorRanges = Ranges;
-    desc.descriptorRangesCount = 2;
-    return desc;
-}
-
 void putHalf(uint8_t *rdram, uint32_t address, uint32_t value) {
     const auto half = uint16_t(value);
     std::memcpy(rdram + (address ^ 2), &half, sizeof(half));
@@ -67,14 +55,15 @@ size_t writeConsoleWords(const uint32_t *words, size_t pixels, uint8_t siz, uint
 }
 
 RDRAMTransfer::RDRAMTransfer(velt::RenderDevice *device) : device(device) {
-    const velt::RenderDescriptorSetDesc set = setDesc();
-    const velt::RenderPushConstantRange push = {0, 0, 0, sizeof(FbCommonCB), velt::RenderShaderStageFlag::COMPUTE};
-    velt::RenderPipelineLayoutDesc layoutDesc;
-    layoutDesc.pushConstantRanges = &push;
-    layoutDesc.pushConstantRangesCount = 1;
-    layoutDesc.descriptorSetDescs = &set;
-    layoutDesc.descriptorSetDescsCount = 1;
-    layout = device->createPipelineLayout(layoutDesc);
+    setLayout.begin();
+    setLayout.addTexture(0);
+    setLayout.addReadWriteStructuredBuffer(1);
+    setLayout.end();
+    velt::PipelineLayoutBuilder layoutBuilder;
+    layoutBuilder.begin();
+    layoutBuilder.addPushConstant(0, 0, sizeof(FbCommonCB), velt::RenderShaderStageFlag::COMPUTE);
+    layoutBuilder.addDescriptorSet(setLayout);
+    layout = device->createPipelineLayout(layoutBuilder.end());
     shader = device->createShader(ReadColorShader, sizeof(ReadColorShader), "main", velt::RenderShaderFormat::SPIRV);
     if (layout != nullptr && shader != nullptr) {
         pipeline = device->createComputePipeline({layout.get(), shader.get(), nullptr, 0});
@@ -130,7 +119,7 @@ bool RDRAMTransfer::reserve(Readback &readback, uint64_t bytes) {
     readback.words = device->createBuffer(velt::RenderBufferDesc::DefaultBuffer(
         bytes, velt::RenderBufferFlag::STORAGE | velt::RenderBufferFlag::UNORDERED_ACCESS));
     readback.buffer = device->createBuffer(velt::RenderBufferDesc::ReadbackBuffer(bytes));
-    readback.set = device->createDescriptorSet(setDesc());
+    readback.set = device->createDescriptorSet(setLayout.getDesc());
     if (readback.words == nullptr || readback.buffer == nullptr || readback.set == nullptr) {
         return false;
     }

@@ -13,6 +13,7 @@
 #include "lumira/frame/render_worker.h"
 #include "lumira/workload/framebuffer_manager.h"
 #include "lumira/workload/workload.h"
+#include "velt/render_layout_builders.h"
 
 namespace Lumira {
 
@@ -64,6 +65,7 @@ private:
     void record(velt::RenderCommandList &list, Readback &readback, RenderTarget &target);
 
     velt::RenderDevice *device;
+    velt::DescriptorSetLayoutBuilder setLayout;
     std::unique_ptr<velt::RenderPipelineLayout> layout;
     std::unique_ptr<velt::RenderShader> shader;
     std::unique_ptr<velt::RenderPipeline> pipeline;
