@@ -146,6 +146,8 @@ void State::finishFramebufferTracking() {
     framebufferManager.startFrame();
     framebufferManager.resetTracking();
     pendingOperations.clear();
+    // Copy ids are handed out again next frame: TMEM words must not keep naming them.
+    rdp.tmemRanges.entries().clear();
     checkRAMBeforeList = true;
 }
 

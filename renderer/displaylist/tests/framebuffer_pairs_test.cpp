@@ -26,16 +26,19 @@ protected:
             .add(gbi::fillRectHigh((Width - 1) << 2, 19 << 2), gbi::rectLow(0, 0));
     }
 
-    // Loads 16x4 texels of the first image from (4, 2) and draws them into the second.
-    void sampleFirst(ListWriter &w) {
+    // Loads 16x4 texels of the first image from (4, 2) and draws them into the second;
+    // without the load, draws what TMEM holds.
+    void sampleFirst(ListWriter &w, bool load = true) {
         const uint32_t tile = 0xF5000000u | field(0, 21, 3) | field(2, 19, 2) | field(4, 9, 9);
         w.add(gbi::colorImage(2, Width), Second)
             .add(gbi::cycleType(), gbi::cycle(1 << 0))
-            .add(0xFD000000u | field(0, 21, 3) | field(2, 19, 2) | field(Width - 1, 0, 12), First)
-            .add(tile, field(7, 24, 3))
-            .add(0xF4000000u | field(4 << 2, 12, 12) | field(2 << 2, 0, 12),
-                 field(7, 24, 3) | field(19 << 2, 12, 12) | field(5 << 2, 0, 12))
-            .add(tile, 0)
+            .add(0xFD000000u | field(0, 21, 3) | field(2, 19, 2) | field(Width - 1, 0, 12), First);
+        if (load) {
+            w.add(tile, field(7, 24, 3))
+                .add(0xF4000000u | field(4 << 2, 12, 12) | field(2 << 2, 0, 12),
+                     field(7, 24, 3) | field(19 << 2, 12, 12) | field(5 << 2, 0, 12));
+        }
+        w.add(tile, 0)
             .add(0xF2000000u | field(4 << 2, 12, 12) | field(2 << 2, 0, 12),
                  field(0, 24, 3) | field(19 << 2, 12, 12) | field(5 << 2, 0, 12))
             .add(gbi::texRectHigh(40 << 2, 40 << 2), gbi::rectLow(24 << 2, 36 << 2))
@@ -43,13 +46,13 @@ protected:
             .add(0xF1000000u, 0x04000400);
     }
 
-    const Workload &runFrame(bool fill, bool sample) {
+    const Workload &runFrame(bool fill, bool sample, bool load = true) {
         ListWriter w = list();
         if (fill) {
             fillFirst(w);
         }
         if (sample) {
-            sampleFirst(w);
+            sampleFirst(w, load);
         }
         w.add(gbi::FullSync, 0).add(gbi::EndDL, 0);
         output.published.clear();
@@ -94,6 +97,10 @@ TEST_F(FramebufferPairsTest, LoadsFromDrawnFramebuffersBecomeTileCopies) {
     ASSERT_EQ(later.fbPairCount, 1u);
     ASSERT_EQ(later.fbPairs[0].operations.size(), 1u);
     EXPECT_EQ(later.fbPairs[0].operations[0].copyId, copy.copyId);
+    // TMEM left as the last frame loaded it names no copy: its id is handed out anew.
+    const Workload &unloaded = runFrame(false, true, false);
+    ASSERT_EQ(unloaded.drawData.textureTiles.size(), 1u);
+    EXPECT_EQ(unloaded.drawData.textureTiles[0].copyId, 0u);
 
     // Once the CPU writes into the framebuffer, loads read RDRAM again.
     rdram[First + 100] ^= 0xFF;

@@ -87,7 +87,7 @@ public:
     // drawn, so loads from them read RDRAM again.
     void checkFramebuffersInRAM();
     // End of a frame: hashes what the drawn framebuffers hold in RDRAM, drops tile copies
-    // no pair took, and starts the next frame's copy ids.
+    // no pair took and the TMEM words' copies, and starts the next frame's copy ids.
     void finishFramebufferTracking();
     FramebufferPair &currentFramebufferPair();
     Workload &workload() { return output->writeWorkload(); }
