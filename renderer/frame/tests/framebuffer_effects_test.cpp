@@ -149,6 +149,54 @@ TEST_F(FramebufferEffectsTest, DrawSamplesWhatAnEarlierPairDrew) {
     EXPECT_LT(fillTexels, Size * Size);
 }
 
+TEST_F(FramebufferEffectsTest, SamplingMidSceneKeepsTheDepthImage) {
+    ASSERT_TRUE(device->ok);
+    // A near red triangle, a load from the image being drawn (which splits the pair), then
+    // a far green triangle over it: the red one stays in front.
+    Mat identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    Mat flat{{{1.0 / 128, 0, 0, 0}, {0, 1.0 / 128, 0, 0}, {0, 0, 1.0 / 128, 0}, {0, 0, 0, 1}}};
+    writeMatrix(MatrixAddress, flat);
+    writeMatrix(MatrixAddress + 64, identity);
+    writeWords(ViewportAddress, {half2(512, 512), half2(511, 0), half2(Width * 2, Height * 2), half2(511, 0)});
+    const auto triangle = [&](uint32_t at, int32_t z, uint32_t color) {
+        const std::array<std::array<int32_t, 2>, 3> corners = {{{10, 10}, {90, 10}, {10, 90}}};
+        for (uint32_t v = 0; v < 3; v++) {
+            writeWords(at + 16 * v, {half2(corners[v][0] - 160, 120 - corners[v][1]), half2(z, 0), 0, color});
+        }
+    };
+    triangle(VertexAddress, -50, 0xFF0000FFu);
+    triangle(VertexAddress + 48, 50, 0x00FF00FFu);
+    const uint32_t tile = 0xF5000000u | field(0, 21, 3) | field(2, 19, 2) | field(8, 9, 9);
+    ListWriter w = list();
+    w.add(gbi::colorImage(2, Width), ColorImage)
+        .add(0xFE000000u, SecondImage)
+        .add(gbi::scissor(0, 0), gbi::scissorLow(Width * 4, Height * 4))
+        .add(gbi::cycleType(), gbi::cycle(0))
+        .add(0xE2000000u | field(32 - 3 - 29, 8, 8) | field(28, 0, 8), 0x10 | 0x20)
+        .add(0xFC000000u | (combineHigh & 0xFFFFFF), combineLow)
+        .add(0xD9000000u, 0x200005)
+        .add(0xDC080008u, ViewportAddress)
+        .add(0xDA380000u | ((0x4 | 0x2) ^ 1), MatrixAddress)
+        .add(0xDA380000u | (0x2 ^ 1), MatrixAddress + 64)
+        .add(0x01000000u | field(3, 12, 8) | field(3, 1, 7), VertexAddress)
+        .add(0x05000000u | field(0, 16, 8) | field(2 * 2, 8, 8) | field(1 * 2, 0, 8), 0)
+        .add(0xFD000000u | field(0, 21, 3) | field(2, 19, 2) | field(Width - 1, 0, 12), ColorImage)
+        .add(tile, field(7, 24, 3))
+        .add(0xF4000000u | field(16 << 2, 12, 12) | field(16 << 2, 0, 12), field(7, 24, 3) | field(47 << 2, 12, 12) | field(47 << 2, 0, 12))
+        .add(0x01000000u | field(3, 12, 8) | field(3, 1, 7), VertexAddress + 48)
+        .add(0x05000000u | field(0, 16, 8) | field(2 * 2, 8, 8) | field(1 * 2, 0, 8), 0)
+        .add(gbi::FullSync, 0)
+        .add(gbi::EndDL, 0);
+    runTask(ListAddress);
+    ASSERT_EQ(output.published.size(), 1u);
+    const Workload &workload = output.published.back();
+    ASSERT_EQ(workload.fbPairCount, 2u);
+    ASSERT_TRUE(device->draw(workload));
+    const std::vector<uint32_t> picture = device->read(ColorImage, Width, Height);
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(picture[30 * Width + 30] & 0xFFFFFF, 0x0000FFu);
+}
+
 TEST_F(FramebufferEffectsTest, RenderToRAMWritesTheDrawnWords) {
     ASSERT_TRUE(device->ok);
     struct Case {
