@@ -23,16 +23,8 @@ uint32_t expand5(uint32_t c) {
     return (c << 3) | (c >> 2);
 }
 
-class FramebufferEffectsTest : public GeometryScene, public ::testing::Test {
+class FramebufferEffectsTest : public GeometryDeviceTest {
 protected:
-    static void SetUpTestSuite() { device = new GeometryDevice(); }
-    static void TearDownTestSuite() {
-        delete device;
-        device = nullptr;
-    }
-
-    uint8_t consoleByte(uint32_t address) const { return rdram[address ^ 3]; }
-
     // Fills the whole image, then draws a triangle with a colour per corner over its
     // upper-left part, covering pixels (12, 12), (44, 12), (12, 44).
     void drawFillAndTriangle(ListWriter &w, uint32_t image, uint32_t siz, uint32_t fillWord) {
@@ -101,8 +93,6 @@ protected:
         }
         return transfer.write(rdram.data(), RDRAMSize);
     }
-
-    static inline GeometryDevice *device = nullptr;
 };
 
 TEST_F(FramebufferEffectsTest, DrawSamplesWhatAnEarlierPairDrew) {

@@ -371,4 +371,20 @@ public:
     bool ok = false;
 };
 
+// Tests on a scene sharing one lavapipe device per suite, with the console-order byte
+// accessors of emulated memory.
+class GeometryDeviceTest : public GeometryScene, public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { device = new GeometryDevice(); }
+    static void TearDownTestSuite() {
+        delete device;
+        device = nullptr;
+    }
+
+    uint8_t consoleByte(uint32_t address) const { return rdram[address ^ 3]; }
+    void putConsoleByte(uint32_t address, uint8_t value) { rdram[address ^ 3] = value; }
+
+    static inline GeometryDevice *device = nullptr;
+};
+
 } // namespace Lumira::testing

@@ -41,17 +41,8 @@ uint32_t fromIA16(uint32_t v) {
     return rgba(v >> 8, v >> 8, v >> 8, v & 0xFF);
 }
 
-class TexturedDrawTest : public GeometryScene, public ::testing::Test {
+class TexturedDrawTest : public GeometryDeviceTest {
 protected:
-    static void SetUpTestSuite() { device = new GeometryDevice(); }
-    static void TearDownTestSuite() {
-        delete device;
-        device = nullptr;
-    }
-
-    uint8_t consoleByte(uint32_t address) const { return rdram[address ^ 3]; }
-    void putConsoleByte(uint32_t address, uint8_t value) { rdram[address ^ 3] = value; }
-
     // The texel at (x, y) as the console's texture unit reads it from the image bytes.
     uint32_t expectedTexel(const Format &f, uint32_t x, uint32_t y) const {
         const uint32_t i = y * TexWidth + x;
@@ -171,8 +162,6 @@ protected:
             .add(gbi::FullSync, 0)
             .add(gbi::EndDL, 0);
     }
-
-    static inline GeometryDevice *device = nullptr;
 };
 
 TEST_F(TexturedDrawTest, EveryFormatDrawsItsDecodedTexels) {
