@@ -25,14 +25,20 @@ uint32_t expand5(uint32_t c) {
 
 class FramebufferEffectsTest : public GeometryDeviceTest {
 protected:
-    // Fills the whole image, then draws a triangle with a colour per corner over its
-    // upper-left part, covering pixels (12, 12), (44, 12), (12, 44).
-    void drawFillAndTriangle(ListWriter &w, uint32_t image, uint32_t siz, uint32_t fillWord) {
+    // A projection of 1/128 and a viewport of 128 centred on the screen: a vertex at
+    // (x, y) lands on pixel (x + 160, 120 - y).
+    void writeFlatView() {
         Mat identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
         Mat flat{{{1.0 / 128, 0, 0, 0}, {0, 1.0 / 128, 0, 0}, {0, 0, 1.0 / 128, 0}, {0, 0, 0, 1}}};
         writeMatrix(MatrixAddress, flat);
         writeMatrix(MatrixAddress + 64, identity);
         writeWords(ViewportAddress, {half2(512, 512), half2(511, 0), half2(Width * 2, Height * 2), half2(511, 0)});
+    }
+
+    // Fills the whole image, then draws a triangle with a colour per corner over its
+    // upper-left part, covering pixels (12, 12), (44, 12), (12, 44).
+    void drawFillAndTriangle(ListWriter &w, uint32_t image, uint32_t siz, uint32_t fillWord) {
+        writeFlatView();
         const std::array<std::array<int32_t, 2>, 3> corners = {{{12, 12}, {44, 12}, {12, 44}}};
         const uint32_t colors[] = {0xFF2010FFu, 0x20FF40FFu, 0x3020FFFFu};
         for (uint32_t v = 0; v < 3; v++) {
@@ -143,11 +149,7 @@ TEST_F(FramebufferEffectsTest, SamplingMidSceneKeepsTheDepthImage) {
     ASSERT_TRUE(device->ok);
     // A near red triangle, a load from the image being drawn (which splits the pair), then
     // a far green triangle over it: the red one stays in front.
-    Mat identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    Mat flat{{{1.0 / 128, 0, 0, 0}, {0, 1.0 / 128, 0, 0}, {0, 0, 1.0 / 128, 0}, {0, 0, 0, 1}}};
-    writeMatrix(MatrixAddress, flat);
-    writeMatrix(MatrixAddress + 64, identity);
-    writeWords(ViewportAddress, {half2(512, 512), half2(511, 0), half2(Width * 2, Height * 2), half2(511, 0)});
+    writeFlatView();
     const auto triangle = [&](uint32_t at, int32_t z, uint32_t color) {
         const std::array<std::array<int32_t, 2>, 3> corners = {{{10, 10}, {90, 10}, {10, 90}}};
         for (uint32_t v = 0; v < 3; v++) {
