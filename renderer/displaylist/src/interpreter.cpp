@@ -34,6 +34,7 @@ void Interpreter::loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool 
 void Interpreter::beginWalk(uint32_t displayListAddress) {
     state->displayListAddress = displayListAddress;
     state->displayListCounter++;
+    state->checkFramebuffersInRAM();
 }
 
 void Interpreter::processDisplayLists(uint32_t displayListAddress) {

@@ -323,8 +323,10 @@ void RDP::checkImageChanges() {
     }
     state->flushAttributes();
     state->closeFramebufferPair(colorImageChanged ? 3 : 4);
-    state->workload().addFramebufferPair(colorImage.address, colorImage.fmt, colorImage.siz, colorImage.width,
-                                         depthImageAddress);
+    Workload &workload = state->workload();
+    workload.addFramebufferPair(colorImage.address, colorImage.fmt, colorImage.siz, colorImage.width,
+                                depthImageAddress);
+    state->movePendingOperations(workload.currentFramebufferPair());
     colorImageChanged = false;
     depthImageChanged = false;
     state->markAttributeChanged(DrawAttribute::FramebufferPair);

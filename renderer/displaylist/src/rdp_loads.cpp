@@ -105,6 +105,7 @@ void RDP::recordLoad(LoadKind kind, uint8_t tile, uint16_t uls, uint16_t ult, ui
     // Whatever was loaded from a framebuffer into these words is gone.
     const LoadFootprint footprint = loadFootprint(load);
     tmemRanges.discard(footprint.tmemWord, footprint.tmemWords, footprint.tmemMask);
+    state->trackTextureLoad(kind, footprint);
     workload.loadOperations.push_back(load);
     state->markAttributeChanged(DrawAttribute::Texture);
 }
@@ -131,6 +132,16 @@ void RDP::applyPendingLoads() {
     }
 }
 
+uint64_t RDP::framebufferCopyOf(const TileDescriptor &tile, uint16_t height) const {
+    const bool rgba32 = tile.isRGBA32();
+    const uint32_t lineTexels = uint32_t(tile.line) << (4 - std::min<uint32_t>(tile.siz, 3) + (rgba32 ? 1 : 0));
+    const uint32_t words = std::min<uint32_t>(uint32_t(tile.line) * height, rgba32 ? 256 : 512);
+    const TMEMTileSource source =
+        tmemRanges.findTileCopy(tile.tmem, tile.tmem + words, lineTexels, tile.siz, tile.fmt, false, tile.palette);
+    // Copies that would need reinterpreting in another format are not drawn from.
+    return source.reinterpret ? 0 : source.copyId;
+}
+
 void RDP::startWorkload() {
     appliedLoads = 0;
     uploadedHashes.clear();
@@ -153,7 +164,7 @@ void RDP::recordDrawTiles(DrawCall &call) {
         const uint64_t hash = hashTMEM(tmem, tile, width, height, tlut);
         tileHashes[index] = hash;
         data.rdpTiles.push_back(rdpTileOf(tile));
-        data.textureTiles.push_back({hash});
+        data.textureTiles.push_back({hash, framebufferCopyOf(tile, height)});
         if (uploadedHashes.insert(hash).second) {
             state->workload().textureUploads.push_back({hash, tmem, tile, width, height, tlut});
         }

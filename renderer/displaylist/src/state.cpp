@@ -146,16 +146,6 @@ void State::setupDrawCall() {
     changes = DrawAttributeChanges();
 }
 
-void State::closeFramebufferPair(uint32_t) {
-    flushAttributes();
-    Workload &current = workload();
-    if (current.fbPairCount > 0) {
-        current.closedPairCount = current.fbPairCount;
-    }
-    rdp.colorImageChanged = true;
-    rdp.depthImageChanged = true;
-}
-
 FramebufferPair &State::currentFramebufferPair() {
     Workload &current = workload();
     if (current.fbPairCount == 0) {
@@ -183,6 +173,8 @@ void State::enableExtendedGBI(uint8_t opCode) {
 }
 
 void State::submitFrame() {
+    closeFramebufferPair(uint32_t(PairEndReason::FrameSubmitted));
+    finishFramebufferTracking();
     Workload &current = workload();
     current.id = ++workloadCounter;
     current.submissionFrame = current.id;

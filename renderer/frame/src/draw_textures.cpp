@@ -28,6 +28,7 @@ bool DrawTextures::setup(RenderWorker *worker, velt::RenderDescriptorSet *set, u
 }
 
 void DrawTextures::upload(velt::RenderCommandList &list, const Workload &workload, TextureCache *cache) {
+    textureCache = cache;
     if (cache != nullptr) {
         cache->uploadTextures(list, workload.textureUploads, workload.submissionFrame);
         for (uint32_t slot = 0; slot < missingSlot(); slot++) {
@@ -58,6 +59,25 @@ bool DrawTextures::uploadTiles(velt::RenderDevice *device, const DrawData &data,
     frameSet.setBuffer(uint32_t(RasterFrameBinding::RDPTiles), rdpTileBuffer.buffer.get());
     frameSet.setBuffer(uint32_t(RasterFrameBinding::GPUTiles), gpuTileBuffer.buffer.get());
     return true;
+}
+
+void DrawTextures::bindTileCopy(uint64_t copyId, velt::RenderTexture *texture, const DrawData &data) {
+    for (uint32_t slot = missingSlot(); slot-- > 0;) {
+        const bool cacheSlot = textureCache != nullptr && textureCache->texture(slot) != nullptr;
+        if (cacheSlot || bound[slot] != whiteTexture.get()) {
+            continue;
+        }
+        bound[slot] = texture;
+        textureSet->setTexture(slot, texture, velt::RenderTextureLayout::SHADER_READ);
+        const size_t count = std::min(data.textureTiles.size(), gpuTiles.size());
+        for (size_t i = 0; i < count; i++) {
+            if (data.textureTiles[i].copyId == copyId) {
+                gpuTiles[i].textureIndex = slot;
+                gpuTiles[i].flags |= GPUTileFlag::TileCopy;
+            }
+        }
+        return;
+    }
 }
 
 void DrawTextures::assign(RDPParams &params, const DrawCall &call, const DrawData &data) {

@@ -15,6 +15,18 @@ RenderTargetKey colorKeyOf(const FramebufferPair &pair) {
     return {pair.colorAddress, pair.colorWidth, pair.colorPixelSize};
 }
 
+// Whether the pair goes on from the one before it: the same images, split by a load.
+bool continuesAfterLoad(const Workload &workload, uint32_t pairIndex) {
+    if (pairIndex == 0) {
+        return false;
+    }
+    const FramebufferPair &previous = workload.fbPairs[pairIndex - 1];
+    const FramebufferPair &pair = workload.fbPairs[pairIndex];
+    const bool splitByLoad = previous.endReason == uint32_t(PairEndReason::SamplesColor) ||
+                             previous.endReason == uint32_t(PairEndReason::SamplesDepth);
+    return splitByLoad && previous.colorAddress == pair.colorAddress && previous.depthAddress == pair.depthAddress;
+}
+
 } // namespace
 
 void FramebufferRenderer::collectDraws(const Workload &workload, uint32_t pairCount, RenderTargetManager &targets,
@@ -209,6 +221,14 @@ bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &w
             return false;
         }
     }
+    if (uber != nullptr) {
+        copies.setup(worker, workload, pairCount, targets);
+        for (const auto &[copyId, copy] : copies.entries()) {
+            if (!copy.invalid) {
+                textures.bindTileCopy(copyId, copy.texture.get(), workload.drawData);
+            }
+        }
+    }
     collectDraws(workload, pairCount, targets, uber != nullptr ? rasterCache : nullptr, library.usesHDR);
     if (!uploadDrawData(worker, workload)) {
         return false;
@@ -241,7 +261,16 @@ void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &work
     const velt::RenderPipeline *boundPipeline = nullptr;
     std::vector<RenderTarget *> drawn;
     int32_t depthClearedPair = -1;
+    const RenderTarget *depthClearedTarget = nullptr;
+    uint32_t copiedPairs = 0;
     for (const DrawItem &draw : draws) {
+        // A pair's tile copies come after the earlier pairs' draws and before its own.
+        for (; copiedPairs <= draw.pairIndex; copiedPairs++) {
+            if (!workload.fbPairs[copiedPairs].operations.empty()) {
+                copies.record(list, workload.fbPairs[copiedPairs], targets);
+                bound = nullptr;
+            }
+        }
         RenderTarget *target = targets.find(colorKeyOf(workload.fbPairs[draw.pairIndex]));
         if (target != bound) {
             bound = target;
@@ -254,9 +283,13 @@ void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &work
             }
         }
         if (draw.kind != DrawKind::Rectangles && depthClearedPair != int32_t(draw.pairIndex)) {
-            // Each pair starts its triangles on a cleared depth image.
+            // Each pair starts its triangles on a cleared depth image, except one that a
+            // texture load split off: it goes on drawing into the same images.
             depthClearedPair = int32_t(draw.pairIndex);
-            list.clearDepthStencil(true, false, 1.0f, 0);
+            if (depthClearedTarget != target || !continuesAfterLoad(workload, draw.pairIndex)) {
+                depthClearedTarget = target;
+                list.clearDepthStencil(true, false, 1.0f, 0);
+            }
         }
         if (boundKind != draw.kind) {
             boundKind = draw.kind;

@@ -325,8 +325,8 @@ public:
     }
 
     // RGBA8 texels of a colour image's target.
-    std::vector<uint32_t> read(uint32_t address, uint32_t width, uint32_t height) {
-        RenderTarget *target = targets.find({address, width, 2});
+    std::vector<uint32_t> read(uint32_t address, uint32_t width, uint32_t height, uint32_t siz = 2) {
+        RenderTarget *target = targets.find({address, width, siz});
         EXPECT_NE(target, nullptr);
         if (target == nullptr) {
             return {};
@@ -369,6 +369,22 @@ public:
     std::unique_ptr<TextureCache> textures;
     std::unique_ptr<FramebufferRenderer> renderer = std::make_unique<FramebufferRenderer>();
     bool ok = false;
+};
+
+// Tests on a scene sharing one lavapipe device per suite, with the console-order byte
+// accessors of emulated memory.
+class GeometryDeviceTest : public GeometryScene, public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { device = new GeometryDevice(); }
+    static void TearDownTestSuite() {
+        delete device;
+        device = nullptr;
+    }
+
+    uint8_t consoleByte(uint32_t address) const { return rdram[address ^ 3]; }
+    void putConsoleByte(uint32_t address, uint8_t value) { rdram[address ^ 3] = value; }
+
+    static inline GeometryDevice *device = nullptr;
 };
 
 } // namespace Lumira::testing

@@ -70,6 +70,12 @@ void FramebufferPair::reset() {
     drawColorRect.reset();
     drawDepthRect.reset();
     scissorUnionRect.reset();
+    endReason = 0;
+    colorChanged = false;
+    depthChanged = false;
+    framebufferDependency = false;
+    flags = 0;
+    operations.clear();
 }
 
 bool FramebufferPair::lastProjectionMatches(uint32_t transformIndex, ProjectionType type) const {

@@ -12,6 +12,9 @@
 #include "raster_interface.glsl"
 
 const uint NoTile = 0xFFFFFFFFu;
+// GPU tile flag: the image is a copy of a framebuffer's rectangle at one texel per native
+// texel, padded past the tile, so its size says nothing of the scale.
+const uint GPUTileCopy = 4u;
 
 // Texture filter of the other modes (high word bits 12-13): bit 1 filters, bit 0 averages
 // four texels at the middle of a texel.
@@ -68,7 +71,7 @@ vec4 sampleTile(uint tileIndex, uint slot, vec2 texcoord, uint filterMode) {
     const RDPTile tile = rdpTiles[tileIndex];
     const ivec2 size = textureSize(sampler2D(gTextures[slot], gSampler), 0);
     const vec2 nativeSize = vec2(nativeExtent(tile.masks, tile.uls, tile.lrs), nativeExtent(tile.maskt, tile.ult, tile.lrt));
-    const vec2 scale = vec2(size) / nativeSize;
+    const vec2 scale = (gpuTiles[tileIndex].flags & GPUTileCopy) != 0u ? vec2(1.0) : vec2(size) / nativeSize;
     const vec2 st = texcoord * vec2(tile.shifts, tile.shiftt) - vec2(tile.uls, tile.ult) * 0.25;
     if ((filterMode & TextureFilterFilters) == 0u) {
         return fetchTexel(slot, tile, ivec2(floor(st * scale)), scale, size);

@@ -91,6 +91,8 @@ public:
     // Records the draw's selected tiles into the draw data with the hash of what TMEM holds
     // for them now, and the texture of each hash the workload has not seen yet.
     void recordDrawTiles(DrawCall &call);
+    // The tile copy of a framebuffer that holds what the tile samples; 0 for none.
+    uint64_t framebufferCopyOf(const TileDescriptor &tile, uint16_t height) const;
     // The tiles the next draw samples.
     void selectTiles(uint8_t first, uint8_t count);
     void setOtherMode(uint32_t high, uint32_t low);

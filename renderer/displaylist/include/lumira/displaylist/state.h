@@ -15,6 +15,7 @@
 #include "lumira/displaylist/rdp.h"
 #include "lumira/displaylist/rsp.h"
 #include "lumira/workload/draw_call.h"
+#include "lumira/workload/framebuffer_manager.h"
 #include "lumira/workload/vi.h"
 #include "lumira/workload/workload.h"
 
@@ -76,7 +77,20 @@ public:
     void flushAttributes();
     bool flushAttributesIfChanged();
     void setupDrawCall();
+    // Closes the current pair (reason: PairEndReason) and ties what it drew to the tracked
+    // framebuffers; nothing when it is closed already.
     void closeFramebufferPair(uint32_t reason);
+    // A texture load of these bytes: closes the pair when it reads the image being drawn,
+    // and a load from a drawn framebuffer becomes a tile copy that its TMEM words name.
+    void trackTextureLoad(LoadKind kind, const LoadFootprint &footprint);
+    // Hands the tile copies waiting for a pair to the pair just started.
+    void movePendingOperations(FramebufferPair &pair);
+    // Before each list: forgets framebuffers whose RDRAM the CPU changed since they were
+    // drawn, so loads from them read RDRAM again.
+    void checkFramebuffersInRAM();
+    // End of a frame: hashes what the drawn framebuffers hold in RDRAM, drops tile copies
+    // no pair took and the TMEM words' copies, and starts the next frame's copy ids.
+    void finishFramebufferTracking();
     FramebufferPair &currentFramebufferPair();
     Workload &workload() { return output->writeWorkload(); }
 
@@ -126,6 +140,10 @@ public:
     DrawAttributeChanges changes{0xFFFFFFFFu};
     uint64_t workloadCounter = 0;
     uint64_t presentCounter = 0;
+    FramebufferManager framebufferManager;
+    std::vector<FramebufferOperation> pendingOperations;
+    std::vector<uint32_t> changedFramebuffers;
+    bool checkRAMBeforeList = true;
 
 private:
     uint32_t *miInterrupt;

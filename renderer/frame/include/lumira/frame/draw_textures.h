@@ -32,6 +32,10 @@ public:
     // records, and binds them in the frame set.
     bool uploadTiles(velt::RenderDevice *device, const DrawData &data, bool interpolated,
                      velt::RenderDescriptorSet &frameSet, std::string &failure);
+    // Points a slot the cache leaves free this workload at a framebuffer's tile copy, and the
+    // GPU tile records of the draw tiles naming its copy id at that slot; call after upload.
+    // Without a free slot those tiles sample the cache's texture of their TMEM contents.
+    void bindTileCopy(uint64_t copyId, velt::RenderTexture *texture, const DrawData &data);
     // The tile entries of the draw's first two tiles.
     static void assign(RDPParams &params, const DrawCall &call, const DrawData &data);
 
@@ -39,6 +43,7 @@ private:
     uint32_t missingSlot() const { return bound.empty() ? 0 : uint32_t(bound.size()) - 1; }
 
     velt::RenderDescriptorSet *textureSet = nullptr;
+    TextureCache *textureCache = nullptr;
     std::vector<velt::RenderTexture *> bound;
     std::vector<GPUTile> gpuTiles;
     GrowableBuffer rdpTileBuffer;

@@ -15,6 +15,7 @@
 #include "lumira/frame/render_target.h"
 #include "lumira/frame/render_worker.h"
 #include "lumira/frame/rsp_processor.h"
+#include "lumira/frame/tile_copies.h"
 #include "lumira/shaders/raster_shader_cache.h"
 #include "lumira/shaders/shader_library.h"
 #include "lumira/workload/workload.h"
@@ -39,6 +40,8 @@ public:
 
     // What the vertex passes wrote for the last workload recorded.
     OutputBuffers &vertexOutputs() { return outputs; }
+    // The framebuffer tile copies the draws sample.
+    TileCopies &tileCopies() { return copies; }
 
 private:
     enum class DrawKind : uint8_t { Rectangles, Faces, RasterRectangle };
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<velt::RenderDescriptorSet> frameSet;
     std::unique_ptr<velt::RenderDescriptorSet> textureSet;
     DrawTextures textures;
+    TileCopies copies;
     GrowableBuffer rectPositionBuffer;
     GrowableBuffer rectTexcoordBuffer;
     GrowableBuffer rectColorBuffer;

@@ -33,9 +33,11 @@ struct RDPTile {
 
 static_assert(sizeof(RDPTile) == 64);
 
-// The texture a draw tile samples, by the hash of its contents.
+// The texture a draw tile samples, by the hash of its contents, or the tile copy of a
+// framebuffer (copyId not 0) that holds what TMEM loaded from it.
 struct TextureTile {
     uint64_t hash = 0;
+    uint64_t copyId = 0;
 };
 
 // A light of the workload's light list, in the lights preset format (80 bytes).

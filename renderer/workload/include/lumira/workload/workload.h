@@ -12,6 +12,7 @@
 #include "lumira/tmem/upload.h"
 #include "lumira/workload/draw_call.h"
 #include "lumira/workload/fixed_rect.h"
+#include "lumira/workload/framebuffer_operation.h"
 #include "lumira/workload/interpolation_records.h"
 #include "lumira/workload/matrix.h"
 
@@ -51,6 +52,16 @@ struct FramebufferPair {
     FixedRect drawColorRect;
     FixedRect drawDepthRect;
     FixedRect scissorUnionRect;
+    // Set when the pair closes: why, whether its images were drawn as something else
+    // before (so it depends on framebuffer contents), and bit 0 of flags when the pair
+    // cleared the next pair's depth image.
+    uint32_t endReason = 0;
+    bool colorChanged = false;
+    bool depthChanged = false;
+    bool framebufferDependency = false;
+    uint32_t flags = 0;
+    // Done on the GPU before the pair's draws.
+    std::vector<FramebufferOperation> operations;
 
     void reset();
     bool isEmpty() const { return drawCallCount == 0; }
