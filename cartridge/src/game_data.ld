@@ -58,3 +58,29 @@ audio_command_count = 0x8036A8C4;
 audio_frame_minimum = 0x8036A8B8;
 audio_frame_target = 0x8036A8BC;
 audio_done_queue = 0x80368270;      /* finished audio frames */
+/* The frame: per-frame tables, images and segment bases the frame routine reads, and the
+ * lists it calls. */
+frame_counter = 0x803156C4;
+frame_list_tables = 0x80358030;     /* four pairs of per-frame display lists */
+colour_images = 0x80358050;         /* per frame index */
+depth_image = 0x80358058;
+segment1_base = 0x8035806C;
+perspective_normalisation = 0x8035807C;
+camera_fovy = 0x80364438;
+sky_scroll = 0x80364452;
+horizon_move = 0x80364454;
+segment8_pointer = 0x80364458;
+direct_lists = 0x803BE6E0;          /* four lists called directly */
+static_lists = 0x803C5770;          /* four per-frame lists, 0xC00 bytes apart */
+segment10_pointers = 0x803F7820;
+game_state = 0x802E8BDC;
+hud_words = 0x802E8C70;
+hud_page = 0x8036BB1C;
+mode_change_pending = 0x8036C778;
+indicator_level_top = 0x80365580;
+indicator_level_bottom = 0x80364A86;
+indicator_shown = 0x80364410;
+panel_kind = 0x80364AA8;
+panel_alpha = 0x80367BD6;
+/* Where the port's frame routine builds the frame when it marks the game's list area. */
+port_display_lists = 0x80811D60;

@@ -230,7 +230,7 @@ TEST(PatchDisplayListFinish, ClosesTheListInTheBufferThatHoldsIt) {
         memory.call(patch_func_802559F8, {end, length_address});
         EXPECT_EQ(memory.word(length_address), 102u) << std::hex << c.list_start;
         EXPECT_EQ(memory.word(end), 0xE9000000u);
-        EXPECT_EQ(memory.word(end + 8), 0xDF000000u);
+        EXPECT_EQ(memory.word(end + 8), 0xB8000000u);
     }
 }
 

@@ -163,7 +163,7 @@ TEST(PatchedGame, FramesAreClosedAndSubmittedByThePatches) {
         EXPECT_TRUE(offset == 0 || offset == graphics_buffer_stride) << std::hex << task.data_ptr;
         EXPECT_GT(task.data_size, 16u);
         EXPECT_EQ(seen_task.closing_w0[0], 0xE9000000u);
-        EXPECT_EQ(seen_task.closing_w0[1], 0xDF000000u);
+        EXPECT_EQ(seen_task.closing_w0[1], 0xB8000000u);
     }
     // Frames reach the renderer in the order they were built: the frame index alternates.
     for (size_t i = 1; i < seen().tasks.size(); i++) {
