@@ -15,11 +15,12 @@ typedef struct {
     u32 width;
     u32 height;
     s16 viewport[8];
+    u32 unused[2];
     float identity[16];
 } ScreenData;
 
 __attribute__((section(".data.at_8080FC30"), used)) ScreenData screen_data = {
-    320, 240, {640, 480, 1023, 0, 640, 480, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    320, 240, {640, 480, 1023, 0, 640, 480, 0, 0}, {0, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
 };
 
 /* The x offset, in the high half, that moves a 4:3 screen's left edge to the right edge. */

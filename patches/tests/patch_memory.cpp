@@ -7,6 +7,8 @@
 #include "tivra_patches/patches.hpp"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace patch_test {
 
@@ -39,6 +41,18 @@ void ConsoleMemory::set_byte(uint32_t address, uint8_t value) { bytes_[(address 
 void ConsoleMemory::set_string(uint32_t address, const std::string& text) {
     for (std::size_t i = 0; i <= text.size(); i++) {
         set_byte(address + static_cast<uint32_t>(i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+    }
+}
+
+void ConsoleMemory::load_game_boot_segment() {
+    constexpr uint32_t rom = 0x1000;
+    constexpr uint32_t size = 0x100000;
+    constexpr uint32_t vram = 0x8021ED00;
+    std::ifstream file(tivra::cartridge::image_path(), std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (uint32_t i = 0; i < size && rom + i + 3 < image.size(); i += 4) {
+        const uint8_t* b = &image[rom + i];
+        set_word(vram + i, uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3]);
     }
 }
 
