@@ -5,6 +5,8 @@
 #include "patch_symbols.hpp"
 
 #include "sorvane/renderer_context.hpp"
+#include "tivra/overlays.hpp"
+#include "tivra_cartridge/cartridge.hpp"
 #include "tivra_patches/patches.hpp"
 
 #include <gtest/gtest.h>
@@ -219,6 +221,131 @@ TEST(PillarboxBars, CoverTheBandsOfTheWidenedScreen) {
             EXPECT_EQ(half_at(memory, matrices + offset + 24), fixed >> 16) << c.name;
             EXPECT_EQ(half_at(memory, matrices + offset + 56), fixed & 0xFFFF) << c.name;
         }
+    }
+}
+
+// The stand-in game's function at `vram`, as its section table lists it.
+tivra_func_t* game_function(uint32_t vram) {
+    const tivra::overlays::SectionTableData table = tivra::cartridge::section_table();
+    for (uint64_t s = 0; s < table.count; s++) {
+        const auto& section = table.sections[s];
+        for (uint64_t f = 0; f < section.function_count; f++) {
+            if (section.link_address + section.functions[f].offset == vram) {
+                return section.functions[f].native;
+            }
+        }
+    }
+    ADD_FAILURE() << "no game function at " << std::hex << vram;
+    return nullptr;
+}
+
+constexpr uint32_t compose_frame = 0x8024C414;
+constexpr uint32_t mode_low = 0x80364A94;
+constexpr uint32_t game_state = 0x802E8BDC;
+
+// Console memory with the stand-in game's code and its frame records set up.
+struct Game {
+    ConsoleMemory memory;
+    Game() {
+        memory.load_game_boot_segment();
+        memory.call(game_function(tivra::cartridge::function_address("scene_init")), {});
+        memory.set_byte(frame_index, 0);
+    }
+    // The frame composed by the patch: its list in the port's buffer of frame 0.
+    Words compose() {
+        memory.call(get_function(int32_t(compose_frame)), {graphics_buffer, count_word});
+        return words_at(memory, extended_lists, memory.word(count_word));
+    }
+};
+
+size_t find(const Words& list, std::pair<uint32_t, uint32_t> command, size_t from = 0) {
+    for (size_t i = from; i < list.size(); i++) {
+        if (list[i] == command) {
+            return i;
+        }
+    }
+    return list.size();
+}
+
+uint32_t xy(uint32_t x, uint32_t y) { return (x * 4 & 0xFFF) << 12 | (y * 4 & 0xFFF); }
+
+// The frame is built in the port's buffer and the game's list is marked for the task
+// patch; it opens with the extended commands on and the clears, and the HUD lies in the
+// full-width view. The status bar is anchored per HUD mode.
+TEST(FramePatch, ComposesTheFrameWithTheHudAnchoredToTheScreensEdges) {
+    struct Case {
+        const char* name;
+        uint32_t mode_low;
+        Words alignment;
+        uint32_t x;
+    };
+    const Case cases[] = {
+        {"HUD anchored left", 0, {{0x64000006, 0}, {0, 0}}, 24},
+        {"HUD anchored right", 0x440, {{0x64000006, 0x00400400}, {0xFB000000, 0xFB000000}}, 264},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        ConsoleMemory& memory = game.memory;
+        memory.set_word(mode_low, c.mode_low);
+        const Words list = game.compose();
+        EXPECT_EQ(memory.word(graphics_buffer + 0x48B0), 0xCAFEBABEu) << c.name;
+        ASSERT_GT(list.size(), 40u) << c.name;
+
+        const uint32_t depth = memory.word(0x80358058);
+        const Words opening = {{0x004C6D72, 0x10000064},
+                               {0x64000009, 30},
+                               {0xBC000006, 0},
+                               {0xBC000806, graphics_buffer & 0x1FFFFFFF},
+                               {0xBC000406, memory.word(0x8035806C)},
+                               {0x06000000, 0x01000038},
+                               {0x06000000, 0x01000010},
+                               {0xE7000000, 0},
+                               {0xBA001402, 0x00300000},
+                               {0xB6000000, 1},
+                               {0xFE000000, depth},
+                               {0xFF10013F, depth},
+                               {0xF7000000, 0xFFFCFFFC},
+                               {0xF65003C0, 0},
+                               {0xFF10013F, memory.word(0x80358050)}};
+        EXPECT_EQ(Words(list.begin(), list.begin() + opening.size()), opening) << c.name;
+
+        const size_t hud = find(list, {0x06000000, 0x003C6F70}) + 1;
+        ASSERT_LE(hud + begin_full_width_view.size(), list.size()) << c.name;
+        EXPECT_EQ(Words(list.begin() + hud, list.begin() + hud + begin_full_width_view.size()), begin_full_width_view);
+        EXPECT_EQ(Words(list.end() - 4, list.end()), end_full_width_view) << c.name;
+
+        const size_t bar = find(list, c.alignment[0], hud);
+        ASSERT_LT(bar + 9, list.size()) << c.name;
+        EXPECT_EQ(list[bar + 1], c.alignment[1]) << c.name;
+        EXPECT_EQ(list[bar + 5].first >> 24, 0xF6u) << c.name;
+        EXPECT_EQ(list[bar + 5].second, xy(c.x, 18)) << c.name;
+        EXPECT_EQ(list[bar + 7], (std::pair<uint32_t, uint32_t>{0x64000006, 0x00800800})) << c.name;
+    }
+}
+
+// The camera's projection group follows the camera: steady motion keeps its transforms
+// interpolated, a jump of one camera point is a cut, and the frame after a cut measures
+// against no motion.
+TEST(FramePatch, CameraCutsChangeTheProjectionGroupsModes) {
+    struct Frame {
+        int32_t a;
+        float b;
+        bool cut;
+    };
+    const Frame frames[] = {
+        {0, 0.0f, false},   {10, 10.0f, false}, {20, 20.0f, false}, {30, 90.0f, true},
+        {40, 100.0f, false}, {40, 100.0f, false}, {40, 400.0f, true},
+    };
+    Game game;
+    for (size_t i = 0; i < std::size(frames); i++) {
+        const Frame& f = frames[i];
+        game.memory.set_word(0x803643F8, uint32_t(f.a * 65536));
+        game.memory.set_word(0x80365084, std::bit_cast<uint32_t>(f.b));
+        const Words list = game.compose();
+        const size_t group = find(list, {0x6400000C, 0x1800});
+        ASSERT_LT(group + 1, list.size()) << i;
+        EXPECT_EQ(list[group + 1], (std::pair<uint32_t, uint32_t>{f.cut ? 0x00008002 : 0x0100A82A, 0})) << i;
+        EXPECT_EQ(game.memory.word(0x8080FCD0), f.cut ? 1u : 0u) << i;
     }
 }
 
