@@ -75,6 +75,8 @@ void scene_init(void) {
     camera_fovy = 45.0f;
     game_state = 38;
     hud_page = 1;
+    panel_kind = 4;
+    panel_alpha = 255;
 }
 
 /* The sky down to the horizon in a colour that pulses with the frame counter. */

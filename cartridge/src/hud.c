@@ -12,10 +12,10 @@ typedef struct {
 static QueuedText texts[MAX_TEXTS];
 static u32 text_count;
 extern u32 hud_words[3];
-extern u32 panel_kind;
-extern u16 panel_alpha;
+extern u8 kind_icons[];
 
-/* Queues a text; it is drawn as a bar as wide as its characters. */
+/* Queues a text, or a sprite given by a record (which holds no characters); it is drawn as
+ * a bar as wide as its characters, or as the sprite. */
 AT(80259CCC) void queue_hud_text(u8* gbuf, const char* text, u32 a, u32 b, s32 style, s32 x, s32 y, s32 width,
                                  s32 height, s32 kind, s32 red, s32 green, s32 blue, s32 alpha) {
     (void)gbuf;
@@ -33,8 +33,8 @@ AT(80259CCC) void queue_hud_text(u8* gbuf, const char* text, u32 a, u32 b, s32 s
     QueuedText* t = &texts[text_count++];
     t->x = (s16)x;
     t->y = (s16)y;
-    t->width = (s16)(length * (u32)width / 2);
-    t->height = (s16)(height / 2);
+    t->width = (s16)(length != 0 ? length * (u32)width / 2 : (u32)width);
+    t->height = (s16)(length != 0 ? height / 2 : height);
     t->colour = (u16)G_RGBA16(red & 0xFF, green & 0xFF, blue & 0xFF, 1);
 }
 
@@ -67,7 +67,7 @@ AT(80259450) void clear_hud_words(void) {
 /* The status panel in the top-left corner: one icon of the panel's kind, in its alpha. */
 AT(802639B4) Gfx* draw_status_panel(Gfx* g, u8* gbuf) {
     if (panel_kind == 4) {
-        queue_hud_text(gbuf, "[]", 0, 1, 0, 56, 20, 20, 40, 1, 80, 220, 255, panel_alpha);
+        queue_hud_text(gbuf, (const char*)kind_icons, 0, 1, 0, 56, 20, 20, 20, 1, 255, 255, 255, panel_alpha);
     }
     draw_hud_texts(&g, gbuf);
     return g;
@@ -103,6 +103,26 @@ AT(8026A378) void write_digits(u32 value, char* out) {
     *out = 0;
 }
 
+/* Parts of the status panel that draw nothing here; each answers the list position. */
+AT(80264264) Gfx* draw_panel_gauge(u8* gbuf, Gfx* g) {
+    (void)gbuf;
+    return g;
+}
+
+AT(80274868) Gfx* draw_panel_frame(Gfx* g) { return g; }
+
+AT(80272ED8) Gfx* draw_panel_symbol(Gfx* g, u32 code, s32 x, s32 y, u32 alpha, u32 one, float scale) {
+    (void)code;
+    (void)x;
+    (void)y;
+    (void)alpha;
+    (void)one;
+    (void)scale;
+    return g;
+}
+
+AT(80274AA4) Gfx* draw_panel_border(Gfx* g) { return g; }
+
 /* The frame's routines that draw nothing here: the game's terrain, effect and HUD passes
  * the frame routine calls in its order. */
 #define NOTHING_TO_DRAW(address, name) \
@@ -115,12 +135,8 @@ NOTHING_TO_DRAW(802502EC, update_shadows)
 NOTHING_TO_DRAW(80258B78, draw_particles)
 NOTHING_TO_DRAW(8025E2CC, draw_stage_timer)
 NOTHING_TO_DRAW(8025E67C, draw_stage_end)
-NOTHING_TO_DRAW(80264264, draw_panel_gauge)
 NOTHING_TO_DRAW(80266248, draw_overlay_lines)
 NOTHING_TO_DRAW(802701A8, draw_water)
-NOTHING_TO_DRAW(80272ED8, draw_panel_symbol)
-NOTHING_TO_DRAW(80274868, draw_panel_frame)
-NOTHING_TO_DRAW(80274AA4, draw_panel_border)
 NOTHING_TO_DRAW(80275478, draw_target_brackets)
 NOTHING_TO_DRAW(80276E50, draw_map_markers)
 NOTHING_TO_DRAW(80278324, draw_radar)

@@ -151,3 +151,9 @@ game_stage_timer = 0x8025E2CC;
 game_stage_end = 0x8025E67C;
 camera_point_a = 0x803643F8;        /* 16.16 fixed point */
 camera_point_b = 0x80365084;
+/* The status panel. */
+game_queue_sprite = 0x80259CCC;
+game_panel_gauge = 0x80264264;
+game_panel_frame = 0x80274868;
+game_panel_symbol = 0x80272ED8;
+game_panel_border = 0x80274AA4;

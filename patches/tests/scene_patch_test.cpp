@@ -349,4 +349,58 @@ TEST(FramePatch, CameraCutsChangeTheProjectionGroupsModes) {
     }
 }
 
+uint32_t rgba16(uint32_t r, uint32_t g, uint32_t b) {
+    const uint32_t c = (r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1 | 1;
+    return c << 16 | c;
+}
+
+// The status panel stays at the left edge at its own size: its head anchors viewports and
+// rectangles left in a full-width view, an embedded element is drawn without alignment,
+// and the tail restores what the head saved.
+TEST(StatusPanel, IsDrawnAnchoredToTheLeftEdge) {
+    const Words viewport_left = {{0x64000007, 0}, {0, 0}, {0x03800010, viewport_record}};
+    const Words rect_left = {{0x64000006, 0}, {0, 0}};
+    const Words viewport_none = {{0x64000007, 0x800}, {0, 0}, {0x03800010, viewport_record}};
+    const Words rect_none = {{0x64000006, 0x00800800}, {0, 0}};
+    struct Case {
+        const char* name;
+        uint32_t mode_low;
+        uint8_t timer;
+        uint32_t indicator_colour;
+    };
+    const Case cases[] = {
+        {"panel", 0, 0, rgba16(0, 255, 0)},
+        {"panel with the stage timer", 0x04000000, 1, rgba16(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        ConsoleMemory& memory = game.memory;
+        memory.set_word(mode_low, c.mode_low);
+        memory.set_byte(0x803643D7, c.timer);
+        const uint32_t at = extended_lists + 0x100;
+        const uint32_t end = uint32_t(memory.call(get_function(int32_t(0x802639B4)), {at, graphics_buffer}).r2);
+
+        Words expected = begin_full_width_view;
+        for (const Words* part : {&viewport_left, &rect_left}) {
+            expected.insert(expected.end(), part->begin(), part->end());
+        }
+        if (c.timer != 0) {
+            for (const Words* part : {&viewport_none, &rect_none, &viewport_left, &rect_left}) {
+                expected.insert(expected.end(), part->begin(), part->end());
+            }
+        }
+        // The queued icons, flushed last: the kind icon at (56, 20), the indicator at (28, 42).
+        expected.insert(expected.end(), {{0xE7000000, 0},
+                                         {0xBA001402, 0x00300000},
+                                         {0xF7000000, rgba16(255, 255, 255)},
+                                         {0xF6000000 | xy(75, 39), xy(56, 20)},
+                                         {0xF7000000, c.indicator_colour},
+                                         {0xF6000000 | xy(43, 57), xy(28, 42)}});
+        expected.insert(expected.end(), rect_none.begin(), rect_none.end());
+        expected.insert(expected.end(), end_full_width_view.begin(), end_full_width_view.end());
+        EXPECT_EQ(end, at + 8 * uint32_t(expected.size())) << c.name;
+        EXPECT_EQ(words_at(memory, at, expected.size()), expected) << c.name;
+    }
+}
+
 } // namespace
