@@ -360,8 +360,8 @@ TEST(PatchedGame, AnAudioFrameOverrunningItsCommandListNeverRuns) {
 }
 
 constexpr uint32_t timed_entries = 6;
-constexpr uint32_t best_time_results_address = 0x80364AC0;
-constexpr uint32_t time_table_at_load_address = 0x80364AA0;
+constexpr uint32_t best_time_results_address = 0x803A0000;
+constexpr uint32_t time_table_at_load_address = 0x803A0010;
 constexpr uint32_t load_result_address = 0x80364AE0;
 constexpr uint32_t loaded_sum_address = 0x80364AE4;
 const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};
