@@ -66,9 +66,11 @@ SECTIONS {
         . = 0x8025E67C - 0x8021ED00; KEEP(*(.text.at_8025E67C))
         . = 0x80260300 - 0x8021ED00; KEEP(*(.text.at_80260300))
         . = 0x80260650 - 0x8021ED00; KEEP(*(.text.at_80260650))
+        . = 0x802609D0 - 0x8021ED00; KEEP(*(.text.at_802609D0))
         . = 0x80260C20 - 0x8021ED00; KEEP(*(.text.at_80260C20))
         . = 0x80260D7C - 0x8021ED00; KEEP(*(.text.at_80260D7C))
         . = 0x802613C8 - 0x8021ED00; KEEP(*(.text.at_802613C8))
+        . = 0x80261570 - 0x8021ED00; KEEP(*(.text.at_80261570))
         . = 0x802639B4 - 0x8021ED00; KEEP(*(.text.at_802639B4))
         . = 0x80264264 - 0x8021ED00; KEEP(*(.text.at_80264264))
         . = 0x80266248 - 0x8021ED00; KEEP(*(.text.at_80266248))
@@ -76,6 +78,8 @@ SECTIONS {
         . = 0x80267CDC - 0x8021ED00; KEEP(*(.text.at_80267CDC))
         . = 0x802682A4 - 0x8021ED00; KEEP(*(.text.at_802682A4))
         . = 0x8026A378 - 0x8021ED00; KEEP(*(.text.at_8026A378))
+        . = 0x8026AF6C - 0x8021ED00; KEEP(*(.text.at_8026AF6C))
+        . = 0x8026B10C - 0x8021ED00; KEEP(*(.text.at_8026B10C))
         . = 0x802701A8 - 0x8021ED00; KEEP(*(.text.at_802701A8))
         . = 0x80270D20 - 0x8021ED00; KEEP(*(.text.at_80270D20))
         . = 0x80270E50 - 0x8021ED00; KEEP(*(.text.at_80270E50))
@@ -88,6 +92,7 @@ SECTIONS {
         . = 0x80274868 - 0x8021ED00; KEEP(*(.text.at_80274868))
         . = 0x80274AA4 - 0x8021ED00; KEEP(*(.text.at_80274AA4))
         . = 0x80274B40 - 0x8021ED00; KEEP(*(.text.at_80274B40))
+        . = 0x80275390 - 0x8021ED00; KEEP(*(.text.at_80275390))
         . = 0x802753C0 - 0x8021ED00; KEEP(*(.text.at_802753C0))
         . = 0x80275478 - 0x8021ED00; KEEP(*(.text.at_80275478))
         . = 0x80276E50 - 0x8021ED00; KEEP(*(.text.at_80276E50))
@@ -117,6 +122,7 @@ SECTIONS {
         . = 0x80295120 - 0x8021ED00; KEEP(*(.text.at_80295120))
         . = 0x802976E8 - 0x8021ED00; KEEP(*(.text.at_802976E8))
         . = 0x802A45D4 - 0x8021ED00; KEEP(*(.text.at_802A45D4))
+        . = 0x802C1DD0 - 0x8021ED00; KEEP(*(.text.at_802C1DD0))
         . = 0x802CEEFC - 0x8021ED00; KEEP(*(.text.at_802CEEFC))
         . = 0x802D4A50 - 0x8021ED00; KEEP(*(.text.at_802D4A50))
         . = 0x802D4F68 - 0x8021ED00; KEEP(*(.text.at_802D4F68))
@@ -141,5 +147,8 @@ SECTIONS {
     .audio_ucode_data 0x8030EB90 : AT(0x8030EB90 - 0x8021ED00 + 0x1000) {
         KEEP(*(.audio_ucode_data))
     }
+    /* Every routine at a fixed address must be listed above. */
+    .unplaced : { *(.text.at_*) }
+    ASSERT(SIZEOF(.unplaced) == 0, "a routine at a fixed address is not placed by this script")
     /DISCARD/ : { *(.MIPS.abiflags) *(.reginfo) *(.pdr) *(.comment) *(.gnu.attributes) *(.mdebug*) *(.note*) }
 }

@@ -82,6 +82,8 @@ indicator_level_bottom = 0x80364A86;
 indicator_shown = 0x80364410;
 panel_kind = 0x80364AA8;
 panel_alpha = 0x80367BD6;
-kind_icons = 0x80367B60;            /* sprite records of the panel's icons */
+kind_icons = 0x80367B60;
+stage_end_started = 0x803643D8;
+fade_vertices = 0x802FA8B0;         /* per frame index four vertices of the fade's quad */            /* sprite records of the panel's icons */
 /* Where the port's frame routine builds the frame when it marks the game's list area. */
 port_display_lists = 0x80811D60;

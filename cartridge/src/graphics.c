@@ -73,6 +73,11 @@ void scene_init(void) {
     segment1_base = physical(segment1);
     segment8_pointer = empty;
     camera_fovy = 45.0f;
+    /* The fade covers the 320 x 240 screen of the HUD's projection. */
+    static const s16 corners[4][2] = {{0, 0}, {320, 0}, {320, 240}, {0, 240}};
+    for (u32 i = 0; i < 8; i++) {
+        fade_vertices[i] = (Vtx){corners[i & 3][0], corners[i & 3][1], 0, 0, 0, 0, 0, 0, 0, 0};
+    }
     game_state = 38;
     hud_page = 1;
     panel_kind = 4;

@@ -38,6 +38,7 @@ extern u8 indicator_level_top;     /* the status bars' values */
 extern u8 indicator_level_bottom;
 extern u8 indicator_shown;         /* the bottom bar is shown */
 extern u8 port_display_lists[];
+extern Vtx fade_vertices[8];
 extern u32 panel_kind;
 extern u16 panel_alpha;
 

@@ -4,6 +4,10 @@
 
 #define MAX_TEXTS 8
 
+/* A routine of the game that has nothing to do in this one. */
+#define NOTHING_TO_DRAW(address, name) \
+    AT(address) void name(void) {}
+
 typedef struct {
     s16 x, y, width, height;
     u16 colour;
@@ -103,6 +107,20 @@ AT(8026A378) void write_digits(u32 value, char* out) {
     *out = 0;
 }
 
+/* The stage end: its first step marks the sequence started; a mode request stays pending
+ * until the game switches. */
+extern u8 stage_end_started;
+
+AT(802609D0) void begin_stage_end(void) { stage_end_started = 1; }
+
+AT(80275390) void request_mode(u32 high, u32 low) { mode_change_pending = (u64)high << 32 | low; }
+
+AT(8026B10C) s32 request_allowed(void) { return 0; }
+
+NOTHING_TO_DRAW(802C1DD0, note_stage_kind)
+NOTHING_TO_DRAW(80261570, fade_music)
+NOTHING_TO_DRAW(8026AF6C, post_request)
+
 /* Parts of the status panel that draw nothing here; each answers the list position. */
 AT(80264264) Gfx* draw_panel_gauge(u8* gbuf, Gfx* g) {
     (void)gbuf;
@@ -125,9 +143,6 @@ AT(80274AA4) Gfx* draw_panel_border(Gfx* g) { return g; }
 
 /* The frame's routines that draw nothing here: the game's terrain, effect and HUD passes
  * the frame routine calls in its order. */
-#define NOTHING_TO_DRAW(address, name) \
-    AT(address) void name(void) {}
-
 NOTHING_TO_DRAW(8024E4F4, draw_object_pass)
 NOTHING_TO_DRAW(8024F520, draw_overlay_effects)
 NOTHING_TO_DRAW(8024FC2C, draw_object_list)

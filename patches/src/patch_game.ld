@@ -157,3 +157,11 @@ game_panel_gauge = 0x80264264;
 game_panel_frame = 0x80274868;
 game_panel_symbol = 0x80272ED8;
 game_panel_border = 0x80274AA4;
+/* The stage-end sequence. */
+game_stage_end_begin = 0x802609D0;
+game_stage_end_kind = 0x802C1DD0;
+game_stage_end_music = 0x80261570;
+game_request = 0x8026AF6C;
+game_request_query = 0x8026B10C;
+game_request_mode = 0x80275390;
+game_start_sound = 0x80260650;

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace patch_test {
 
@@ -48,12 +47,20 @@ void ConsoleMemory::load_game_boot_segment() {
     constexpr uint32_t rom = 0x1000;
     constexpr uint32_t size = 0x100000;
     constexpr uint32_t vram = 0x8021ED00;
-    std::ifstream file(tivra::cartridge::image_path(), std::ios::binary);
-    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    for (uint32_t i = 0; i < size && rom + i + 3 < image.size(); i += 4) {
-        const uint8_t* b = &image[rom + i];
-        set_word(vram + i, uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3]);
-    }
+    // The segment's words as console memory holds them, read from the image once.
+    static const std::vector<uint32_t> words = [] {
+        std::ifstream file(tivra::cartridge::image_path(), std::ios::binary);
+        file.seekg(rom);
+        std::vector<uint8_t> bytes(size);
+        file.read(reinterpret_cast<char*>(bytes.data()), size);
+        std::vector<uint32_t> segment(size / 4);
+        for (uint32_t i = 0; i < size / 4; i++) {
+            const uint8_t* b = &bytes[4 * i];
+            segment[i] = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+        }
+        return segment;
+    }();
+    std::memcpy(bytes_.data() + (vram - 0x80000000u), words.data(), size);
 }
 
 tivra_context ConsoleMemory::call(tivra_func_t* function, std::initializer_list<uint32_t> args) {

@@ -403,4 +403,46 @@ TEST(StatusPanel, IsDrawnAnchoredToTheLeftEdge) {
     }
 }
 
+// The stage-end fade: nothing for 180 frames, then the quad in its projection group with
+// a level that climbs 255/90 a frame to opaque white and holds, then the next mode is asked
+// for once; while that is pending the quad stays as it was.
+TEST(StageEnd, FadesToWhiteThenAsksForTheNextMode) {
+    Game game;
+    ConsoleMemory& memory = game.memory;
+    memory.set_byte(0x803643D6, 1);
+    memory.set_word(game_state, 5);
+    constexpr uint32_t start = 1000;
+    struct Step {
+        uint32_t k, index;
+        bool drawn;
+        uint32_t level;
+    };
+    const Step steps[] = {{0, 0, false, 0},    {100, 0, false, 0},  {180, 0, true, 0},    {225, 1, true, 127},
+                          {269, 0, true, 252}, {270, 0, true, 255}, {315, 0, true, 255}, {316, 0, true, 255},
+                          {400, 0, true, 255}};
+    const uint32_t at = extended_lists + 0x200;
+    for (const Step& step : steps) {
+        memory.set_word(0x803156C4, start + step.k);
+        memory.set_word(list_pointer, at);
+        memory.call(get_function(int32_t(0x8025E67C)), {list_pointer, graphics_buffer, step.index});
+        const uint32_t vertices = 0x802FA8B0 + 64 * step.index;
+        if (!step.drawn) {
+            EXPECT_EQ(memory.word(list_pointer), at) << step.k;
+            continue;
+        }
+        const Words quad = {{0x6400000C, 0x200},        {0x00100003, 0},          {0x01030040, 0x020000C0},
+                            {0x01020040, 0x020001C0},   {0xE7000000, 0},          {0xB900031D, 0x00504340},
+                            {0xFCFFFFFF, 0xFFFE793C},   {0xB7000000, 0x204},      {0xBB000000, 0xFFFFFFFF},
+                            {0x04300040, vertices & 0x1FFFFFFF}, {0xBF000000, 0xA14}, {0xBF000000, 0x141E},
+                            {0xE7000000, 0},            {0x6400000D, 0x101}};
+        EXPECT_EQ(memory.word(list_pointer), at + 8 * uint32_t(quad.size())) << step.k;
+        EXPECT_EQ(words_at(memory, at, quad.size()), quad) << step.k;
+        for (uint32_t v = 0; v < 4; v++) {
+            EXPECT_EQ(memory.word(vertices + 16 * v + 12), step.level * 0x01010101u) << step.k << " " << v;
+        }
+        // From frame 316 on the next mode is asked for: the per-stage byte is 0, so 0x40.
+        EXPECT_EQ(memory.word(0x8036C77C), step.k >= 316 ? 0x40u : 0u) << step.k;
+    }
+}
+
 } // namespace
