@@ -4,6 +4,7 @@
 #include "patch_memory.hpp"
 #include "patch_symbols.hpp"
 
+#include "lumira/frame/application.h"
 #include "sorvane/renderer_context.hpp"
 #include "tivra/overlays.hpp"
 #include "tivra_cartridge/cartridge.hpp"
@@ -11,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <unistd.h>
+
+#include <array>
 #include <bit>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -442,6 +448,113 @@ TEST(StageEnd, FadesToWhiteThenAsksForTheNextMode) {
         }
         // From frame 316 on the next mode is asked for: the per-stage byte is 0, so 0x40.
         EXPECT_EQ(memory.word(0x8036C77C), step.k >= 316 ? 0x40u : 0u) << step.k;
+    }
+}
+
+using Pixel = std::array<uint8_t, 4>;
+
+// The renderer on lavapipe drawing the frames the patches compose in console memory.
+class Renderer {
+public:
+    explicit Renderer(ConsoleMemory& memory) {
+        data_home_ = std::filesystem::path(::testing::TempDir()) / ("scene_picture_" + std::to_string(getpid()));
+        setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+        EXPECT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("scene", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 240,
+                                   SDL_WINDOW_VULKAN);
+        EXPECT_NE(window_, nullptr) << SDL_GetError();
+        Lumira::Application::Core core;
+        core.window = window_;
+        core.rdram = memory.rdram();
+        core.rdramSize = patch_test::memory_size;
+        core.setRegisterBlocks(registers_.data(), vi_registers_.data());
+        core.checkInterrupts = [] {};
+        Lumira::ApplicationConfiguration config;
+        config.useConfigurationFile = false;
+        app_ = std::make_unique<Lumira::Application>(core, config);
+        app_->userConfig.internalColorFormat = Lumira::UserConfiguration::InternalColorFormat::Standard;
+        EXPECT_EQ(app_->setup(0), Lumira::Application::SetupResult::Success);
+    }
+    ~Renderer() {
+        app_.reset();
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+        std::filesystem::remove_all(data_home_);
+    }
+
+    // Runs the list at `list` as a graphics task of the stand-in's microcode.
+    void draw(uint32_t list) {
+        app_->beginTask(tivra::cartridge::graphics_microcode_text().address & 0x1FFFFFFF,
+                        tivra::cartridge::graphics_microcode_data().address & 0x1FFFFFFF);
+        app_->processDisplayLists(list & 0x1FFFFFFF, 0, true);
+        app_->waitForIdle();
+    }
+
+    // The 320 x 240 16-bit colour image at `address`, read back as RGBA8.
+    std::vector<Pixel> picture(uint32_t address) {
+        constexpr uint32_t width = 320, height = 240;
+        std::lock_guard lock(app_->sharedResources->renderMutex);
+        Lumira::RenderTarget* target = app_->sharedResources->renderTargets.find({address, width, 2});
+        if (target == nullptr) {
+            ADD_FAILURE() << "no render target for 0x" << std::hex << address;
+            return {};
+        }
+        Lumira::RenderWorker worker(app_->device.get(), "Readback", velt::RenderCommandListType::DIRECT);
+        auto readback = app_->device->createBuffer(velt::RenderBufferDesc::ReadbackBuffer(uint64_t(width) * height * 4));
+        {
+            Lumira::RenderWorkerExecution execution(&worker);
+            const velt::RenderTextureBarrier barrier = {target->texture.get(), velt::RenderTextureLayout::COPY_SOURCE};
+            worker.commandList->barriers(velt::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
+            worker.commandList->copyTextureRegion(
+                velt::RenderTextureCopyLocation::PlacedFootprint(readback.get(), velt::RenderFormat::R8G8B8A8_UNORM,
+                                                                 width, height, 1, width),
+                velt::RenderTextureCopyLocation::Subresource(target->texture.get()));
+        }
+        std::vector<Pixel> pixels(size_t(width) * height);
+        std::memcpy(pixels.data(), readback->map(), pixels.size() * 4);
+        readback->unmap();
+        return pixels;
+    }
+
+private:
+    std::filesystem::path data_home_;
+    SDL_Window* window_ = nullptr;
+    std::array<uint32_t, 9> registers_{};
+    std::array<uint32_t, Lumira::VI::RegisterCount> vi_registers_{};
+    std::unique_ptr<Lumira::Application> app_;
+};
+
+// The patched frame on lavapipe: the sky and the cube under the HUD, until the stage-end
+// fade has reached opaque white over the whole screen.
+TEST(FramePicture, TheStageEndFadeCoversTheFrameInWhite) {
+    Game game;
+    ConsoleMemory& memory = game.memory;
+    memory.set_word(mode_low, 4);
+    memory.set_byte(0x803643DB, 1); // the stage's map is shown
+    memory.set_byte(0x803643D6, 1); // the stage has ended
+    memory.set_word(game_state, 5);
+    Renderer renderer(memory);
+    for (const uint32_t frame : {1000u, 1100u, 1290u}) {
+        memory.set_word(0x803156C4, frame);
+        game.compose();
+        const uint32_t end = extended_lists + 8 * memory.word(count_word);
+        memory.call(get_function(int32_t(0x802559F8)), {end, count_word});
+        renderer.draw(extended_lists);
+        const std::vector<Pixel> pixels = renderer.picture(memory.word(0x80358050));
+        ASSERT_EQ(pixels.size(), 320u * 240u);
+        size_t white = 0;
+        for (const Pixel& p : pixels) {
+            white += p[0] >= 248 && p[1] >= 248 && p[2] >= 248 ? 1 : 0;
+        }
+        const Pixel centre = pixels[120 * 320 + 160];
+        if (frame < 1290) {
+            // The sky's colour at the top and the cube's shading in the middle.
+            EXPECT_LT(white, pixels.size() / 10) << frame;
+            EXPECT_NE(pixels[2 * 320 + 2], centre) << frame;
+        } else {
+            EXPECT_EQ(white, pixels.size()) << "pixel (160, 120): " << int(centre[0]) << " " << int(centre[1]) << " "
+                                            << int(centre[2]);
+        }
     }
 }
 
