@@ -84,6 +84,11 @@ panel_kind = 0x80364AA8;
 panel_alpha = 0x80367BD6;
 kind_icons = 0x80367B60;
 stage_end_started = 0x803643D8;
+sky_offset = 0x8036BFC0;            /* float added to the horizon */
+sky_enabled = 0x8036BFC4;
+sky_records = 0x802FA280;           /* 24 bytes per game state: the sky's texture halves and scales */
+sky_vertices = 0x802FA820;          /* two sets of four vertices */
+sky_texture = 0x802FB000;           /* two 32 x 32 16-bit halves */
 fade_vertices = 0x802FA8B0;         /* per frame index four vertices of the fade's quad */            /* sprite records of the panel's icons */
 /* Where the port's frame routine builds the frame when it marks the game's list area. */
 port_display_lists = 0x80811D60;

@@ -78,6 +78,22 @@ void scene_init(void) {
     for (u32 i = 0; i < 8; i++) {
         fade_vertices[i] = (Vtx){corners[i & 3][0], corners[i & 3][1], 0, 0, 0, 0, 0, 0, 0, 0};
     }
+    /* The sky of the frame's state: a blue gradient in two texture halves, at scale 1. */
+    for (u32 half = 0; half < 2; half++) {
+        for (u32 y = 0; y < 32; y++) {
+            for (u32 x = 0; x < 32; x++) {
+                sky_texture[half][32 * y + x] = (u16)G_RGBA16(40 + 4 * y, 60 + 4 * y + half * 20, 200 + x, 1);
+            }
+        }
+    }
+    u8* record = sky_records + 24 * 38;
+    *(u32*)(record + 4) = physical(sky_texture[0]);
+    *(u32*)(record + 0x10) = physical(sky_texture[1]);
+    for (u32 i = 0; i < 8; i++) {
+        sky_vertices[i] = (Vtx){0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    }
+    sky_enabled = 1;
+    sky_offset = HORIZON - 120.0f;
     game_state = 38;
     hud_page = 1;
     panel_kind = 4;

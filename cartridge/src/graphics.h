@@ -39,6 +39,11 @@ extern u8 indicator_level_bottom;
 extern u8 indicator_shown;         /* the bottom bar is shown */
 extern u8 port_display_lists[];
 extern Vtx fade_vertices[8];
+extern float sky_offset;
+extern u8 sky_enabled;
+extern u8 sky_records[];
+extern Vtx sky_vertices[8];
+extern u16 sky_texture[2][32 * 32];
 extern u32 panel_kind;
 extern u16 panel_alpha;
 

@@ -451,6 +451,96 @@ TEST(StageEnd, FadesToWhiteThenAsksForTheNextMode) {
     }
 }
 
+// The sky is widened with the target aspect ratio: per mode the quad's corners, its texture
+// coordinates and the commands that draw it in group 0x300; a disabled sky and one below
+// the horizon draw nothing.
+TEST(SkyPatch, WidensTheSkyToTheTargetAspectRatio) {
+    struct Case {
+        const char* name;
+        int32_t option, width, height;
+        uint8_t enabled;
+        int32_t pitch;
+        int32_t horizon;
+        int16_t left, right, s_right, s_left;
+    };
+    // Yaw 2048 scrolls by 0, so u = 16 and w = 320 texels; pitch 0 puts the horizon at 200.
+    const Case cases[] = {
+        {"4:3", 1, 320, 240, 1, 0, 200, 0, 1280, 512, 10752},
+        {"16:9", 1, 1280, 720, 1, 0, 200, -426, 1706, -2901, 14165},
+        {"16:9 kept at 4:3", 0, 1280, 720, 1, 0, 200, 0, 1280, 512, 10752},
+        {"sky off", 1, 1280, 720, 0, 0, 0, 0, 0, 0, 0},
+        {"horizon above the screen", 1, 1280, 720, 1, 1000, 0, 0, 0, 0, 0},
+    };
+    constexpr uint32_t horizon_word = 0x80200020;
+    for (const Case& c : cases) {
+        const AspectRatio aspect(c.option, c.width, c.height);
+        Game game;
+        ConsoleMemory& memory = game.memory;
+        memory.set_byte(0x8036BFC4, c.enabled);
+        memory.set_word(patch_test::stack_top + 16, uint32_t(c.pitch));
+        memory.set_word(patch_test::stack_top + 20, horizon_word);
+        const uint32_t at = extended_lists + 0x300;
+        const uint32_t state = 38;
+        const uint32_t end =
+            uint32_t(memory.call(get_function(int32_t(0x80271FD0)), {at, graphics_buffer, state, 2048}).r2);
+        EXPECT_EQ(memory.word(horizon_word), uint32_t(c.horizon)) << c.name;
+        if (c.horizon == 0) {
+            EXPECT_EQ(end, at) << c.name;
+            continue;
+        }
+        const uint32_t record = 0x802FA280 + 24 * state;
+        const uint32_t vertices = 0x802FA820; // the first set on the first drawn frame
+        const Words expected = {{0xB6000000, 0xFFFFFFFF},
+                                {0xB7000000, 0x204},
+                                {0xBB000001, 0x80008000},
+                                {0xE7000000, 0},
+                                {0xFC24A3FF, 0x1FFC9238},
+                                {0xBA001402, 0x00100000},
+                                {0xB900031D, 0x0F0A4000},
+                                {0xBA000C02, 0x00002000},
+                                {0xFD100000, memory.word(record + 4)},
+                                {0xE8000000, 0},
+                                {0xF5100000, 0x07000000},
+                                {0xE6000000, 0},
+                                {0xF3000000, 0x073FF100},
+                                {0xFD100000, memory.word(record + 0x10)},
+                                {0xE8000000, 0},
+                                {0xF5100100, 0x07000000},
+                                {0xE6000000, 0},
+                                {0xF3000000, 0x073FF100},
+                                {0x01030040, (graphics_buffer + 0x100) & 0x1FFFFFFF},
+                                {0x01020040, (graphics_buffer + 0x1C0) & 0x1FFFFFFF},
+                                {0xE8000000, 0},
+                                {0xBA001001, 0},
+                                {0xF5101000, 0x00014050},
+                                {0xF2000000, 0x0007C07C},
+                                {0xF5101100, 0x01014451},
+                                {0xF2000000, 0x0107C07C},
+                                {0x6400000C, 0x300},
+                                {0x00582AA9, 0},
+                                {0x04300040, vertices},
+                                {0xE7000000, 0},
+                                {0xBF000000, 0x00000A14},
+                                {0xBF000000, 0x000A141E},
+                                {0x6400000D, 1}};
+        EXPECT_EQ(end, at + 264) << c.name;
+        EXPECT_EQ(words_at(memory, at, expected.size()), expected) << c.name;
+        // Corners (right top, left top, right bottom, left bottom) in the 1280 x 960 space;
+        // t from the horizon 200 less the sky's offset 80: 32 x 120 at the top, 32 x 199 less
+        // at the bottom.
+        const int16_t xs[4] = {c.right, c.left, c.right, c.left};
+        const int16_t ss[4] = {c.s_right, c.s_left, c.s_right, c.s_left};
+        for (uint32_t i = 0; i < 4; i++) {
+            const uint32_t v = vertices + 16 * i;
+            EXPECT_EQ(int16_t(half_at(memory, v)), xs[i]) << c.name << " " << i;
+            EXPECT_EQ(int16_t(half_at(memory, v + 8)), ss[i]) << c.name << " " << i;
+            EXPECT_EQ(int16_t(half_at(memory, v + 10)), i < 2 ? 3840 : 3840 - 32 * 199) << c.name << " " << i;
+        }
+        EXPECT_EQ(int16_t(half_at(memory, vertices + 32 + 2)), 799) << c.name;
+        EXPECT_EQ(memory.byte(0x8036BFC5), 1u) << c.name;
+    }
+}
+
 using Pixel = std::array<uint8_t, 4>;
 
 // The renderer on lavapipe drawing the frames the patches compose in console memory.
