@@ -541,6 +541,64 @@ TEST(SkyPatch, WidensTheSkyToTheTargetAspectRatio) {
     }
 }
 
+// The object list: each drawn object in a group of its own per pass, its segments and its
+// pass's list; objects of no owner only when all are shown, hidden ones never; the local
+// player's object loads its own modelview at the stage's end.
+TEST(ObjectList, EachObjectIsDrawnInAGroupOfItsOwnPerPass) {
+    constexpr uint32_t objects = 0x80364460;
+    constexpr uint32_t owners[] = {0, 1, 0xFF, 2};
+    struct Case {
+        const char* name;
+        uint32_t pass;
+        uint8_t all;
+        std::vector<uint32_t> drawn;
+    };
+    const Case cases[] = {
+        {"pass 0", 0, 0, {1, 3}},
+        {"pass 2, all shown", 2, 1, {0, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        ConsoleMemory& memory = game.memory;
+        for (uint32_t i = 0; i < 4; i++) {
+            const uint32_t r = objects + 0x74 * i;
+            for (uint32_t w = 0; w < 0x40; w += 4) {
+                memory.set_word(r + w, 0x80100000 + 0x1000 * i + w);
+            }
+            memory.set_word(r + 0x5C, owners[i]);
+            memory.set_byte(r + 0x63, uint8_t(0x40 + i));
+        }
+        memory.set_word(0x803649D0, objects + 4 * 0x74);
+        memory.set_byte(0x803649EC, c.all);
+        memory.set_byte(0x803EF6FF, 1);
+        memory.set_byte(0x803156F5, 1);  // the first variant of the lists
+        memory.set_byte(0x80364456, 2);  // the local player owns object 3
+        memory.set_byte(0x803643D6, 1);  // the stage has ended
+        const uint32_t at = extended_lists + 0x400;
+        memory.set_word(list_pointer, at);
+        memory.call(get_function(int32_t(0x8024FC2C)), {list_pointer, c.pass});
+
+        Words expected;
+        for (uint32_t i : c.drawn) {
+            const uint32_t base = 0x00100000 + 0x1000 * i;
+            expected.insert(expected.end(), {{0x6400000C, 0x700 | 4 * i | c.pass},
+                                             {0x000002AD, 0},
+                                             {0x01020040, 0x020001C0},
+                                             {0xBC001806, base},
+                                             {0xBC001C06, base + 4},
+                                             {0xE7000000, 0},
+                                             {0xFB000000, 0x40 + i},
+                                             {0xB6000000, 0xFFFFFFFF}});
+            if (i == 3) {
+                expected.push_back({0x01020040, 0x02001500});
+            }
+            expected.insert(expected.end(), {{0x06000000, base + 0x0C + 4 * c.pass}, {0x6400000D, 1}});
+        }
+        EXPECT_EQ(memory.word(list_pointer), at + 8 * uint32_t(expected.size())) << c.name;
+        EXPECT_EQ(words_at(memory, at, expected.size()), expected) << c.name;
+    }
+}
+
 using Pixel = std::array<uint8_t, 4>;
 
 // The renderer on lavapipe drawing the frames the patches compose in console memory.
