@@ -112,13 +112,6 @@ NEW_FUNCTION Gfx* gfx_end_full_width_view(Gfx* g) {
 #define BAR_COMMANDS 32
 #define FRAME_ARRAY_BYTES 0xC80
 
-typedef struct {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u8 colour[4];
-} Vtx;
-
 extern u8 bar_vertices[];
 extern u8 bar_matrices[];
 extern u32 game_mode_words[2];

@@ -4,13 +4,6 @@
  * screen, or not at all. The game's drawing order and routines are kept. */
 #include "gfx.h"
 
-#define U8(address) (*(u8*)(address))
-#define S16(address) (*(s16*)(address))
-#define U16(address) (*(u16*)(address))
-#define U32(address) (*(u32*)(address))
-
-#define MODE_HIGH U32(0x80364A90)
-#define MODE_LOW U32(0x80364A94)
 #define NEXT_MODE_HIGH U32(0x80364A98)
 #define NEXT_MODE_LOW U32(0x80364A9C)
 #define GAME_STATE U32(0x802E8BDC)

@@ -65,6 +65,24 @@ extern float identity_float_matrix[16];
 
 static inline u32 physical(u32 address) { return address & 0x1FFFFFFF; }
 
+/* Game data by its console address. */
+#define U8(address) (*(u8*)(address))
+#define S16(address) (*(s16*)(address))
+#define U16(address) (*(u16*)(address))
+#define U32(address) (*(u32*)(address))
+#define F32(address) (*(float*)(address))
+/* The game's mode mask, high and low word. */
+#define MODE_HIGH U32(0x80364A90)
+#define MODE_LOW U32(0x80364A94)
+
+/* The console's vertex: position, flag, texture coordinates (10.5) and colour. */
+typedef struct {
+    s16 x, y, z;
+    u16 flag;
+    s16 s, t;
+    u8 colour[4];
+} Vtx;
+
 /* Whether `count` commands fit at `at` in the display-list buffer that holds it, leaving
  * the room its closing commands need; a list outside the frame's buffers is the game's
  * own and not checked. A refused write is reported once. */

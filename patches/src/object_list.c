@@ -2,10 +2,6 @@
  * own per object and pass, so the renderer can follow its transform between frames. */
 #include "gfx.h"
 
-#define U8(address) (*(u8*)(address))
-#define U32(address) (*(u32*)(address))
-
-#define MODE_LOW U32(0x80364A94)
 #define OBJECTS 0x80364460u
 #define OBJECTS_END U32(0x803649D0)
 #define OBJECT_BYTES 0x74u

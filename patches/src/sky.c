@@ -3,11 +3,6 @@
  * same scale, and tagged as matrix group 0x300. */
 #include "gfx.h"
 
-#define U8(address) (*(u8*)(address))
-#define U16(address) (*(u16*)(address))
-#define U32(address) (*(u32*)(address))
-#define F32(address) (*(float*)(address))
-
 #define SKY_ENABLED U8(0x8036BFC4)
 #define SKY_SET U8(0x8036BFC5)
 #define SKY_OFFSET F32(0x8036BFC0)
@@ -17,13 +12,6 @@
 #define SKY_VERTICES 0x802FA820u
 #define SKY_RECORDS 0x802FA280u
 #define SKY_COMMANDS 33
-
-typedef struct {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u8 colour[4];
-} Vtx;
 
 float tivra_get_target_aspect_ratio(float ratio);
 

@@ -3,10 +3,6 @@
  * asked for. */
 #include "gfx.h"
 
-#define U8(address) (*(u8*)(address))
-#define U16(address) (*(u16*)(address))
-#define U32(address) (*(u32*)(address))
-
 #define ACTIVE U8(0x803643D6)
 #define STARTED U8(0x803643D8)
 #define START_FRAME U32(0x80366BB8)
@@ -133,7 +129,7 @@ ENDS_IN_GAME_CALL REPLACEMENT void patch_stage_end(Gfx** list, u8* unused, u32 i
         for (u32 v = 0; v < 4; v++) {
             U32(vertices + 16 * v + 12) = level * 0x01010101u;
         }
-    } else if (U32(0x80364A90) == 0x1000 && U32(0x80364A94) == 0) {
+    } else if (MODE_HIGH == 0x1000 && MODE_LOW == 0) {
         U32(0x80364A98) = 0x2000;
         U32(0x80364A9C) = 0;
     } else {

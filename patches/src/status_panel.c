@@ -3,13 +3,6 @@
  * scissor and viewport, opens the full width and anchors viewports and rectangles left. */
 #include "gfx.h"
 
-#define U8(address) (*(u8*)(address))
-#define S16(address) (*(s16*)(address))
-#define U16(address) (*(u16*)(address))
-#define U32(address) (*(u32*)(address))
-
-#define MODE_HIGH U32(0x80364A90)
-#define MODE_LOW U32(0x80364A94)
 #define KIND U32(0x80364AA8)
 #define ROW_ALPHA U16(0x80367BD6)
 #define PANEL_Y S16(0x80367BD8)
