@@ -121,6 +121,42 @@ NOTHING_TO_DRAW(802C1DD0, note_stage_kind)
 NOTHING_TO_DRAW(80261570, fade_music)
 NOTHING_TO_DRAW(8026AF6C, post_request)
 
+/* Sprites: a texture address per image number, sorted by that address. */
+typedef struct {
+    u32 index;
+    u32 key;
+} SpritePair;
+
+AT(8028A0A0) u32 sprite_key(u32 image) { return 0x80300000u + 0x800u * (image & 0xFF); }
+
+AT(8028A1D0) void sort_sprites(SpritePair* pairs, u32 count) {
+    for (u32 i = 1; i < count; i++) {
+        const SpritePair p = pairs[i];
+        u32 j = i;
+        while (j > 0 && pairs[j - 1].key > p.key) {
+            pairs[j] = pairs[j - 1];
+            j--;
+        }
+        pairs[j] = p;
+    }
+}
+
+/* The larger of the axis distances and half the others, near enough to the length. */
+AT(8026A6F0) s32 distance(s32 x0, s32 y0, s32 z0, s32 x1, s32 y1, s32 z1) {
+    s32 d[3] = {x1 - x0, y1 - y0, z1 - z0};
+    s32 sum = 0, most = 0;
+    for (u32 i = 0; i < 3; i++) {
+        const s32 v = d[i] < 0 ? -d[i] : d[i];
+        sum += v;
+        most = v > most ? v : most;
+    }
+    return most + (sum - most) / 2;
+}
+
+AT(802AD7D4) s32 angle_of(s32 ratio) { return (ratio >> 4) & 0x3FFF; }
+
+NOTHING_TO_DRAW(80289EF4, set_up_sprites)
+
 /* Parts of the status panel that draw nothing here; each answers the list position. */
 AT(80264264) Gfx* draw_panel_gauge(u8* gbuf, Gfx* g) {
     (void)gbuf;

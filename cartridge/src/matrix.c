@@ -96,3 +96,47 @@ AT(802D5114) void gu_ortho(Mtx* out, float l, float r, float b, float t, float n
 AT(802D53B0) void gu_perspective(Mtx* out, u16* normalisation, float fovy, float aspect, float n, float f, float scale) {
     fixed_perspective(out, normalisation, fovy, aspect, n, f, scale);
 }
+
+__attribute__((noinline)) static void float_rotation(float m[16], float degrees, float x, float y, float z) {
+    const float a = degrees * (PI / 180.0f);
+    const float c = cosine(a), s = sine(a), t = 1.0f - c;
+    identity(m);
+    m[0] = t * x * x + c;
+    m[1] = t * x * y + s * z;
+    m[2] = t * x * z - s * y;
+    m[4] = t * x * y - s * z;
+    m[5] = t * y * y + c;
+    m[6] = t * y * z + s * x;
+    m[8] = t * x * z + s * y;
+    m[9] = t * y * z - s * x;
+    m[10] = t * z * z + c;
+}
+
+__attribute__((noinline)) static void float_product(const float a[16], const float b[16], float out[16]) {
+    float r[16];
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            r[4 * i + j] = a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j] + a[4 * i + 2] * b[8 + j] + a[4 * i + 3] * b[12 + j];
+        }
+    }
+    for (int i = 0; i < 16; i++) {
+        out[i] = r[i];
+    }
+}
+
+__attribute__((noinline)) static void float_translation(float m[16], float x, float y, float z) {
+    identity(m);
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+}
+
+AT(802D4F20) void gu_translate_float(float m[16], float x, float y, float z) { float_translation(m, x, y, z); }
+
+AT(802D5410) void gu_rotate_float(float m[16], float degrees, float x, float y, float z) {
+    float_rotation(m, degrees, x, y, z);
+}
+
+AT(802D56A0) void gu_multiply_float(const float a[16], const float b[16], float out[16]) { float_product(a, b, out); }
+
+AT(802D5810) void gu_float_to_fixed(const float m[16], Mtx* out) { to_fixed(out, m); }

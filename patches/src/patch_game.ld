@@ -165,3 +165,13 @@ game_request = 0x8026AF6C;
 game_request_query = 0x8026B10C;
 game_request_mode = 0x80275390;
 game_start_sound = 0x80260650;
+/* The camera-facing quads. */
+game_sprite_setup = 0x80289EF4;
+game_sprite_key = 0x8028A0A0;
+game_sort_sprites = 0x8028A1D0;
+game_distance = 0x8026A6F0;
+game_angle = 0x802AD7D4;
+game_rotate = 0x802D5410;
+game_multiply = 0x802D56A0;
+game_translate_float = 0x802D4F20;
+game_to_fixed = 0x802D5810;

@@ -599,6 +599,87 @@ TEST(ObjectList, EachObjectIsDrawnInAGroupOfItsOwnPerPass) {
     }
 }
 
+// Camera-facing quads: sorted by texture, each texture loaded once per run of equal keys,
+// each quad in a group named by its record; a slot's first drawing and a change of kind
+// are not interpolated; a kind without an image table shows the first image of kind 0.
+TEST(Billboards, QuadsAreSortedByTextureAndGroupedByRecord) {
+    constexpr uint32_t entries = 0x8036EC38;
+    constexpr uint32_t descriptor = 0x80380000;
+    Game game;
+    ConsoleMemory& memory = game.memory;
+    memory.set_byte(0x80370B8C, 1);
+    memory.set_word(0x8036EC30, descriptor);
+    for (uint32_t table = 0; table < 3; table++) {
+        const uint32_t at = descriptor + 0x100 * (table + 1);
+        memory.set_word(descriptor + 4 * table, at);
+        for (uint32_t i = 0; i < 4; i += 2) {
+            memory.set_word(at + 2 * i, (10 * (table + 1) + i) << 16 | (10 * (table + 1) + i + 1));
+        }
+    }
+    memory.set_byte(descriptor + 0x16, 32);
+    memory.set_byte(descriptor + 0x17, 32);
+    memory.set_byte(descriptor + 0x22, 2); // 16-bit texels
+    const auto entry = [&](uint32_t i, uint8_t kind, uint16_t image) {
+        const uint32_t r = entries + 32 * i;
+        memory.set_byte(r, 1);
+        memory.set_byte(r + 0x16, kind);
+        memory.set_word(r + 0x18, uint32_t(image) << 16);
+    };
+    entry(0, 1, 0); // image 20
+    entry(1, 0, 2); // image 12
+    entry(3, 7, 5); // no table: image 10
+    entry(4, 0, 2); // image 12, the same texture as entry 1
+    const auto key = [](uint32_t image) { return 0x80300000u + 0x800u * image; };
+    struct Drawn {
+        uint32_t index;
+        uint32_t key;
+        bool loads;
+        bool first;
+    };
+    const auto expected = [&](const std::vector<Drawn>& drawn) {
+        Words words;
+        for (const Drawn& d : drawn) {
+            words.insert(words.end(), {{0x6400000C, entries + 32 * d.index}, {d.first ? 1u : 0x00582AA9u, 0}});
+            if (d.loads) {
+                words.insert(words.end(), {{0xE7000000, 0},
+                                           {0xFD100000, d.key ^ 0x80000000u},
+                                           {0xF5100000, 0x07080200},
+                                           {0xE6000000, 0},
+                                           {0xF3000000, 0x073FF100},
+                                           {0xE7000000, 0},
+                                           {0xF5101000, 0x00080200},
+                                           {0xF2000000, 0x0007C07C}});
+            }
+            words.insert(words.end(), {{0x01040040, (0x8036F278 + 64 * d.index) & 0x1FFFFFFF},
+                                       {0x04300040, 0x002FDA80},
+                                       {0xBF000000, 0x00000A14},
+                                       {0xBF000000, 0x0000141E},
+                                       {0xBD000000, 0},
+                                       {0x6400000D, 1}});
+        }
+        return words;
+    };
+    const auto draw = [&] {
+        const uint32_t at = extended_lists + 0x800;
+        memory.set_word(list_pointer, at);
+        memory.call(get_function(int32_t(0x80288DF0)), {list_pointer, 0});
+        return words_at(memory, at, (memory.word(list_pointer) - at) / 8);
+    };
+    EXPECT_EQ(draw(), expected({{3, key(10), true, true},
+                                {1, key(12), true, true},
+                                {4, key(12), false, true},
+                                {0, key(20), true, true}}));
+    EXPECT_EQ(draw(), expected({{3, key(10), true, false},
+                                {1, key(12), true, false},
+                                {4, key(12), false, false},
+                                {0, key(20), true, false}}));
+    entry(0, 3, 1); // another kind: image 31
+    EXPECT_EQ(draw(), expected({{3, key(10), true, false},
+                                {1, key(12), true, false},
+                                {4, key(12), false, false},
+                                {0, key(31), true, true}}));
+}
+
 using Pixel = std::array<uint8_t, 4>;
 
 // The renderer on lavapipe drawing the frames the patches compose in console memory.
