@@ -138,6 +138,7 @@ SECTIONS {
         . = 0x802D5410 - 0x8021ED00; KEEP(*(.text.at_802D5410))
         . = 0x802D56A0 - 0x8021ED00; KEEP(*(.text.at_802D56A0))
         . = 0x802D5810 - 0x8021ED00; KEEP(*(.text.at_802D5810))
+        . = 0x802D5A80 - 0x8021ED00; KEEP(*(.text.at_802D5A80))
         . = 0x802D6C8C - 0x8021ED00; KEEP(*(.text.at_802D6C8C))
         . = 0x802D76C0 - 0x8021ED00; KEEP(*(.text.at_802D76C0))
         . = 0x802D7C4C - 0x8021ED00; KEEP(*(.text.at_802D7C4C))

@@ -140,3 +140,12 @@ AT(802D5410) void gu_rotate_float(float m[16], float degrees, float x, float y, 
 AT(802D56A0) void gu_multiply_float(const float a[16], const float b[16], float out[16]) { float_product(a, b, out); }
 
 AT(802D5810) void gu_float_to_fixed(const float m[16], Mtx* out) { to_fixed(out, m); }
+
+__attribute__((noinline)) static void float_scale(float m[16], float x, float y, float z) {
+    identity(m);
+    m[0] = x;
+    m[5] = y;
+    m[10] = z;
+}
+
+AT(802D5A80) void gu_scale_float(float m[16], float x, float y, float z) { float_scale(m, x, y, z); }

@@ -175,3 +175,4 @@ game_rotate = 0x802D5410;
 game_multiply = 0x802D56A0;
 game_translate_float = 0x802D4F20;
 game_to_fixed = 0x802D5810;
+game_scale_float = 0x802D5A80;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -678,6 +679,72 @@ TEST(Billboards, QuadsAreSortedByTextureAndGroupedByRecord) {
                                 {1, key(12), true, false},
                                 {4, key(12), false, false},
                                 {0, key(31), true, true}}));
+}
+
+// Objects with a model matrix each: a ground quad per drawn object of the table in group
+// 0x1000 | index with its texture and four new vertices; the four models in groups 0x1600 +
+// entry, counting entries that are not drawn.
+TEST(ObjectTransforms, EachObjectIsDrawnInAGroupWithAStableId) {
+    Game game;
+    ConsoleMemory& memory = game.memory;
+    constexpr uint32_t table = 0x80500000;
+    for (uint32_t i = 0; i < 2; i++) {
+        const uint32_t r = table + 0x1040 * i;
+        memory.set_word(r + 0x1018, 8u << 16 | 6u);
+        memory.set_word(r + 0x1020, (i == 0 ? 1u : 0u) << 8); // owner 1, then no owner
+    }
+    memory.set_word(0x803643C8, table);
+    memory.set_word(0x803643CC, table + 2 * 0x1040);
+    const uint32_t at = extended_lists + 0x900;
+    memory.set_word(list_pointer, at);
+    memory.call(get_function(int32_t(0x8024E4F4)), {list_pointer, graphics_buffer, 0});
+    const Words ground = {{0xE7000000, 0},          {0xBA001301, 0x00080000}, {0xBA001402, 0},
+                          {0xB6000000, 0xFFFFFFFF}, {0xB7000000, 0x00102204}, {0xBB000001, 0xFFFFFFFF},
+                          {0xFC121824, 0xFF33FFFF}, {0xBA000C02, 0x00002000}, {0xB900031D, 0x00504340},
+                          {0xFD700000, table & 0x1FFFFFFF}, {0xF5700000, 0x07080200}, {0xE6000000, 0},
+                          {0xF3000000, 0x077FF100}, {0xE7000000, 0},  {0xF5681000, 0x00080200},
+                          {0xF2000000, 0x000FC0FC}, {0x6400000C, 0x1000}, {0x0240AA8D, 0},
+                          {0x01040040, 0x020002C0}, {0x04300040, 0x020015C0}, {0xBF000000, 0x00000A14},
+                          {0xBF000000, 0x0000141E}, {0xBD000000, 0},  {0x6400000D, 1},
+                          {0xE7000000, 0}};
+    EXPECT_EQ(memory.word(list_pointer), at + 8 * uint32_t(ground.size()));
+    EXPECT_EQ(words_at(memory, at, ground.size()), ground);
+    EXPECT_EQ(memory.word(0x8036506C), 4u);
+    // The first vertex: (-8, 0, 6), s and t at the image's far corner, colour (10, 10, 10, 140).
+    const uint32_t vertex = graphics_buffer + 0x15C0;
+    EXPECT_EQ(memory.word(vertex), 0xFFF80000u);
+    EXPECT_EQ(memory.word(vertex + 4), 6u << 16);
+    EXPECT_EQ(memory.word(vertex + 8), 0x07E007E0u);
+    EXPECT_EQ(memory.word(vertex + 12), 0x0A0A0A8Cu);
+
+    constexpr uint32_t models = 0x8039C960;
+    const auto model = [&](uint32_t k, uint32_t count, uint8_t index, uint8_t red) {
+        const uint32_t r = models + 44 * k;
+        memory.set_word(r + 0x24, count);
+        memory.set_word(r + 0x18, uint32_t(index) << 24);
+        memory.set_word(r + 0x28, 1u << 24 | uint32_t(red) << 16);
+    };
+    model(0, 2, 1, 0x80);
+    model(1, 1, 0, 0x20); // counted fewer than twice: not drawn
+    model(3, 5, 0, 0x10);
+    memory.set_word(list_pointer, at);
+    memory.call(get_function(int32_t(0x80292EB8)), {list_pointer, graphics_buffer});
+    Words four = {{0xE7000000, 0},          {0xBA001402, 0},          {0xB900031D, 0x00552078},
+                  {0xFCFFFFFF, 0xFFFE793C}, {0xB6000000, 0xFFFFFFFF}, {0xB7000000, 0x205},
+                  {0xBB000000, 0xFFFFFFFF}};
+    for (const auto& [k, index, red] : {std::tuple{0u, 1u, 0x80u}, std::tuple{3u, 0u, 0x10u}}) {
+        four.insert(four.end(), {{0x6400000C, 0x1600 + k},
+                                 {0x02008AAD, 0},
+                                 {0x01040040, 0x02000D00 + 64 * k},
+                                 {0xE7000000, 0},
+                                 {0xFA000000, red << 24 | 0xFF},
+                                 {0x06000000, (0x802FE3C0 + 0x5B8 * index) & 0x1FFFFFFF},
+                                 {0xBD000000, 0},
+                                 {0x6400000D, 1}});
+    }
+    four.push_back({0xE7000000, 0});
+    EXPECT_EQ(memory.word(list_pointer), at + 8 * uint32_t(four.size()));
+    EXPECT_EQ(words_at(memory, at, four.size()), four);
 }
 
 using Pixel = std::array<uint8_t, 4>;
