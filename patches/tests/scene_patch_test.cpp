@@ -747,6 +747,60 @@ TEST(ObjectTransforms, EachObjectIsDrawnInAGroupWithAStableId) {
     EXPECT_EQ(words_at(memory, at, four.size()), four);
 }
 
+// The direction arrow: per distance of the second position its colour, and nothing drawn
+// while it blinks near it or when there is no destination.
+TEST(DirectionArrow, ColourFollowsTheDistanceAndTheArrowBlinksNearIt) {
+    struct Case {
+        const char* name;
+        int32_t second_x;
+        uint32_t destination;
+        bool drawn;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"far", 2000, 0, true, 0x00FF0000},
+        {"half way", 1000, 0, true, 0xFFFF0000},
+        {"at 1500", 1500, 0, true, 0xFFFF0000},
+        {"near", 300, 0, true, 0xFF000000},
+        {"blinking near it", 100, 0, false, 0},
+        {"no destination", 2000, 9999999, false, 0},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        ConsoleMemory& memory = game.memory;
+        memory.set_word(0x803F7660, c.destination);
+        memory.set_word(patch_test::stack_top + 16, 0);                          // target z
+        memory.set_word(patch_test::stack_top + 20, uint32_t(c.second_x * 32)); // second x
+        memory.set_word(patch_test::stack_top + 28, 0);                          // second z
+        const uint32_t at = extended_lists + 0xA00;
+        memory.set_word(list_pointer, at);
+        memory.call(get_function(int32_t(0x80282C80)), {list_pointer, graphics_buffer, 100 * 32, 0});
+        if (!c.drawn) {
+            EXPECT_EQ(memory.word(list_pointer), at) << c.name;
+            continue;
+        }
+        Words expected = {{0x6400000C, 0x100},      {0x02008AAF, 0},
+                          {0x01030040, 0x02000080}, {0xB4000000, memory.word(0x8035807C) >> 16},
+                          {0x01020040, 0x02001580}, {0xB6000000, 0xFFFFFFFF},
+                          {0xB7000000, 0x00061204}, {0xE7000000, 0},
+                          {0xBA001402, 0},          {0x6400000C, 0x101},
+                          {0x02008AAD, 0},          {0xB900031D, 0x00552008},
+                          {0xFC119623, 0xFF2FFFFF}, {0xFA000000, c.colour | 0xFF},
+                          {0xBB000001, 0x07C007C0}, {0xFD100000, 0x002FCEB0},
+                          {0xF5100000, 0x07080200}, {0xE6000000, 0},
+                          {0xF3000000, 0x073FF100}, {0xE7000000, 0},
+                          {0xF5101000, 0x00080200}, {0xF2000000, 0x0007C07C},
+                          {0x049000A0, 0x002FD9B8}};
+        for (uint32_t t : {0x00000A14u, 0x0000141Eu, 0x001E0A00u, 0x000A2814u, 0x00283214u, 0x00321E14u, 0x003C4650u,
+                           0x005A3C50u, 0x00465A50u}) {
+            expected.push_back({0xBF000000, t});
+        }
+        expected.insert(expected.end(), {{0xE7000000, 0}, {0x6400000D, 0x001}, {0x6400000D, 0x101}});
+        EXPECT_EQ(memory.word(list_pointer), at + 8 * uint32_t(expected.size())) << c.name;
+        EXPECT_EQ(words_at(memory, at, expected.size()), expected) << c.name;
+    }
+}
+
 using Pixel = std::array<uint8_t, 4>;
 
 // The renderer on lavapipe drawing the frames the patches compose in console memory.
