@@ -37,12 +37,16 @@ static void scale_all(float m[16], float scale) {
     }
 }
 
-__attribute__((noinline)) static void fixed_translation(Mtx* out, float x, float y, float z) {
-    float m[16];
+__attribute__((noinline)) static void float_translation(float m[16], float x, float y, float z) {
     identity(m);
     m[12] = x;
     m[13] = y;
     m[14] = z;
+}
+
+__attribute__((noinline)) static void fixed_translation(Mtx* out, float x, float y, float z) {
+    float m[16];
+    float_translation(m, x, y, z);
     to_fixed(out, m);
 }
 
@@ -122,13 +126,6 @@ __attribute__((noinline)) static void float_product(const float a[16], const flo
     for (int i = 0; i < 16; i++) {
         out[i] = r[i];
     }
-}
-
-__attribute__((noinline)) static void float_translation(float m[16], float x, float y, float z) {
-    identity(m);
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
 }
 
 AT(802D4F20) void gu_translate_float(float m[16], float x, float y, float z) { float_translation(m, x, y, z); }

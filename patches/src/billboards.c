@@ -22,11 +22,6 @@ void game_sprite_setup(Gfx** list);
 u32 game_sprite_key(u32 image);
 void game_sort_sprites(SpritePair* pairs, u32 count);
 s32 game_distance(s32 x0, s32 y0, s32 z0, s32 x1, s32 y1, s32 z1);
-s32 game_angle(s32 ratio);
-void game_rotate(float* m, float degrees, float x, float y, float z);
-void game_multiply(float* a, float* b, float* out);
-void game_translate_float(float* m, float x, float y, float z);
-void game_to_fixed(float* m, void* out);
 
 /* The image number of an entry's kind; a kind without a table takes the first image, so
  * what it shows never depends on another entry. */

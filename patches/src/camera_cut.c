@@ -20,13 +20,6 @@ extern float camera_point_b[3];
 
 static Vec3 minus(Vec3 a, Vec3 b) { return (Vec3){a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-/* The processor's square root, without the library's error path. */
-static float square_root(float x) {
-    float root;
-    __asm__("sqrt.s %0, %1" : "=f"(root) : "f"(x));
-    return root;
-}
-
 static float length(Vec3 v) { return square_root(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 /* 1 for continuous motion, 0 for a cut; remembers the points and their motions. */

@@ -6,18 +6,6 @@
 #define NO_DESTINATION 9999999u
 #define ARROW_COMMANDS 35
 
-s32 game_angle(s32 ratio);
-void game_rotate(float* m, float degrees, float x, float y, float z);
-void game_multiply(float* a, float* b, float* out);
-void game_translate_float(float* m, float x, float y, float z);
-void game_to_fixed(float* m, void* out);
-
-static float square_root(float x) {
-    float root;
-    __asm__("sqrt.s %0, %1" : "=f"(root) : "f"(x));
-    return root;
-}
-
 static float distance(s32 ax, s32 az, s32 bx, s32 bz) {
     const float dx = (float)(ax - bx), dz = (float)(az - bz);
     return square_root(dx * dx + dz * dz);

@@ -108,6 +108,23 @@ static inline void gfx_put2(Gfx** g, u32 w0, u32 w1, u32 w0b, u32 w1b) {
     }
 }
 
+/* The processor's square root, without the library's error path. */
+static inline float square_root(float x) {
+    float root;
+    __asm__("sqrt.s %0, %1" : "=f"(root) : "f"(x));
+    return root;
+}
+
+/* The game's float matrix routines (row vectors: a product applies its left factor first)
+ * and the conversion to the microcode's fixed-point form. */
+void game_rotate(float* m, float degrees, float x, float y, float z);
+void game_multiply(float* a, float* b, float* out);
+void game_translate_float(float* m, float x, float y, float z);
+void game_scale_float(float* m, float x, float y, float z);
+void game_to_fixed(float* m, void* out);
+/* The game's angle of a ratio scaled by 65536. */
+s32 game_angle(s32 ratio);
+
 /* The emitters: each writes its commands at `g` and returns the address past them, or `g`
  * unchanged when they do not fit. */
 Gfx* gfx_push_part_group(Gfx* g, u32 part, u32 flag);

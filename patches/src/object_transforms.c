@@ -21,12 +21,6 @@
 #define MODEL_LIST_BYTES 0x5B8u
 #define LOCAL_IMAGE 0x802FA940u
 
-void game_rotate(float* m, float degrees, float x, float y, float z);
-void game_multiply(float* a, float* b, float* out);
-void game_translate_float(float* m, float x, float y, float z);
-void game_scale_float(float* m, float x, float y, float z);
-void game_to_fixed(float* m, void* out);
-
 static void then(float* m, float* step) { game_multiply(m, step, m); }
 
 static void then_rotate(float* m, float degrees, float x, float y, float z) {
