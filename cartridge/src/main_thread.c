@@ -82,6 +82,7 @@ static void game_loop(void) {
     audio_start(PRIORITY_AUDIO);
     save_start();
 
+    scene_init();
     FrameState state = {0, 0.0f, 0.0f, 0};
     for (;;) {
         osRecvMesg(&retrace_queue, 0, OS_MESG_BLOCK);
@@ -93,9 +94,14 @@ static void game_loop(void) {
         rumble_level = (state.buttons & 0x8000) ? 6 : 0;
         game_mode[1] = (state.buttons & 0x8000) ? 4 : 0;
 
+        /* The HUD follows the frame: the top bar's length, the bottom bar while A is held. */
+        frame_counter = state.frame;
+        indicator_level_top = (u8)(state.frame % 200);
+        indicator_level_bottom = (u8)(state.frame / 2);
+        indicator_shown = (state.buttons & 0x8000) != 0;
+        scene_state = state;
         u8* buffer = graphics_buffers + frame_index * GRAPHICS_BUFFER_STRIDE;
-        void* framebuffer = framebuffers + frame_index * FRAMEBUFFER_BYTES;
-        const u32 count = build_frame(buffer, FRAME_LIST_OFFSET, framebuffer, &state);
+        const u32 count = draw_frame(buffer);
         submit_graphics_task((u64*)(buffer + FRAME_LIST_OFFSET), count, frame_index, 1, state.frame);
         rumble_update();
         if (state.frame % SAVE_INTERVAL_FRAMES == 30) {

@@ -20,14 +20,14 @@ const Lumira::GBIDatabaseEntry* find_row(const std::vector<Lumira::GBIDatabaseEn
     return nullptr;
 }
 
-TEST(CartridgeMicrocode, TheRenderersDatabaseKnowsBothSegmentsAsF3DEX2) {
+TEST(CartridgeMicrocode, TheRenderersDatabaseKnowsBothSegmentsAsTheGamesF3D) {
     const Lumira::GBIDatabase& database = Lumira::GBIDatabase::builtIn();
     for (const auto& [rows, segment] : {std::pair{&database.text, tivra::cartridge::graphics_microcode_text()},
                                         std::pair{&database.data, tivra::cartridge::graphics_microcode_data()}}) {
         const Lumira::GBIDatabaseEntry* row = find_row(*rows, segment);
         ASSERT_NE(row, nullptr) << "no row of size 0x" << std::hex << segment.size << " and hash 0x" << segment.hash;
         ASSERT_EQ(row->infos.size(), 1u);
-        EXPECT_EQ(row->infos[0]->id, Lumira::GBIId::F3DEX2);
+        EXPECT_EQ(row->infos[0]->id, Lumira::GBIId::F3D);
     }
 }
 

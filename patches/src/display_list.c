@@ -8,8 +8,7 @@ typedef struct {
 } Gfx;
 
 #define G_RDPFULLSYNC 0xE9000000u
-/* The end command of the F3DEX2 family, the microcode the stand-in game runs. */
-#define G_ENDDL 0xDF000000u
+#define G_ENDDL 0xB8000000u
 #define CLOSING_BYTES 16
 
 static u32 distance(u32 a, u32 b) { return a > b ? a - b : b - a; }

@@ -8,14 +8,16 @@
 
 std::atomic<int32_t> patch_test::music_option{100};
 std::atomic<int32_t> patch_test::sound_option{100};
+std::atomic<int32_t> patch_test::window_width{320};
+std::atomic<int32_t> patch_test::window_height{240};
 
 namespace tivraui {
 
 void message_box(const char* message) { std::fprintf(stderr, "[ERROR] %s\n", message); }
 
 void get_window_size_in_pixels(int* width, int* height) {
-    *width = 320;
-    *height = 240;
+    *width = patch_test::window_width.load();
+    *height = patch_test::window_height.load();
 }
 
 } // namespace tivraui

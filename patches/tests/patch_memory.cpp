@@ -7,6 +7,7 @@
 #include "tivra_patches/patches.hpp"
 
 #include <cstring>
+#include <fstream>
 
 namespace patch_test {
 
@@ -40,6 +41,26 @@ void ConsoleMemory::set_string(uint32_t address, const std::string& text) {
     for (std::size_t i = 0; i <= text.size(); i++) {
         set_byte(address + static_cast<uint32_t>(i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
     }
+}
+
+void ConsoleMemory::load_game_boot_segment() {
+    constexpr uint32_t rom = 0x1000;
+    constexpr uint32_t size = 0x100000;
+    constexpr uint32_t vram = 0x8021ED00;
+    // The segment's words as console memory holds them, read from the image once.
+    static const std::vector<uint32_t> words = [] {
+        std::ifstream file(tivra::cartridge::image_path(), std::ios::binary);
+        file.seekg(rom);
+        std::vector<uint8_t> bytes(size);
+        file.read(reinterpret_cast<char*>(bytes.data()), size);
+        std::vector<uint32_t> segment(size / 4);
+        for (uint32_t i = 0; i < size / 4; i++) {
+            const uint8_t* b = &bytes[4 * i];
+            segment[i] = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+        }
+        return segment;
+    }();
+    std::memcpy(bytes_.data() + (vram - 0x80000000u), words.data(), size);
 }
 
 tivra_context ConsoleMemory::call(tivra_func_t* function, std::initializer_list<uint32_t> args) {

@@ -18,6 +18,9 @@ inline constexpr uint32_t stack_top = 0x80400000;
 // The music and sound-effect volume options the game glue answers, 0-100.
 extern std::atomic<int32_t> music_option;
 extern std::atomic<int32_t> sound_option;
+// The window's size in pixels, which a widened picture follows.
+extern std::atomic<int32_t> window_width;
+extern std::atomic<int32_t> window_height;
 
 class ConsoleMemory {
 public:
@@ -29,6 +32,9 @@ public:
     uint8_t byte(uint32_t address) const;
     void set_byte(uint32_t address, uint8_t value);
     void set_string(uint32_t address, const std::string& text);
+    // Copies the stand-in game's boot segment (its code's data) to its address, as a game
+    // start does.
+    void load_game_boot_segment();
 
     // Calls a translated function with a0-a3 and the console stack at stack_top.
     tivra_context call(tivra_func_t* function, std::initializer_list<uint32_t> args);

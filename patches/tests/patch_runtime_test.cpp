@@ -34,9 +34,8 @@
 namespace {
 
 constexpr const char* game_id = "tk.n64.us";
-constexpr uint32_t graphics_buffers = 0x803156F8;
-constexpr uint32_t graphics_buffer_stride = 0x21498;
-constexpr uint32_t frame_list_offset = 0x48B0;
+constexpr uint32_t extended_display_lists = 0x80811D60;
+constexpr uint32_t extended_display_list_size = 0x3A980;
 constexpr size_t wanted_tasks = 12;
 
 using tivra_test::renderer_calls;
@@ -144,8 +143,9 @@ void run_patched_game(bool (*finished)() = enough_tasks,
     EXPECT_FALSE(tivra_test::game_run().timed_out) << "the game did not get there within the time limit";
 }
 
-// The game boots through the patched start and idle thread; each frame's list is closed
-// by the patch and submitted in the patch's task records.
+// The game boots through the patched start and idle thread; each frame is composed in the
+// port's buffer of its frame index, closed by the patch and submitted in the patch's task
+// records.
 TEST(PatchedGame, FramesAreClosedAndSubmittedByThePatches) {
     tivra_test::ConfigFolder config;
     run_patched_game();
@@ -159,11 +159,11 @@ TEST(PatchedGame, FramesAreClosedAndSubmittedByThePatches) {
         EXPECT_EQ(task.yield_data_ptr, 0x8036AFB0u);
         EXPECT_EQ(task.yield_data_size, 0x900u);
         EXPECT_EQ(task.ucode, tivra::cartridge::graphics_microcode_text().address);
-        const uint32_t offset = task.data_ptr - graphics_buffers - frame_list_offset;
-        EXPECT_TRUE(offset == 0 || offset == graphics_buffer_stride) << std::hex << task.data_ptr;
+        const uint32_t offset = task.data_ptr - extended_display_lists;
+        EXPECT_TRUE(offset == 0 || offset == extended_display_list_size) << std::hex << task.data_ptr;
         EXPECT_GT(task.data_size, 16u);
         EXPECT_EQ(seen_task.closing_w0[0], 0xE9000000u);
-        EXPECT_EQ(seen_task.closing_w0[1], 0xDF000000u);
+        EXPECT_EQ(seen_task.closing_w0[1], 0xB8000000u);
     }
     // Frames reach the renderer in the order they were built: the frame index alternates.
     for (size_t i = 1; i < seen().tasks.size(); i++) {
@@ -360,8 +360,8 @@ TEST(PatchedGame, AnAudioFrameOverrunningItsCommandListNeverRuns) {
 }
 
 constexpr uint32_t timed_entries = 6;
-constexpr uint32_t best_time_results_address = 0x80364AC0;
-constexpr uint32_t time_table_at_load_address = 0x80364AA0;
+constexpr uint32_t best_time_results_address = 0x803A0000;
+constexpr uint32_t time_table_at_load_address = 0x803A0010;
 constexpr uint32_t load_result_address = 0x80364AE0;
 constexpr uint32_t loaded_sum_address = 0x80364AE4;
 const std::vector<uint8_t> save_stamp{0x87, 0x56, 0x9A, 0xB6, 0xCD, 0x07, 0x6A, 0xEC};

@@ -14,7 +14,7 @@ const GBIInfo F3D20H{"F3D 2.0H", GBIId::F3D, {}, 0};
 const GBIInfo S2D20H{"S2D 2.0H", GBIId::Unsupported, {}, 0};
 const GBIInfo S2D20HFifo{"S2D 2.0H .fifo", GBIId::Unsupported, {}, 0};
 
-const GBIInfo StandInF3DEX2{"F3DEX2, the stand-in cartridge's build", GBIId::F3DEX2, {}, 0};
+const GBIInfo StandInF3DEX2{"F3D, the stand-in cartridge's build", GBIId::F3D, {}, 0};
 
 // The stand-in cartridge's microcode: its segments' sizes and hashes as the cartridge build
 // reports them (they depend only on its microcode source).

@@ -128,6 +128,7 @@ LumiraContext::LumiraContext(uint8_t *rdram, sorvane::renderer::WindowHandle win
     core.window = static_cast<SDL_Window *>(window.window);
     core.headerArea = headerArea.data();
     core.rdram = rdram;
+    core.rdramSize = 0x20000000; // the committed console memory: patch buffers and heap lie above 8 MiB
     core.dmem = dmem.data();
     core.imem = imem.data();
     core.setRegisterBlocks(registerCells.data(), sorvane::get_vi_register_block());
