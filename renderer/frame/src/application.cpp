@@ -246,6 +246,15 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .rasterShaderCache = rasterShaderCache.get(),
         .textureCache = textureCache.get(),
     });
+    presentHooks.draw = [this](velt::RenderCommandList *list, velt::RenderFramebuffer *framebuffer) {
+        if (uiHooks.draw) {
+            uiHooks.draw(list, framebuffer);
+        }
+        std::lock_guard lock(inspectorMutex);
+        if (inspector != nullptr) {
+            inspector->draw(list);
+        }
+    };
     presentQueue->start({
         .window = appWindow.get(),
         .device = device.get(),
@@ -253,7 +262,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .worker = presentGraphicsWorker.get(),
         .workloadQueue = workloadQueue.get(),
         .sharedResources = sharedResources.get(),
-        .uiHooks = &uiHooks,
+        .uiHooks = &presentHooks,
         .shaderLibrary = shaderLibrary.get(),
         .presentWaitEnabled = presentWait,
     });
@@ -293,6 +302,10 @@ void Application::updateScreen() {
     appWindow->sdlCheckFilterInstallation();
     updateScreenApiTimer.log();
     state->updateScreen(core.decodeVI());
+    std::lock_guard lock(inspectorMutex);
+    if (inspector != nullptr) {
+        inspector->inspect();
+    }
 }
 
 void Application::updateUserConfig(bool renderTargetsNeedReset) {
@@ -385,6 +398,10 @@ void Application::end() {
     stopQueues();
     {
         std::lock_guard lock(eventFilterMutex);
+        {
+            std::lock_guard inspectorLock(inspectorMutex);
+            inspector.reset();
+        }
         state.reset();
         queueHandOff.reset();
         interpreter.reset();
@@ -414,8 +431,14 @@ bool Application::usesWindowMessageFilter() {
 
 bool Application::sdlEventFilter(SDL_Event *event) {
     std::lock_guard lock(eventFilterMutex);
-    if (!userConfig.developerMode || presentQueue == nullptr || state == nullptr) {
+    if (!userConfig.developerMode || presentQueue == nullptr || state == nullptr || fileDialogOpen()) {
         return false;
+    }
+    {
+        std::lock_guard inspectorLock(inspectorMutex);
+        if (inspector != nullptr && inspector->handleSdlEvent(*event)) {
+            return true;
+        }
     }
     if (event->type != SDL_KEYDOWN) {
         return false;
@@ -433,7 +456,9 @@ void Application::processFunctionKey(uint32_t index) {
     case 0:
         if (!userConfig.developerMode) {
             std::printf("Inspector is not available: developer mode is not enabled in the configuration.\n");
+            break;
         }
+        toggleInspector();
         break;
     case 2:
         if (presentQueue != nullptr) {
@@ -442,6 +467,25 @@ void Application::processFunctionKey(uint32_t index) {
         break;
     default: break;
     }
+}
+
+void Application::toggleInspector() {
+    std::lock_guard lock(inspectorMutex);
+    if (inspector != nullptr) {
+        inspector.reset();
+        return;
+    }
+    const DeveloperInspectorFactory factory = developerInspectorFactory();
+    if (factory == nullptr || device == nullptr || swapChain == nullptr) {
+        return;
+    }
+    inspector = factory(*this);
+    inspectorJustOpened = inspector != nullptr;
+}
+
+bool Application::inspectorOpen() {
+    std::lock_guard lock(inspectorMutex);
+    return inspector != nullptr;
 }
 
 } // namespace Lumira
