@@ -45,6 +45,8 @@ StateInspector::StateInspector(Application &application)
 void StateInspector::inspect() {
     host.newFrame();
     application.inspectorJustOpened = false;
+    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(300, 140), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Game editor")) {
         if (ImGui::BeginTabBar("##tabs")) {
             if (ImGui::BeginTabItem("Configuration")) {
@@ -59,6 +61,8 @@ void StateInspector::inspect() {
         }
     }
     ImGui::End();
+    ImGui::SetNextWindowPos(ImVec2(8, 156), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(300, 76), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(drawCallInspector.windowName)) {
         drawCallInspector.inspect(presetLibraries().drawCalls);
     }
