@@ -245,6 +245,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .shaderLibrary = shaderLibrary.get(),
         .rasterShaderCache = rasterShaderCache.get(),
         .textureCache = textureCache.get(),
+        .presets = &drawPresets,
     });
     presentHooks.draw = [this](velt::RenderCommandList *list, velt::RenderFramebuffer *framebuffer) {
         if (uiHooks.draw) {
@@ -268,6 +269,12 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     });
 
     queueHandOff = std::make_unique<QueueHandOff>(workloadQueue.get(), presentQueue.get());
+    queueHandOff->beforePublish = [this](const Workload &workload) {
+        std::lock_guard lock(inspectorMutex);
+        if (inspector != nullptr) {
+            inspector->workloadPublished(workload);
+        }
+    };
     state->setup(queueHandOff.get(), interpreter.get());
     // The uber pipelines were made beside the rest of the set-up; no workload comes before.
     rasterShaderCache->getUberShader()->waitForPipelineCreation();

@@ -154,6 +154,10 @@ void Inspector::newFrame() {
     frameMutex.lock();
     if (sdlWindow != nullptr) {
         ImGui_ImplSDL2_NewFrame();
+        ImGuiIO &io = ImGui::GetIO();
+        if (!ImGui::IsMousePosValid(&io.MousePos) && eventMouseX >= 0.0f) {
+            io.MousePos = ImVec2(eventMouseX, eventMouseY);
+        }
     } else {
         ImGuiIO &io = ImGui::GetIO();
         io.DisplaySize = ImVec2(float(swapChain->getWidth()), float(swapChain->getHeight()));
@@ -182,6 +186,13 @@ void Inspector::draw(velt::RenderCommandList *commandList) {
 }
 
 bool Inspector::handleSdlEvent(const SDL_Event &event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        eventMouseX = float(event.motion.x);
+        eventMouseY = float(event.motion.y);
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        eventMouseX = float(event.button.x);
+        eventMouseY = float(event.button.y);
+    }
     if (sdlWindow == nullptr || !ImGui_ImplSDL2_ProcessEvent(&event)) {
         return false;
     }

@@ -28,11 +28,6 @@ std::unique_ptr<DeveloperInspector> makeStateInspector(Application &application)
 
 } // namespace
 
-PresetLibraries &presetLibraries() {
-    static PresetLibraries libraries;
-    return libraries;
-}
-
 StateInspector::StateInspector(Application &application)
     : application(application), host(application.device.get(), application.swapChain.get(),
                                      int32_t(application.chosenAPI),
@@ -45,12 +40,18 @@ StateInspector::StateInspector(Application &application)
 void StateInspector::inspect() {
     host.newFrame();
     application.inspectorJustOpened = false;
+    pickUnderMouse();
+    const bool focusDebugger = debugger.inspectCallIndicesPopup(application.drawPresets);
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(300, 140), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Game editor")) {
         if (ImGui::BeginTabBar("##tabs")) {
             if (ImGui::BeginTabItem("Configuration")) {
                 inspectConfiguration();
+                ImGui::EndTabItem();
+            }
+            if (ImGui::BeginTabItem("Debugger", nullptr, focusDebugger ? ImGuiTabItemFlags_SetSelected : 0)) {
+                debugger.inspect(drawCallInspector);
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Render")) {
@@ -64,10 +65,27 @@ void StateInspector::inspect() {
     ImGui::SetNextWindowPos(ImVec2(8, 156), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(300, 76), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(drawCallInspector.windowName)) {
-        drawCallInspector.inspect(presetLibraries().drawCalls);
+        std::lock_guard lock(application.drawPresets.mutex);
+        drawCallInspector.inspect(application.drawPresets.drawCalls);
     }
     ImGui::End();
     host.endFrame();
+}
+
+void StateInspector::pickUnderMouse() {
+    const ImGuiIO &io = ImGui::GetIO();
+    const VI::Size shown = application.core.decodeVI().outputSize();
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Right) || io.WantCaptureMouse || io.DisplaySize.x <= 0.0f ||
+        io.DisplaySize.y <= 0.0f || shown.width <= 0 || shown.height <= 0) {
+        return;
+    }
+    // The window shows the VI's picture stretched over it.
+    debugger.pickDrawCalls(io.MousePos.x * float(shown.width) / io.DisplaySize.x,
+                           io.MousePos.y * float(shown.height) / io.DisplaySize.y);
+}
+
+void StateInspector::workloadPublished(const Workload &workload) {
+    debugger.capture(workload);
 }
 
 void StateInspector::inspectConfiguration() {

@@ -17,6 +17,7 @@ struct RDPParams {
     vec4 fogColor;
     vec4 blendColor;
     uvec4 textureIndices; // x: tile 0's texture, y: tile 1's
+    vec4 colorMix;        // combined colour mixed toward rgb by a
 };
 
 // Renderer flag bits.

@@ -12,6 +12,7 @@
 #include "lumira/displaylist/state.h"
 #include "lumira/frame/application_window.h"
 #include "lumira/frame/developer_inspector.h"
+#include "lumira/frame/draw_presets.h"
 #include "lumira/frame/present_queue.h"
 #include "lumira/frame/queue_resources.h"
 #include "lumira/frame/render_worker.h"
@@ -136,6 +137,8 @@ public:
     std::unique_ptr<SharedQueueResources> sharedResources;
     std::unique_ptr<velt::RenderInterface> renderInterface;
     uint32_t threadsAvailable = 1;
+    // The preset libraries, applied to every workload.
+    DrawPresets drawPresets;
     // Set when F1 opens the inspector; its windows clear it on their next frame.
     std::atomic<bool> inspectorJustOpened = false;
     ProfilingTimer displayListApiTimer{120};

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "lumira/workload/workload.h"
 #include "velt/render_interface.h"
 
 namespace Lumira {
@@ -20,6 +21,8 @@ public:
     virtual void inspect() = 0;
     // Records the last finished UI frame into the swap-chain framebuffer, on top of the rest.
     virtual void draw(velt::RenderCommandList *commandList) = 0;
+    // Sees each filled workload before the workload queue takes it, on the inspect thread.
+    virtual void workloadPublished(const Workload &workload) = 0;
     // Feeds a window event to the UI; true when the UI took it.
     virtual bool handleSdlEvent(const SDL_Event &event) = 0;
 };

@@ -22,6 +22,8 @@
 
 namespace Lumira {
 
+struct DrawPresets;
+
 class PresentQueue;
 
 
@@ -35,6 +37,8 @@ public:
         ShaderLibrary *shaderLibrary = nullptr;
         RasterShaderCache *rasterShaderCache = nullptr;
         TextureCache *textureCache = nullptr;
+        // Applied to each workload before it is drawn; null: none.
+        DrawPresets *presets = nullptr;
     };
 
     WorkloadQueue();

@@ -45,6 +45,10 @@ private:
     std::unique_ptr<VulkanBackend> vulkan;
     std::mutex frameMutex;
     bool frameEnded = false;
+    // The pointer as the window's events last placed it; the SDL back end reads the pointer
+    // only while the window has keyboard focus.
+    float eventMouseX = -1.0f;
+    float eventMouseY = -1.0f;
 
     void shutdown();
 };

@@ -45,8 +45,9 @@ struct RDPParams {
     float fogColor[4];
     float blendColor[4];
     uint32_t textureIndices[4];
+    float colorMix[4]; // combined colour mixed toward RGB by A
 };
-static_assert(sizeof(RDPParams) == 80);
+static_assert(sizeof(RDPParams) == 96);
 
 // Push constants: the draw's entry in the per-draw buffers and the mapping of screen
 // pixels onto the target.
