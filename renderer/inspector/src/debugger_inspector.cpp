@@ -5,6 +5,9 @@
 
 #include <imgui.h>
 
+#include "lumira/inspector/file_dialog.h"
+#include "lumira/tmem/upload.h"
+
 namespace Lumira {
 
 namespace {
@@ -41,8 +44,19 @@ std::optional<float> depthInTriangle(const std::array<float3, 3> &t, float x, fl
 
 } // namespace
 
+DebuggerInspector::DebuggerInspector() : fileDialogResults(std::make_shared<FileDialogResults>()) {}
+
 void DebuggerInspector::capture(const Workload &workload) {
     calls.clear();
+    for (const TextureUpload &upload : workload.textureUploads) {
+        if (keptTextures.insert_or_assign(upload.hash, KeptTexture{upload.tmem, upload.width, upload.height}).second) {
+            keptOrder.push_back(upload.hash);
+        }
+        if (keptOrder.size() > MaxKeptTextures) {
+            keptTextures.erase(keptOrder.front());
+            keptOrder.pop_front();
+        }
+    }
     const DrawData &data = workload.drawData;
     for (uint32_t p = 0; p < workload.fbPairCount && p < workload.fbPairs.size(); p++) {
         const FramebufferPair &pair = workload.fbPairs[p];
@@ -55,6 +69,16 @@ void DebuggerInspector::capture(const Workload &workload) {
                 record.projectionType = projection.type;
                 record.rect = call.rect;
                 record.key = drawCallKeyOf(call, data);
+                for (uint32_t t = 0; t < call.tileCount; t++) {
+                    const size_t index = size_t(call.tileIndex) + t;
+                    if (index >= data.rdpTiles.size() || index >= data.textureTiles.size()) {
+                        break;
+                    }
+                    const RDPTile &tile = data.rdpTiles[index];
+                    record.tiles.push_back({data.textureTiles[index].hash,
+                                            {tile.siz, tile.fmt, tile.address / 8, tile.stride / 8, tile.palette,
+                                             call.otherModeHigh & 0xC000}});
+                }
                 if (projection.type == ProjectionType::Perspective || projection.type == ProjectionType::Orthographic) {
                     for (uint32_t k = 0; k < call.faceCount; k++) {
                         std::array<float3, 3> triangle{};
@@ -183,6 +207,57 @@ void DebuggerInspector::inspect(PresetDrawCallInspector &drawCallInspector) {
     if (ImGui::Button("Create preset")) {
         drawCallInspector.requestPresetFromDrawCall(key);
     }
+    for (size_t t = 0; t < record->tiles.size(); t++) {
+        inspectTile(t, record->tiles[t]);
+    }
+}
+
+void DebuggerInspector::inspectTile(size_t index, const TileRecord &tile) {
+    if (tile.hash == 0) {
+        return;
+    }
+    ImGui::PushID(int(index));
+    ImGui::Text("Tile #%zu: %016llx", index, static_cast<unsigned long long>(tile.hash));
+    std::shared_ptr<FileDialogResults> results = fileDialogResults;
+    const auto choose = [&](const char *name, const char *extension, std::filesystem::path FileDialogResults::*slot) {
+        FileDialog::saveDialog({{name, extension}}, [results, slot, hash = tile.hash](const std::filesystem::path &path) {
+            std::lock_guard lock(results->mutex);
+            results.get()->*slot = path;
+            results->dumpHash = hash;
+        });
+    };
+    if (ImGui::Button("Dump PNG")) {
+        choose("PNG Files", "png", &FileDialogResults::dumpPngPath);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Dump TMEM")) {
+        choose("BIN Files", "bin", &FileDialogResults::dumpTmemPath);
+    }
+    // A request is carried out by the tile it was made for and consumed whether or not
+    // a file could be written.
+    std::lock_guard lock(results->mutex);
+    if (results->dumpHash == tile.hash) {
+        if (!results->dumpPngPath.empty()) {
+            dumpPng(tile, results->dumpPngPath);
+            results->dumpPngPath.clear();
+        }
+        if (!results->dumpTmemPath.empty()) {
+            dumpTmem(tile.hash, results->dumpTmemPath);
+            results->dumpTmemPath.clear();
+        }
+    }
+    ImGui::PopID();
+}
+
+bool DebuggerInspector::dumpPng(const TileRecord &tile, const std::filesystem::path &path) const {
+    const auto it = keptTextures.find(tile.hash);
+    return it != keptTextures.end() &&
+           writeTilePng(path, tile.tile, it->second.width, it->second.height, it->second.tmem);
+}
+
+bool DebuggerInspector::dumpTmem(uint64_t hash, const std::filesystem::path &path) const {
+    const auto it = keptTextures.find(hash);
+    return it != keptTextures.end() && writeRawFile(path, it->second.tmem);
 }
 
 } // namespace Lumira
