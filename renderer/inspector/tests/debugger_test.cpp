@@ -2,8 +2,6 @@
 // texture dumps of a picked call's tiles from the TMEM images the workloads brought.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +10,7 @@
 
 #include "lumira/inspector/debugger_inspector.h"
 #include "lumira/tmem/upload.h"
+#include "ui_test_fixture.h"
 
 namespace Lumira {
 namespace {
@@ -70,28 +69,18 @@ Workload makeWorkload() {
     return workload;
 }
 
-class DebuggerRecord : public ::testing::Test {
+class DebuggerRecord : public UiTestFixture {
 protected:
     void SetUp() override {
-        folder = fs::path(::testing::TempDir()) / ("lumira_debugger_" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        ImGui::CreateContext();
-        ImGuiIO &io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(320, 240);
-        io.IniFilename = nullptr;
-        unsigned char *pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        UiTestFixture::SetUp();
         ImGui::NewFrame();
         debugger.capture(makeWorkload());
     }
     void TearDown() override {
         ImGui::EndFrame();
-        ImGui::DestroyContext();
-        fs::remove_all(folder);
+        UiTestFixture::TearDown();
     }
 
-    fs::path folder;
     DebuggerInspector debugger;
 };
 

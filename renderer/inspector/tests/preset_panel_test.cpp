@@ -2,8 +2,6 @@
 // files chosen by a stand-in chooser, the library saved and loaded back byte for byte.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +11,7 @@
 
 #include "lumira/inspector/file_dialog.h"
 #include "lumira/inspector/preset_library_inspector.h"
+#include "ui_test_fixture.h"
 
 namespace Lumira {
 namespace {
@@ -42,23 +41,11 @@ std::string readFile(const fs::path &path) {
     return content.str();
 }
 
-class PresetPanel : public ::testing::Test {
+class PresetPanel : public UiTestFixture {
 protected:
-    void SetUp() override {
-        folder = fs::path(::testing::TempDir()) / ("lumira_panel_" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        ImGui::CreateContext();
-        ImGuiIO &io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(320, 240);
-        io.IniFilename = nullptr;
-        unsigned char *pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
     void TearDown() override {
-        ImGui::DestroyContext();
+        UiTestFixture::TearDown();
         FileDialog::setChooser(nullptr);
-        fs::remove_all(folder);
     }
 
     // One UI frame with the panel in a window filling the display; returns the rectangle of
@@ -84,7 +71,6 @@ protected:
         frame(point, false);
     }
 
-    fs::path folder;
     PresetDrawCallLibrary library;
     PresetDrawCallInspector panel;
 };
