@@ -1,15 +1,17 @@
 #include "lumira/frame/draw_presets.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace Lumira {
 
 DrawCallKey drawCallKeyOf(const DrawCall &drawCall, const DrawData &drawData) {
-    std::vector<TileHash> tiles(drawData.textureTiles.size());
-    for (size_t i = drawCall.tileIndex; i < tiles.size() && i < size_t(drawCall.tileIndex) + drawCall.tileCount; i++) {
-        tiles[i].tmemHash = drawData.textureTiles[i].hash;
+    // The words from the call; the hashes straight from its own range of the tile list.
+    DrawCallKey key = makeDrawCallKey(drawCall, drawCall.geometryMode, {});
+    const size_t count = std::min<size_t>(drawCall.tileCount, key.tmemHashes.size());
+    for (size_t i = 0; i < count && drawCall.tileIndex + i < drawData.textureTiles.size(); i++) {
+        key.tmemHashes[i] = drawData.textureTiles[drawCall.tileIndex + i].hash;
     }
-    return makeDrawCallKey(drawCall, drawCall.geometryMode, tiles);
+    return key;
 }
 
 void DrawPresets::apply(Workload &workload) {
