@@ -477,6 +477,12 @@ void Application::processFunctionKey(uint32_t index) {
 }
 
 void Application::toggleInspector() {
+    // Holding the render mutex first keeps the present thread from having the inspector's
+    // draw recorded but not yet finished on the GPU when it goes.
+    std::unique_lock<std::mutex> render;
+    if (sharedResources != nullptr) {
+        render = std::unique_lock(sharedResources->renderMutex);
+    }
     std::lock_guard lock(inspectorMutex);
     if (inspector != nullptr) {
         inspector.reset();
