@@ -106,4 +106,24 @@ bool is_mod_auto_enabled(const std::string& mod_id) {
     return locked([&](ModRegistry& r) { return r.is_mod_auto_enabled(mod_id); });
 }
 
+void enable_mod(const std::string& mod_id, bool enabled) {
+    locked([&](ModRegistry& r) { r.enable_mod(mod_id, enabled, true); });
+}
+
+void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, uint64_t index) {
+    locked([&](ModRegistry& r) { r.set_mod_index(mod_game_id, mod_id, index); });
+}
+
+config::ConfigSchema get_mod_config_schema(const std::string& mod_id) {
+    return locked([&](ModRegistry& r) { return r.get_mod_config_schema(mod_id); });
+}
+
+config::Config* get_mod_config(const std::string& mod_id) {
+    return locked([&](ModRegistry& r) { return r.get_mod_config(mod_id); });
+}
+
+std::vector<uint8_t> get_mod_thumbnail(const std::string& mod_id) {
+    return locked([&](ModRegistry& r) { return r.get_mod_thumbnail(mod_id); });
+}
+
 } // namespace tivra::mods

@@ -65,10 +65,19 @@ bool GrowableBuffer::upload(velt::RenderDevice *device, const void *data, uint64
     return true;
 }
 
-bool DrawDataBuffers::upload(velt::RenderDevice *device, const DrawData &data, std::string &failure) {
-    inverseTransposes.resize(data.worldTransforms.size());
-    for (size_t i = 0; i < data.worldTransforms.size(); i++) {
-        inverseTransposes[i] = inverseTranspose(data.worldTransforms[i]);
+bool DrawDataBuffers::upload(velt::RenderDevice *device, const DrawData &data, bool interpolated,
+                             std::string &failure) {
+    // Blended lists stand in for the game's only when the stages wrote one entry per record.
+    const auto blended = [&]<typename T>(const std::vector<T> &list, const std::vector<T> &game)
+        -> const std::vector<T> & { return interpolated && list.size() == game.size() ? list : game; };
+    const std::vector<float4x4> &world = blended(data.interpolatedWorldTransforms, data.worldTransforms);
+    const std::vector<float4x4> *inverses = &data.invTWorldTransforms;
+    if (!interpolated || data.invTWorldTransforms.size() != world.size()) {
+        inverseTransposes.resize(world.size());
+        for (size_t i = 0; i < world.size(); i++) {
+            inverseTransposes[i] = inverseTranspose(world[i]);
+        }
+        inverses = &inverseTransposes;
     }
     const auto put = [&](DrawDataBuffer which, const auto &list, const char *name) {
         const uint64_t size = uint64_t(list.size()) * sizeof(list[0]);
@@ -90,11 +99,13 @@ bool DrawDataBuffers::upload(velt::RenderDevice *device, const DrawData &data, s
            put(B::ModifyPosUints, data.modifyPosUints, "vertex modification") &&
            put(B::FaceIndices, data.faceIndices, "face") && put(B::ViewportVector, data.rspViewportVector, "viewport") &&
            put(B::FogVector, data.rspFogVector, "fog") && put(B::LightVector, data.rspLightVector, "light") &&
-           put(B::LookAtVector, data.rspLookAtVector, "look-at") &&
-           put(B::ViewProjTransforms, data.viewProjTransforms, "view-projection") &&
-           put(B::WorldTransforms, data.worldTransforms, "world transform") &&
-           put(B::InvTWorldTransforms, inverseTransposes, "inverse-transpose") &&
-           put(B::PrevWorldTransforms, data.worldTransforms, "previous world transform");
+           put(B::LookAtVector, blended(data.interpolatedLookAtVector, data.rspLookAtVector), "look-at") &&
+           put(B::ViewProjTransforms, blended(data.interpolatedViewProjTransforms, data.viewProjTransforms),
+               "view-projection") &&
+           put(B::WorldTransforms, world, "world transform") &&
+           put(B::InvTWorldTransforms, *inverses, "inverse-transpose") &&
+           put(B::PrevWorldTransforms, blended(data.prevWorldTransforms, data.worldTransforms),
+               "previous world transform");
 }
 
 bool OutputBuffers::reserve(velt::RenderDevice *device, uint32_t vertexCount, std::string &failure) {

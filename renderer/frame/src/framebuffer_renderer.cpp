@@ -172,7 +172,7 @@ bool FramebufferRenderer::uploadDrawData(RenderWorker *worker, const Workload &w
                                 velt::RenderBufferFlag::STORAGE)) {
         return fail("per-draw");
     }
-    if (!drawData.upload(device, workload.drawData, failureMessage) ||
+    if (!drawData.upload(device, workload.drawData, frameBlend.interpolated, failureMessage) ||
         !outputs.reserve(device, workload.drawData.vertexCount(), failureMessage)) {
         return false;
     }
@@ -183,8 +183,9 @@ bool FramebufferRenderer::uploadDrawData(RenderWorker *worker, const Workload &w
 
 bool FramebufferRenderer::recordWorkload(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
                                          const ShaderLibrary &library, RasterShaderCache *rasterCache,
-                                         TextureCache *textureCache) {
+                                         TextureCache *textureCache, const FrameBlend &blend) {
     failureMessage.clear();
+    frameBlend = blend;
     if (library.rectPipeline == nullptr) {
         failureMessage = "the rectangle pipeline is missing";
         return false;
@@ -235,8 +236,7 @@ void FramebufferRenderer::recordDraws(RenderWorker *worker, const Workload &work
         if (processor == nullptr) {
             processor = std::make_unique<RSPProcessor>(worker->device, library);
         }
-        // Drawn frames are not interpolated yet: every vertex at the current frame.
-        processor->bind(workload.drawData, drawData, outputs, 0.0f, 1.0f);
+        processor->bind(workload.drawData, drawData, outputs, frameBlend.prevFrameWeight, frameBlend.curFrameWeight);
         processor->record(list, library, outputs);
     }
     const velt::RenderInputSlot rectSlots[] = {

@@ -157,10 +157,18 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
     SharedQueueResources &shared = *ext.sharedResources;
     uint32_t gameRate;
     uint32_t targetRate;
+    ShaderLibrary::VIFilter filter;
     {
         std::lock_guard lock(shared.configMutex);
         gameRate = shared.gameRate;
         targetRate = shared.targetRefreshRate;
+        filter = shared.userConfig.filtering == UserConfiguration::Filtering::Nearest ? ShaderLibrary::VIFilter::Nearest
+                                                                                      : ShaderLibrary::VIFilter::Linear;
+    }
+    uint32_t batchIndex;
+    {
+        std::lock_guard lock(shared.batchMutex);
+        batchIndex = shared.currentBatch;
     }
 
     velt::RenderSwapChain &swapChain = *ext.swapChain;
@@ -174,111 +182,158 @@ void PresentQueue::present(const PresentRequest &request, bool &swapChainValid) 
         }
     }
 
-    ShaderLibrary::VIFilter filter;
-    {
-        std::lock_guard lock(shared.configMutex);
-        filter = shared.userConfig.filtering == UserConfiguration::Filtering::Nearest ? ShaderLibrary::VIFilter::Nearest
-                                                                                      : ShaderLibrary::VIFilter::Linear;
-    }
-
     // The game's picture is shown through the render target of the framebuffer the VI
-    // scans out; with no such target the image stays opaque black under the UI.
-    std::unique_lock render(shared.renderMutex);
-    RenderTarget *target = shownTarget(request.vi);
-    uint32_t imageIndex = 0;
-    bool acquired = false;
-    std::unique_ptr<velt::RenderBuffer> readback;
-    if (swapChainValid) {
-        acquired = swapChain.acquireTexture(acquireSemaphore.get(), &imageIndex);
-        swapChainValid = acquired;
-    }
-    if (acquired) {
-        velt::RenderTexture *image = swapChain.getTexture(imageIndex);
-        velt::RenderFramebuffer *framebuffer = swapChainFramebuffers[imageIndex].get();
-        velt::RenderCommandList &list = *ext.worker->commandList;
-        list.begin();
-        velt::RenderTextureBarrier barrier = {image, velt::RenderTextureLayout::COLOR_WRITE};
-        const velt::RenderTextureBarrier barriers[] = {
-            barrier, {target != nullptr ? target->texture.get() : nullptr, velt::RenderTextureLayout::SHADER_READ}};
-        list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, target != nullptr ? 2 : 1);
-        list.setFramebuffer(framebuffer);
-        list.clearColor(0, velt::RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
-        if (target != nullptr) {
-            VIRenderer::RenderParams params;
-            params.device = ext.device;
-            params.commandList = &list;
-            params.texture = target->texture.get();
-            params.windowWidth = swapChain.getWidth();
-            params.windowHeight = swapChain.getHeight();
-            params.shaderLibrary = ext.shaderLibrary;
-            params.textureResolution[0] = target->width;
-            params.textureResolution[1] = target->height;
-            params.filtering = filter;
-            params.vi = request.vi;
-            if (!viRenderer.render(params)) {
-                std::fprintf(stderr, "Unable to create the video output's descriptor set.\n");
+    // scans out; with no such target the image stays opaque black under the UI. When the
+    // workload thread drew display frames of that target, their copies are shown in turn.
+    const std::optional<RenderTargetKey> key = shownKey(request.vi);
+    uint32_t frames = 1;
+    if (key) {
+        std::lock_guard lock(shared.targetsMutex);
+        for (const uint32_t address : shared.writtenColorAddresses) {
+            shared.shownAddresses.erase(address);
+            if (address == key->address) {
+                shared.shownAddresses.insert(address);
+                break;
             }
         }
-        if (ext.uiHooks != nullptr && ext.uiHooks->draw) {
-            ext.uiHooks->draw(&list, framebuffer);
+        // A request for a workload whose batch was shown already (the VI changed alone)
+        // shows the newest picture only, never older in-between frames after it.
+        if (shared.shownAddresses.count(key->address) != 0 && request.workloadId != lastBatchWorkload) {
+            std::lock_guard batchLock(shared.batchMutex);
+            frames = std::max(shared.batches[batchIndex].frames, 1u);
         }
-        captureScreenshot(list, image, readback);
-        barrier.layout = velt::RenderTextureLayout::PRESENT;
-        list.barriers(velt::RenderBarrierStage::NONE, nullptr, 0, &barrier, 1);
-        list.end();
-        const velt::RenderCommandList *lists[] = {&list};
-        velt::RenderCommandSemaphore *waits[] = {acquireSemaphore.get()};
-        velt::RenderCommandSemaphore *signals[] = {renderSemaphores[imageIndex].get()};
-        ext.worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, ext.worker->commandFence.get());
-        ext.worker->wait();
     }
-    render.unlock();
+    lastBatchWorkload = request.workloadId;
 
-    {
-        std::lock_guard lock(shared.batchMutex);
-        InterpolationBatch &batch = shared.batches[shared.currentBatch];
-        if (batch.frames != 0) {
-            batch.presented = batch.frames;
+    // A single frame reads the target itself, which the workload thread may draw again.
+    std::unique_lock render(shared.renderMutex, std::defer_lock);
+    RenderTarget *source = nullptr;
+    if (frames == 1) {
+        render.lock();
+        source = key ? shared.renderTargets.find(*key) : nullptr;
+    }
+    for (uint32_t i = 0; i < frames; i++) {
+        uint32_t presented = 0;
+        if (frames >= 2) {
+            source = interpolatedFrame(batchIndex, i, frames, presented);
+        } else {
+            std::lock_guard lock(shared.batchMutex);
+            presented = shared.batches[batchIndex].frames;
+        }
+        const bool acquired = i < frames && presentImage(request, source, filter, swapChainValid);
+        if (render.owns_lock()) {
+            render.unlock();
+        }
+        if (presented != 0) {
+            std::lock_guard lock(shared.batchMutex);
+            shared.batches[batchIndex].presented = presented;
             shared.batchCondition.notify_all();
         }
-    }
-    presentedIds.set(request.presentId);
-
-    if (!acquired) {
-        return;
-    }
-    if (readback != nullptr) {
-        Screenshot shot{swapChain.getWidth(), swapChain.getHeight(), {}};
-        shot.pixels.resize(size_t(shot.width) * shot.height * 4);
-        std::memcpy(shot.pixels.data(), readback->map(), shot.pixels.size());
-        readback->unmap();
-        std::lock_guard lock(screenshotMutex);
-        for (std::promise<Screenshot> &promise : screenshotRequests) {
-            promise.set_value(shot);
+        if (i == 0) {
+            presentedIds.set(request.presentId);
         }
-        screenshotRequests.clear();
+        if (!acquired) {
+            continue;
+        }
+        // Presents are held back to the target rate only while the game runs slower than it.
+        if (lastPresentTime != 0 && targetRate != 0 && gameRate < targetRate) {
+            preciseSleepUntil({lastPresentTime + 1000000000ull / targetRate});
+        }
+        if (ext.presentWaitEnabled) {
+            swapChain.wait();
+        }
+        lastPresentTime = Timestamp::current().nanoseconds;
+        velt::RenderCommandSemaphore *waits[] = {renderSemaphores[presentedImage].get()};
+        swapChainValid = swapChain.present(presentedImage, waits, 1);
+        presentTimer.log();
     }
-
-    // Presents are held back to the target rate only while the game runs slower than it.
-    if (lastPresentTime != 0 && targetRate != 0 && gameRate < targetRate) {
-        preciseSleepUntil({lastPresentTime + 1000000000ull / targetRate});
-    }
-    if (ext.presentWaitEnabled) {
-        swapChain.wait();
-    }
-    lastPresentTime = Timestamp::current().nanoseconds;
-    velt::RenderCommandSemaphore *waits[] = {renderSemaphores[imageIndex].get()};
-    swapChainValid = swapChain.present(imageIndex, waits, 1);
-    presentTimer.log();
 }
 
-RenderTarget *PresentQueue::shownTarget(const VI &vi) {
-    if (ext.shaderLibrary == nullptr || !vi.visible() || vi.pixelSize() < 2) {
-        return nullptr;
+RenderTarget *PresentQueue::interpolatedFrame(uint32_t batchIndex, uint32_t index, uint32_t &frames,
+                                              uint32_t &presented) {
+    SharedQueueResources &shared = *ext.sharedResources;
+    std::unique_lock lock(shared.batchMutex);
+    InterpolationBatch &batch = shared.batches[batchIndex];
+    while (batch.rendered <= index) {
+        if ((batch.rendered == index && batch.stopped) || !running) {
+            // The workload thread abandoned the rest of the batch: it counts as shown.
+            frames = index; // neither this frame nor any after it
+            presented = batch.frames;
+            return nullptr;
+        }
+        shared.batchCondition.wait(lock);
     }
-    RenderTarget *target =
-        ext.sharedResources->renderTargets.find({vi.framebufferAddress(), vi.width, vi.pixelSize()});
-    return target != nullptr && !target->isEmpty() ? target : nullptr;
+    presented = batch.presented + 1;
+    lock.unlock();
+    std::lock_guard targets(shared.targetsMutex);
+    return index < shared.interpolationTargets.size() ? shared.interpolationTargets[index].get() : nullptr;
+}
+
+bool PresentQueue::presentImage(const PresentRequest &request, RenderTarget *source, ShaderLibrary::VIFilter filter,
+                                bool &swapChainValid) {
+    velt::RenderSwapChain &swapChain = *ext.swapChain;
+    if (!swapChainValid) {
+        return false;
+    }
+    uint32_t imageIndex = 0;
+    swapChainValid = swapChain.acquireTexture(acquireSemaphore.get(), &imageIndex);
+    if (!swapChainValid) {
+        return false;
+    }
+    presentedImage = imageIndex;
+    if (source != nullptr && source->isEmpty()) {
+        source = nullptr;
+    }
+    std::unique_ptr<velt::RenderBuffer> readback;
+    velt::RenderTexture *image = swapChain.getTexture(imageIndex);
+    velt::RenderFramebuffer *framebuffer = swapChainFramebuffers[imageIndex].get();
+    velt::RenderCommandList &list = *ext.worker->commandList;
+    list.begin();
+    velt::RenderTextureBarrier barrier = {image, velt::RenderTextureLayout::COLOR_WRITE};
+    const velt::RenderTextureBarrier barriers[] = {
+        barrier, {source != nullptr ? source->texture.get() : nullptr, velt::RenderTextureLayout::SHADER_READ}};
+    list.barriers(velt::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, source != nullptr ? 2 : 1);
+    list.setFramebuffer(framebuffer);
+    list.clearColor(0, velt::RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
+    if (source != nullptr) {
+        VIRenderer::RenderParams params;
+        params.device = ext.device;
+        params.commandList = &list;
+        params.texture = source->texture.get();
+        params.windowWidth = swapChain.getWidth();
+        params.windowHeight = swapChain.getHeight();
+        params.shaderLibrary = ext.shaderLibrary;
+        params.textureResolution[0] = source->width;
+        params.textureResolution[1] = source->height;
+        params.filtering = filter;
+        params.vi = request.vi;
+        if (!viRenderer.render(params)) {
+            std::fprintf(stderr, "Unable to create the video output's descriptor set.\n");
+        }
+    }
+    if (ext.uiHooks != nullptr && ext.uiHooks->draw) {
+        ext.uiHooks->draw(&list, framebuffer);
+    }
+    captureScreenshot(list, image, readback);
+    barrier.layout = velt::RenderTextureLayout::PRESENT;
+    list.barriers(velt::RenderBarrierStage::NONE, nullptr, 0, &barrier, 1);
+    list.end();
+    const velt::RenderCommandList *lists[] = {&list};
+    velt::RenderCommandSemaphore *waits[] = {acquireSemaphore.get()};
+    velt::RenderCommandSemaphore *signals[] = {renderSemaphores[imageIndex].get()};
+    ext.worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, ext.worker->commandFence.get());
+    ext.worker->wait();
+    if (readback != nullptr) {
+        deliverScreenshot(*readback);
+    }
+    return true;
+}
+
+std::optional<RenderTargetKey> PresentQueue::shownKey(const VI &vi) const {
+    if (ext.shaderLibrary == nullptr || !vi.visible() || vi.pixelSize() < 2) {
+        return std::nullopt;
+    }
+    return RenderTargetKey{vi.framebufferAddress(), vi.width, vi.pixelSize()};
 }
 
 void PresentQueue::captureScreenshot(velt::RenderCommandList &list, velt::RenderTexture *texture,
@@ -301,6 +356,18 @@ void PresentQueue::captureScreenshot(velt::RenderCommandList &list, velt::Render
                                                                             velt::RenderFormat::B8G8R8A8_UNORM, width,
                                                                             height, 1, width),
                            velt::RenderTextureCopyLocation::Subresource(texture));
+}
+
+void PresentQueue::deliverScreenshot(velt::RenderBuffer &readback) {
+    Screenshot shot{ext.swapChain->getWidth(), ext.swapChain->getHeight(), {}};
+    shot.pixels.resize(size_t(shot.width) * shot.height * 4);
+    std::memcpy(shot.pixels.data(), readback.map(), shot.pixels.size());
+    readback.unmap();
+    std::lock_guard lock(screenshotMutex);
+    if (!screenshotRequests.empty()) {
+        screenshotRequests.front().set_value(std::move(shot));
+        screenshotRequests.erase(screenshotRequests.begin());
+    }
 }
 
 } // namespace Lumira

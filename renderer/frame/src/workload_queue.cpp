@@ -7,10 +7,16 @@
 
 #include "lumira/frame/present_queue.h"
 #include "lumira/frame/threads.h"
+#include "lumira/interp/interpolation_stages.h"
 
 namespace Lumira {
 
+static_assert(WorkloadSlotCount == uint32_t(SlotRing::SlotCount), "frame records name workloads by ring slot");
+
 WorkloadQueue::WorkloadQueue() {
+    for (uint32_t i = 0; i < WorkloadSlotCount; i++) {
+        workloadSlots.workloads[i] = &workloads[i];
+    }
     reset();
 }
 
@@ -26,6 +32,9 @@ void WorkloadQueue::reset() {
     ring.reset(SlotRing::SlotCount - 1);
     processedIds.set(0);
     lastPresentId = 0;
+    frameRecords = {};
+    currentRecord = 0;
+    previousRecord = 1;
 }
 
 void WorkloadQueue::start(const External &external) {
@@ -93,23 +102,35 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
     }
     updateFrameParameters(workload, parameters);
 
-    {
-        std::lock_guard lock(shared.targetsMutex);
-        shared.writtenColorAddresses.clear();
-        shared.writtenAddressSet.clear();
+    // Frame records: a repeat of the workload already current keeps both.
+    const uint32_t slot = uint32_t(&workload - workloads.data());
+    const std::vector<uint32_t> &currentSlots = frameRecords[currentRecord].workloadSlots;
+    if (!(workload.repeat && !currentSlots.empty() && currentSlots[0] == slot)) {
+        previousRecord = currentRecord;
+        currentRecord ^= 1;
     }
-    // Interpolated display frames are drawn into the render target of the framebuffer the
-    // VI shows; until framebuffer pairs are tracked, no workload has one.
-    constexpr bool hasVIPair = false;
+    frameRecords[currentRecord].setup(workloadSlots, &slot, 1);
+
+    const std::optional<RenderTargetKey> viKey = collectWrittenColors(workload);
 
     const uint32_t target = parameters.refreshRateTarget;
     const uint32_t rate = workload.gameRate;
-    const FramePacer::Plan plan = pacer.plan(rate, target, hasVIPair && !workload.repeat);
+    if (target != 0) {
+        matchingTimer.clear();
+        matchingTimer.start();
+        frameRecords[currentRecord].match(workloadSlots, frameRecords[previousRecord]);
+        matchingTimer.end();
+        matchingTimer.addToHistory();
+    }
+    const FramePacer::Plan plan = pacer.plan(rate, target, viKey.has_value() && !workload.repeat);
     {
         std::lock_guard lock(shared.configMutex);
         shared.gameRate = rate;
     }
-    beginBatch(workload, plan.displayFrames, plan.interpolating);
+    const std::optional<uint32_t> oldBatch = beginBatch(workload, plan.displayFrames, plan.interpolating);
+    if (plan.interpolating) {
+        growInterpolationTargets(*viKey, plan.displayFrames);
+    }
 
     const int64_t budget = rate == 0 ? 0 : 1000000 / rate;
     const int64_t start = stopwatch.deltaMicroseconds();
@@ -117,6 +138,7 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
     const int64_t perFrame = remaining / int64_t(plan.displayFrames);
     int64_t recordingTime = 0;
     int64_t framesRecorded = 0;
+    uint32_t targetsUsed = 0;
     bool dropped = false;
     bool stopped = false;
     for (uint32_t i = 0; i < plan.displayFrames && !stopped; i++) {
@@ -137,15 +159,28 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
             weights = {1.0f - workload.interpolationWeight, workload.interpolationWeight};
         }
 
+        // Every display frame draws into the framebuffer's own target, which so ends with
+        // the game frame itself, and leaves a copy in an interpolation target for the present
+        // thread, once that has shown what the target held before.
+        RenderTarget *interpolationTarget = nullptr;
+        if (plan.interpolating) {
+            const uint32_t k = targetsUsed++;
+            if (oldBatch) {
+                waitForOldBatch(*oldBatch, k, pacer);
+            }
+            std::lock_guard lock(shared.targetsMutex);
+            interpolationTarget = shared.interpolationTargets[k].get();
+        }
+
         const int64_t before = stopwatch.deltaMicroseconds();
-        renderFrame(workload, weights);
+        renderFrame(workload, weights, viKey, interpolationTarget);
         recordingTime += stopwatch.deltaMicroseconds() - before;
         framesRecorded++;
         if (i == 0) {
             processedIds.set(workload.id);
         }
 
-        if (plan.interpolating && i > 0) {
+        if (plan.interpolating) {
             const bool more = i + 1 < plan.displayFrames;
             const bool newer = ring.hasWaiting();
             std::lock_guard lock(shared.batchMutex);
@@ -175,6 +210,69 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
     workloadTimer.end();
     workloadTimer.addToHistory();
     workloadTimer.clear();
+}
+
+std::optional<RenderTargetKey> WorkloadQueue::collectWrittenColors(const Workload &workload) {
+    SharedQueueResources &shared = *ext.sharedResources;
+    std::optional<RenderTargetKey> viKey;
+    std::lock_guard lock(shared.targetsMutex);
+    shared.writtenColorAddresses.clear();
+    shared.writtenAddressSet.clear();
+    for (uint32_t j = workload.fbPairCount; j-- > 0;) {
+        const FramebufferPair &pair = workload.fbPairs[j];
+        if (pair.drawCallCount == 0 || pair.colorWidth == 0 ||
+            !shared.writtenAddressSet.insert(pair.colorAddress).second) {
+            continue;
+        }
+        shared.writtenColorAddresses.push_back(pair.colorAddress);
+        // The last pair drawing a picture the VI showed gets the in-between frames.
+        if (!viKey && shared.shownAddresses.count(pair.colorAddress) != 0) {
+            viKey = RenderTargetKey{pair.colorAddress, pair.colorWidth, pair.colorPixelSize};
+        }
+    }
+    return viKey;
+}
+
+void WorkloadQueue::growInterpolationTargets(const RenderTargetKey &key, uint32_t count) {
+    SharedQueueResources &shared = *ext.sharedResources;
+    std::lock_guard lock(shared.targetsMutex);
+    const RenderTargetManager &targets = shared.renderTargets;
+    while (shared.interpolationTargets.size() < count) {
+        shared.interpolationTargets.push_back(
+            std::make_unique<RenderTarget>(key.address, RenderTargetUsage::Color, targets.colorFormat));
+    }
+}
+
+void WorkloadQueue::copyPicture(const RenderTarget &source, RenderTarget &copy) {
+    if (source.isEmpty()) {
+        return;
+    }
+    if (copy.width != source.width || copy.height != source.height) {
+        copy.releaseTextures();
+        copy.resize(ext.worker, source.width, source.height);
+        if (copy.isEmpty()) {
+            return;
+        }
+    }
+    velt::RenderCommandList &list = *ext.worker->commandList;
+    const velt::RenderTextureBarrier barriers[] = {{source.texture.get(), velt::RenderTextureLayout::COPY_SOURCE},
+                                                   {copy.texture.get(), velt::RenderTextureLayout::COPY_DEST}};
+    list.barriers(velt::RenderBarrierStage::COPY, nullptr, 0, barriers, 2);
+    list.copyTexture(copy.texture.get(), source.texture.get());
+}
+
+void WorkloadQueue::waitForOldBatch(uint32_t oldBatch, uint32_t targetIndex, FramePacer &pacer) {
+    SharedQueueResources &shared = *ext.sharedResources;
+    std::unique_lock lock(shared.batchMutex);
+    const InterpolationBatch &batch = shared.batches[oldBatch];
+    if (batch.rendered <= targetIndex) {
+        return;
+    }
+    if (batch.presented <= targetIndex) {
+        // Waiting on the present thread here: the next batch gives up a frame to catch up.
+        pacer.setSkipPending();
+    }
+    shared.batchCondition.wait(lock, [&] { return batch.presented > targetIndex || !running; });
 }
 
 void WorkloadQueue::updateFrameParameters(const Workload &workload, FrameParameters &parameters) {
@@ -209,6 +307,9 @@ void WorkloadQueue::updateFrameParameters(const Workload &workload, FrameParamet
             const InterpolationBatch &batch = shared.batches[shared.currentBatch];
             return batch.presented >= batch.rendered || !running;
         });
+        batchLock.unlock();
+        std::lock_guard targets(shared.targetsMutex);
+        shared.interpolationTargets.clear();
     }
 
     if (configChanged) {
@@ -218,10 +319,13 @@ void WorkloadQueue::updateFrameParameters(const Workload &workload, FrameParamet
     }
 }
 
-void WorkloadQueue::beginBatch(const Workload &workload, uint32_t displayFrames, bool interpolating) {
+std::optional<uint32_t> WorkloadQueue::beginBatch(const Workload &workload, uint32_t displayFrames,
+                                                 bool interpolating) {
     SharedQueueResources &shared = *ext.sharedResources;
     std::unique_lock lock(shared.batchMutex);
+    std::optional<uint32_t> oldBatch;
     if (workload.presentId != lastPresentId) {
+        oldBatch = shared.currentBatch;
         shared.currentBatch ^= 1;
         lastPresentId = workload.presentId;
     } else if (interpolating) {
@@ -234,12 +338,26 @@ void WorkloadQueue::beginBatch(const Workload &workload, uint32_t displayFrames,
     }
     shared.batches[shared.currentBatch] = {0, 0, displayFrames, false};
     shared.batchCondition.notify_all();
+    return oldBatch;
 }
 
-void WorkloadQueue::renderFrame(const Workload &workload, InterpolationWeights weights) {
+void WorkloadQueue::renderFrame(Workload &workload, InterpolationWeights weights,
+                                const std::optional<RenderTargetKey> &viKey, RenderTarget *interpolationTarget) {
     SharedQueueResources &shared = *ext.sharedResources;
     std::lock_guard render(shared.renderMutex);
     rendererCpuTimer.start();
+    FrameBlend blend{weights.a, weights.b, false};
+    const FrameMatch &current = frameRecords[currentRecord];
+    if (current.matched) {
+        // Targets are drawn at the console's aspect until they scale, so projections are
+        // not widened here.
+        const StageContext context{workloadSlots, current, &frameRecords[previousRecord], weights.b, weights.a, 1.0f};
+        interpolateViewProjections(context);
+        interpolateWorldTransforms(context);
+        interpolateTiles(context);
+        interpolateLookAts(context);
+        blend.interpolated = true;
+    }
     {
         std::lock_guard worker(workerMutex);
         velt::RenderCommandList &list = *ext.worker->commandList;
@@ -249,9 +367,13 @@ void WorkloadQueue::renderFrame(const Workload &workload, InterpolationWeights w
             list.writeTimestamp(queryPool.get(), 0);
         }
         if (!framebufferRenderer.recordWorkload(ext.worker, workload, shared.renderTargets, *ext.shaderLibrary,
-                                                ext.rasterShaderCache, ext.textureCache)) {
+                                                ext.rasterShaderCache, ext.textureCache, blend)) {
             std::fprintf(stderr, "Frame %llu not drawn: %s.\n", static_cast<unsigned long long>(workload.id),
                          framebufferRenderer.failure().c_str());
+        }
+        if (const RenderTarget *shown = viKey ? shared.renderTargets.find(*viKey) : nullptr;
+            interpolationTarget != nullptr && shown != nullptr) {
+            copyPicture(*shown, *interpolationTarget);
         }
         if (queryPool != nullptr) {
             list.writeTimestamp(queryPool.get(), 1);

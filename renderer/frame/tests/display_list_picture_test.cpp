@@ -1,33 +1,21 @@
 // A display list built in emulated memory goes the whole way: interpreted on this thread,
 // recorded and replayed on lavapipe by the workload thread, read back from its render
 // targets, and shown by the VI pass in a window under Xvfb.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-#include <xxhash.h>
-
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <future>
-#include <unistd.h>
 #include <vector>
 
-#include "lumira/frame/application.h"
+#include "application_fixture.h"
 
 namespace Lumira {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t TextAddress = 0x1000;
-constexpr uint32_t DataAddress = 0x3000;
-constexpr uint32_t ListAddress = 0x10000;
 constexpr uint32_t Image16 = 0x100000;
 constexpr uint32_t Image32 = 0x200000;
-
-const GBIInfo TestMicrocode{"F3DEX2 test build", GBIId::F3DEX2, {}, 0};
 
 uint32_t field(uint32_t value, uint32_t shift, uint32_t width) {
     return (value & ((1u << width) - 1)) << shift;
@@ -36,43 +24,11 @@ uint32_t field(uint32_t value, uint32_t shift, uint32_t width) {
 // RGBA8 as the render target stores it (R in the low byte).
 using Pixel = std::array<uint8_t, 4>;
 
-class DisplayListPictureTest : public ::testing::Test {
+class DisplayListPictureTest : public ApplicationTest {
 protected:
     void SetUp() override {
-        dataHome = std::filesystem::path(::testing::TempDir()) / ("lumira_picture_" + std::to_string(getpid()));
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("lumira", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 240,
-                                  SDL_WINDOW_VULKAN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        rdram.resize(Application::DefaultRDRAMSize);
-        for (uint32_t i = 0; i < 0x800; i++) {
-            rdram[TextAddress + i] = uint8_t(i * 7 + 3);
-            rdram[DataAddress + i] = uint8_t(i * 13 + 1);
-        }
-        database.text.push_back({0x800, XXH3_64bits(&rdram[TextAddress], 0x800), {&TestMicrocode}});
-        database.data.push_back({0x800, XXH3_64bits(&rdram[DataAddress], 0x800), {&TestMicrocode}});
-
-        Application::Core core;
-        core.window = window;
-        core.rdram = rdram.data();
-        core.gbiDatabase = &database;
-        core.setRegisterBlocks(registers.data(), viRegisters.data());
-        core.checkInterrupts = [] {};
-        ApplicationConfiguration config;
-        config.useConfigurationFile = false;
-        app = std::make_unique<Application>(core, config);
-        app->userConfig.internalColorFormat = UserConfiguration::InternalColorFormat::Standard;
-        ASSERT_EQ(app->setup(0), Application::SetupResult::Success);
-    }
-
-    void TearDown() override {
-        app.reset();
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-        SDL_Quit();
-        std::filesystem::remove_all(dataHome);
+        ApplicationTest::SetUp();
+        startApplication();
     }
 
     void add(uint32_t w0, uint32_t w1) {
@@ -122,13 +78,6 @@ protected:
         return pixels;
     }
 
-    std::filesystem::path dataHome;
-    SDL_Window *window = nullptr;
-    std::vector<uint8_t> rdram;
-    GBIDatabase database;
-    std::array<uint32_t, 9> registers{};
-    std::array<uint32_t, VI::RegisterCount> viRegisters{};
-    std::unique_ptr<Application> app;
     uint32_t listEnd = ListAddress;
 };
 
@@ -185,7 +134,7 @@ TEST_F(DisplayListPictureTest, FillAndCopyRectanglesReachRenderTargetsAndTheWind
     add(0xDF000000u, 0);
 
     // The VI shows the 16-bit image: 320x240 from 0x100000.
-    viRegisters = {0x2, Image16 + 640, 320, 0, 0, 0, 0, 0, 0, (108u << 16) | 748u, (37u << 16) | 511u, 0, 0x200, 0x400};
+    showImage(Image16);
     std::future<Screenshot> screenshot = app->presentQueue->requestScreenshot();
     app->beginTask(TextAddress, DataAddress);
     app->processDisplayLists(ListAddress, 0, true);

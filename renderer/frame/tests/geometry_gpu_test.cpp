@@ -75,7 +75,7 @@ TEST(GeometryGPUTest, VertexPassTransformsLightsAndFogsAsTheModel) {
     RSPWorldProcessor world(gpu.device.get(), gpu.library);
     DrawDataBuffers buffers;
     std::string failure;
-    ASSERT_TRUE(buffers.upload(gpu.device.get(), workload.drawData, failure)) << failure;
+    ASSERT_TRUE(buffers.upload(gpu.device.get(), workload.drawData, false, failure)) << failure;
     {
         RenderWorkerExecution execution(gpu.worker.get());
         world.bind(workload.drawData, buffers, outputs, 0.0f, 1.0f);
@@ -106,6 +106,68 @@ TEST(GeometryGPUTest, VertexPassTransformsLightsAndFogsAsTheModel) {
     EXPECT_GT(lit.color[0], 0.3);
     EXPECT_GT(lit.color[3], 0.05);
     EXPECT_LT(lit.color[3], 0.95);
+}
+
+// A drawn frame between two game frames: every vertex moved by its velocity since the
+// previous game frame and the world matrices the interpolation blended for this drawn frame
+// and the one before it. The world pass places each vertex at this frame's weight and takes
+// its velocity against the frame before.
+TEST(GeometryGPUTest, WorldPassPlacesVerticesAtBothDrawnFramesWeights) {
+    GeometryScene scene;
+    scene.build(litScene());
+    Workload workload = scene.run();
+    DrawData &d = workload.drawData;
+    const float3 velocity = {8.0f, -4.0f, 2.0f};
+    d.velVector.assign(d.velVector.size(), velocity);
+    const auto moved = [](float4x4 m, float dx) {
+        m[3][0] += dx;
+        return m;
+    };
+    d.interpolatedWorldTransforms.clear();
+    d.prevWorldTransforms.clear();
+    for (const float4x4 &m : d.worldTransforms) {
+        d.interpolatedWorldTransforms.push_back(moved(m, 10.0f));
+        d.prevWorldTransforms.push_back(moved(m, -30.0f));
+    }
+    const float previousWeight = 0.25f, currentWeight = 0.75f;
+
+    GeometryDevice gpu;
+    ASSERT_TRUE(gpu.ok);
+    DrawDataBuffers buffers;
+    OutputBuffers outputs;
+    std::string failure;
+    ASSERT_TRUE(buffers.upload(gpu.device.get(), d, true, failure)) << failure;
+    ASSERT_TRUE(outputs.reserve(gpu.device.get(), d.vertexCount(), failure)) << failure;
+    RSPWorldProcessor world(gpu.device.get(), gpu.library);
+    {
+        RenderWorkerExecution execution(gpu.worker.get());
+        world.bind(d, buffers, outputs, previousWeight, currentWeight);
+        world.record(*gpu.worker->commandList, gpu.library, outputs);
+    }
+    const uint32_t count = d.vertexCount();
+    const std::vector<uint8_t> positions = gpu.readBuffer(outputs[OutputBuffer::WorldPos].buffer.get(), count * 16);
+    const std::vector<uint8_t> velocities = gpu.readBuffer(outputs[OutputBuffer::WorldVel].buffer.get(), count * 16);
+    for (uint32_t i = 0; i < count; i++) {
+        SCOPED_TRACE(i);
+        const uint32_t m = d.worldIndices[i];
+        const auto at = [&](const float4x4 &matrix, float weight) {
+            float4 p{};
+            for (int k = 0; k < 3; k++) {
+                p[k] = d.posVector[i][k] - velocity[k] * (1.0f - weight);
+            }
+            p[3] = 1.0f;
+            return p * matrix;
+        };
+        const float4 current = at(d.interpolatedWorldTransforms[m], currentWeight);
+        const float4 previous = at(d.prevWorldTransforms[m], previousWeight);
+        float position[4], vel[4];
+        std::memcpy(position, &positions[i * 16], 16);
+        std::memcpy(vel, &velocities[i * 16], 16);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(position[k], current[k], 1e-2) << k;
+            EXPECT_NEAR(vel[k], current[k] - previous[k], 1e-2) << k;
+        }
+    }
 }
 
 // Compares the read-back picture with the model where the model knows the pixel; returns

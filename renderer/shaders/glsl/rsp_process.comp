@@ -79,12 +79,12 @@ void main() {
         return;
     }
     const uint i = cb.vertexStart + invocation;
-    const float weight = cb.prevFrameWeight + cb.curFrameWeight;
-
-    // The previous frame's values are the current ones less the velocities.
+    // Velocities are the change since the previous game frame: a drawn frame at weight t
+    // lies the remaining share (1 - t) of it behind the current values.
+    const float behind = 1.0 - cb.curFrameWeight;
     const vec3 pos = vec3(srcPos[i * 3u], srcPos[i * 3u + 1u], srcPos[i * 3u + 2u]);
     const vec3 vel = vec3(srcVel[i * 3u], srcVel[i * 3u + 1u], srcVel[i * 3u + 2u]);
-    const vec3 blendedPos = pos * weight - vel * cb.prevFrameWeight;
+    const vec3 blendedPos = pos - vel * behind;
     const vec2 tc = vec2(srcTc[i * 2u], srcTc[i * 2u + 1u]);
     const vec2 tcVel = vec2(srcTcVel[i * 2u], srcTcVel[i * 2u + 1u]);
 
@@ -107,7 +107,7 @@ void main() {
         color.rgb = lightColor(unpackU16(srcLightIndices[i >> 1], i), lightCount, normal, worldPos.xyz);
     }
 
-    vec2 texcoord = tc * weight - tcVel * cb.prevFrameWeight;
+    vec2 texcoord = tc - tcVel * behind;
     const uint lookAtIndex = unpackU16(srcLookAtIndices[i >> 1], i);
     if ((lookAtIndex & 1u) != 0u) {
         // Texture coordinates from the normal against the look-at vectors; the recorded

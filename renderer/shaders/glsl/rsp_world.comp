@@ -1,6 +1,7 @@
 #version 450
 // World-space position, normal and velocity of each vertex for the passes that work in
-// world space, blended between the previous and the current frame by two weights.
+// world space: the position at this drawn frame's weight (world matrices blended to it),
+// and the velocity against the drawn frame before it (previous matrices, previous weight).
 #include "common/packed.glsl"
 
 layout(local_size_x = 64) in;
@@ -32,10 +33,9 @@ void main() {
     const uint m = unpackU16(srcIndices[i >> 1], i);
     const vec3 pos = vec3(srcPos[i * 3u], srcPos[i * 3u + 1u], srcPos[i * 3u + 2u]);
     const vec3 vel = vec3(srcVel[i * 3u], srcVel[i * 3u + 1u], srcVel[i * 3u + 2u]);
-    const vec4 current = worldMats[m] * vec4(pos, 1.0);
-    const vec4 previous = prevWorldMats[m] * vec4(pos - vel, 1.0);
-    const vec4 blended = current * cb.curFrameWeight + previous * cb.prevFrameWeight;
-    dstPos[i] = blended;
+    const vec4 current = worldMats[m] * vec4(pos - vel * (1.0 - cb.curFrameWeight), 1.0);
+    const vec4 previous = prevWorldMats[m] * vec4(pos - vel * (1.0 - cb.prevFrameWeight), 1.0);
+    dstPos[i] = current;
     const vec3 normal = mat3(invTWorldMats[m]) * signedBytes(srcNorm[i]);
     const float length2 = dot(normal, normal);
     dstNorm[i] = vec4(length2 > 0.0 ? normal * inversesqrt(length2) : normal, 0.0);

@@ -6,6 +6,7 @@
 #include "tivraui/drop_files.h"
 #include "tivraui/menus/launcher.h"
 #include "tivraui/menus/menus.h"
+#include "tivraui/menus/mods_menu.h"
 #include "tivraui/menus/settings.h"
 
 namespace tivra::program {
@@ -23,7 +24,7 @@ ui_shell::Shell launcher_shell() {
                                           tivraui::config::set_tab("mods");
                                           tivraui::config::open_modal();
                                       },
-                                      {}});
+                                      tivraui::update_mod_list});
         tivraui::set_drop_files_handler(tivraui::install_dropped_files);
     };
     // The UI's draw pass shows the launcher and runs its update; the game starts from its menu.

@@ -34,5 +34,12 @@ bool is_mod_blocked(const std::string& mod_id, const Version& version);
 int32_t get_mod_block_reason(const std::string& mod_id);
 std::string get_mod_id_from_filename(const std::filesystem::path& filename);
 void close_mods();
+// Enabling asks the save thread to write "mods.json".
+void enable_mod(const std::string& mod_id, bool enabled);
+void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, uint64_t index);
+config::ConfigSchema get_mod_config_schema(const std::string& mod_id);
+// The option set of a mod; null for an unknown id. Valid until the mods are closed.
+config::Config* get_mod_config(const std::string& mod_id);
+std::vector<uint8_t> get_mod_thumbnail(const std::string& mod_id);
 
 } // namespace tivra::mods

@@ -2,8 +2,26 @@
 #include "native_abi.hpp"
 #include "sorvane/controller.hpp"
 #include "tivra/os_natives.hpp"
+#include "tivra/overlays.hpp"
 
 using namespace tivra::ultra;
+
+namespace {
+
+// The port's import that drains the mods' UI callbacks.
+constexpr uint32_t mod_ui_callback_import = 0x8F0000C8;
+
+// The game thread reads the controllers once per frame, outside any UI context: queued mod UI
+// callbacks run there, through the import, when the program published one.
+void run_mod_ui_callbacks(uint8_t* rdram, tivra_context* ctx) {
+    tivra_func_t* pump =
+        tivra::overlays::get_func_by_section_offset(tivra::overlays::SectionAbsolute, mod_ui_callback_import);
+    if (pump != nullptr) {
+        pump(rdram, ctx);
+    }
+}
+
+} // namespace
 
 TIVRA_FUNC void osControllerInit_tivra(uint8_t* rdram, tivra_context* ctx) {
     uint8_t pattern = 0;
@@ -27,7 +45,8 @@ TIVRA_FUNC void osControllerStartRead_tivra(uint8_t*, tivra_context* ctx) {
     return_s32(ctx, sorvane::controller_start_read());
 }
 
-// Copies the pads that answered into the game's 6-byte records; the others stay untouched.
+// Copies the pads that answered into the game's 6-byte records; the others stay untouched. Then
+// the frame's mod UI callbacks run.
 TIVRA_FUNC void osControllerGetReadData_tivra(uint8_t* rdram, tivra_context* ctx) {
     sorvane::OSContPad pads[sorvane::controller_count_max] = {};
     sorvane::controller_get_read(pads);
@@ -43,6 +62,7 @@ TIVRA_FUNC void osControllerGetReadData_tivra(uint8_t* rdram, tivra_context* ctx
         sorvane::store_byte(rdram, record + 3, static_cast<uint8_t>(pad.stick_y));
         sorvane::store_byte(rdram, record + 4, 0);
     }
+    run_mod_ui_callbacks(rdram, ctx);
 }
 
 TIVRA_FUNC void osRumbleInit_tivra(uint8_t* rdram, tivra_context* ctx) {

@@ -3,6 +3,8 @@
 // MIPS code, in the context the callback was registered in.
 #include "fixture_game.hpp"
 
+#include "tivra/os_natives.hpp"
+#include "tivra/overlays.hpp"
 #include "tivra_test/runtime_fixture.hpp"
 #include "tivraui/document.h"
 #include "tivraui/element.h"
@@ -80,6 +82,27 @@ TEST_F(UICallbackQueue, EventsReachTheModCallbackOnTheGameThread) {
     element->dispatch_event(Event::mouse_button(1, 2, tivraui::MouseButton::Left, true));
     drain();
     EXPECT_EQ(log(LOG_UI_CALLS), 2);
+}
+
+// The game thread's controller read, once per frame, drains the queue through the import the
+// program publishes at 0x8F0000C8; the pads are read first and the caller's sp comes back.
+TEST_F(UICallbackQueue, TheFramesControllerReadRunsQueuedCallbacksThroughTheImport) {
+    static const tivra::overlays::ManualPatchSymbol pump[] = {{0x8F0000C8, tivraui::run_ui_callbacks}, {0, nullptr}};
+    tivra::overlays::register_manual_patch_symbols(pump);
+    element->register_callback(context, GAME_UI_CALLBACK, 5);
+    element->dispatch_event(Event::click(1.0f, 2.0f));
+
+    tivra_context ctx{};
+    ctx.r29 = static_cast<gpr>(int64_t{int32_t(stack_top)});
+    ctx.r4 = static_cast<gpr>(int64_t{int32_t(stack_top - 0x100)});
+    osControllerGetReadData_tivra(memory.rdram(), &ctx);
+    EXPECT_EQ(log(LOG_UI_CALLS), 1);
+    EXPECT_EQ(log(LOG_UI_USER), 5);
+    EXPECT_EQ(ctx.r29, static_cast<gpr>(int64_t{int32_t(stack_top)}));
+
+    // Nothing queued: the next frame's read runs nothing.
+    osControllerGetReadData_tivra(memory.rdram(), &ctx);
+    EXPECT_EQ(log(LOG_UI_CALLS), 1);
 }
 
 TEST_F(UICallbackQueue, EventRecordsByType) {

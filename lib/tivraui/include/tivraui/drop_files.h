@@ -3,8 +3,6 @@
 // before installed mods are replaced.
 #pragma once
 
-#include <SDL2/SDL_events.h>
-
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -29,9 +27,5 @@ void install_dropped_files(const std::vector<std::filesystem::path>& paths);
 using DropFilesHandler = std::function<void(const std::vector<std::filesystem::path>&)>;
 void set_drop_files_handler(DropFilesHandler handler);
 void drop_files(const std::vector<std::filesystem::path>& paths);
-
-// Collects the files of one drag-and-drop operation from SDL's drop events and hands them to
-// install_dropped_files when it completes. True when the event was a drop event.
-bool handle_drop_event(const SDL_Event& event);
 
 } // namespace tivraui

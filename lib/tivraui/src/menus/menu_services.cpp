@@ -4,6 +4,7 @@
 #include "tivraui/menus/settings.h"
 #include "tivrainput/ui_services.h"
 #include "tivraui/drop_files.h"
+#include "tivraui/menus/mods_menu.h"
 
 #include <mutex>
 
@@ -44,7 +45,7 @@ void drop_files(const std::vector<std::filesystem::path>& paths)
     config::open_modal();
 }
 
-// The mods page comes with the mod UI; until then there is no menu to refresh.
-void refresh_mod_menu_on_game_start() {}
+// Once the game runs, the mods page locks what a running game forbids.
+void refresh_mod_menu_on_game_start() { queue_mod_menu_update(); }
 
 } // namespace tivraui

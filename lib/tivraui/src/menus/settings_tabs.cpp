@@ -3,6 +3,7 @@
 #include "settings_modal.h"
 #include "tivra/config_path.hpp"
 #include "tivrainput/controls_file.h"
+#include "tivraui/menus/mods_menu.h"
 #include "tivraui/menus/settings.h"
 
 namespace tivraui::config {
@@ -116,10 +117,11 @@ void create_controls_tab(const std::string& name)
         [](TabCloseContext) { tivrainput::save_controls(tivra::get_config_path() / "controls.json"); });
 }
 
-// The mods page comes with the mod UI; until then the tab shows an empty page.
+// The modal builds the page each time it switches to the tab.
 void create_mods_tab(const std::string& name)
 {
-    add_tab(name, "mods", [](ContextId, Element*) {}, {}, {});
+    add_tab(name, "mods", [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {}, {});
+    update_mod_list(false);
 }
 
 void reset_tab_flags()

@@ -7,8 +7,6 @@
 #include "tivraui/prompt.h"
 #include "tivraui/ui_state.h"
 
-#include <SDL2/SDL.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,11 +79,6 @@ std::vector<std::string> replacement_lines(const ModInstallation& installation) 
     return lines;
 }
 
-std::vector<fs::path>& pending_drop() {
-    static std::vector<fs::path> paths;
-    return paths;
-}
-
 } // namespace
 
 void set_mods_page_hooks(ModsPageHooks hooks) {
@@ -135,27 +128,6 @@ void install_dropped_files(const std::vector<fs::path>& paths) {
             cancel_mod_installation(*installation, errors);
         },
         ButtonStyle::Success, ButtonStyle::Danger, 1);
-}
-
-bool handle_drop_event(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_DROPBEGIN: pending_drop().clear(); return true;
-    case SDL_DROPFILE:
-        if (event.drop.file != nullptr) {
-            pending_drop().emplace_back(event.drop.file);
-            SDL_free(event.drop.file);
-        }
-        return true;
-    case SDL_DROPCOMPLETE: {
-        const std::vector<fs::path> paths = std::move(pending_drop());
-        pending_drop().clear();
-        if (!paths.empty()) {
-            install_dropped_files(paths);
-        }
-        return true;
-    }
-    default: return false;
-    }
 }
 
 } // namespace tivraui

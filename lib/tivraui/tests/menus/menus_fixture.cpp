@@ -38,7 +38,13 @@ public:
         answers->pop_front();
         return answer;
     }
-    std::vector<std::filesystem::path> open_files() override { return {}; }
+    std::vector<std::filesystem::path> open_files() override
+    {
+        const std::optional<std::filesystem::path> answer = open_file();
+        if (!answer)
+            return {};
+        return {*answer};
+    }
 
 private:
     std::shared_ptr<DialogAnswers> answers;

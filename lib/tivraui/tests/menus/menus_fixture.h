@@ -57,4 +57,16 @@ protected:
 // The text of an element's label, read back from the library's tree.
 std::string element_text(tivraui::Element* element);
 
+// The first element of class T in the tree from root, root included; null when none.
+template <typename T>
+T* find_element(tivraui::Element* root)
+{
+    if (T* found = dynamic_cast<T*>(root))
+        return found;
+    for (tivraui::Element* child : root->get_children())
+        if (T* found = find_element<T>(child))
+            return found;
+    return nullptr;
+}
+
 } // namespace tivraui_menus_test

@@ -332,21 +332,6 @@ TEST_F(MenusTest, SettingsModalOpensFromTheLauncherOnItsTabs)
     EXPECT_TRUE(is_context_shown(get_launcher_context_id()));
 }
 
-namespace {
-
-template <typename T>
-T* find_element(Element* root)
-{
-    if (T* found = dynamic_cast<T*>(root))
-        return found;
-    for (Element* child : root->get_children())
-        if (T* found = find_element<T>(child))
-            return found;
-    return nullptr;
-}
-
-} // namespace
-
 // Escape with an unapplied graphics edit opens the apply-or-discard prompt over the modal; each answer
 // closes the modal and leaves the file as chosen.
 TEST_F(MenusTest, EscapeWithUnappliedGraphicsEditsAsksToApplyOrDiscard)

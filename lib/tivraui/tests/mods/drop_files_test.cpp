@@ -1,9 +1,8 @@
-// Files dropped on the window: SDL's drop events through its real event queue, the
-// installation into a temporary mods folder, and the prompts of the UI drawn by the
-// renderer in a window (on a virtual display, lavapipe).
+// Files dropped on the window: SDL's drop events through its real event queue and the
+// program's event pump, the installation into a temporary mods folder, and the prompts of
+// the UI drawn by the renderer in a window (on a virtual display, lavapipe).
 #include "tivraui/drop_files.h"
 
-#include "lumira/frame/lumira_context.h"
 #include "rmlite/ElementDocument.h"
 #include "tivra/config_path.hpp"
 #include "tivra/mod_facade.hpp"
@@ -14,6 +13,8 @@
 #include "tivraui/prompt.h"
 #include "tivraui/ui_library.h"
 #include "tivraui/ui_state.h"
+#include "tivrainput/event_pump.h"
+#include "ui_window.h"
 #include "zip_writer.hpp"
 
 #include <SDL2/SDL.h>
@@ -31,46 +32,25 @@ std::vector<uint8_t> mod_archive(const std::string& id, const std::string& versi
     return write_zip({{"mod.json", bytes_of(json.dump())}});
 }
 
-constexpr int width = 320;
-constexpr int height = 240;
-
 class DropFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("drop", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_VULKAN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        rdram.resize(8 * 1024 * 1024);
-        tivraui::programconfig::set_program_name("Tessark");
-        tivraui::programconfig::set_program_id("tessark");
-        tivraui::register_primary_font("/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "Lato");
-        tivraui::set_ui_window(window);
-        renderer = tivraui::renderer::create_render_context(rdram.data(), {window, 0}, 2, false,
-                                                             tivraui::make_render_hooks());
-        ASSERT_TRUE(renderer->valid());
-        frames(1);
+        ASSERT_TRUE(ui.valid());
         tivraui::init_prompt();
         tivra::register_config_path(fs::path(config.path()));
         fs::create_directories(tivra::mods::get_mods_directory());
         tivraui::set_mods_page_hooks({[this] { ++pages_shown; }, [this](bool rescan) { rescans += rescan; }});
+        tivraui::set_drop_files_handler(tivraui::install_dropped_files);
     }
 
     void TearDown() override {
+        tivraui::set_drop_files_handler({});
         tivraui::set_mods_page_hooks({});
-        renderer.reset();
-        SDL_DestroyWindow(window);
-        SDL_Quit();
     }
 
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            renderer->send_dummy_workload(0x100000);
-            renderer->update_screen();
-        }
-        static_cast<tivraui::renderer::LumiraContext&>(*renderer).application()->waitForIdle();
-    }
+    void frames(int count) { ui.frames(count); }
 
-    // One drag-and-drop operation as SDL reports it, delivered through its event queue.
+    // One drag-and-drop operation as SDL reports it, drained from its queue by the event pump.
     void drop(const std::vector<fs::path>& paths) {
         SDL_Event event{};
         event.type = SDL_DROPBEGIN;
@@ -84,9 +64,7 @@ protected:
         event = SDL_Event{};
         event.type = SDL_DROPCOMPLETE;
         SDL_PushEvent(&event);
-        while (SDL_PollEvent(&event) != 0) {
-            tivraui::handle_drop_event(event);
-        }
+        tivrainput::handle_events();
     }
 
     fs::path file(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -104,9 +82,7 @@ protected:
     tivra_test::TemporaryFolder drops{"drop-files"};
     int pages_shown = 0;
     int rescans = 0;
-    SDL_Window* window = nullptr;
-    std::vector<uint8_t> rdram;
-    std::unique_ptr<sorvane::renderer::RendererContext> renderer;
+    tivraui_test::UIWindow ui;
 };
 
 TEST_F(DropFiles, ANewModIsInstalledAtOnceAndAReplacementIsAsked) {

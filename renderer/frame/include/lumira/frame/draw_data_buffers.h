@@ -26,6 +26,15 @@ struct GrowableBuffer {
     bool upload(velt::RenderDevice *device, const void *data, uint64_t size, velt::RenderBufferFlags flags);
 };
 
+// How a drawn frame blends the two latest game frames: the weights of the frame drawn
+// before it and of itself (0: the previous game frame, 1: the current one), and whether the
+// draw data's interpolated lists hold the blend.
+struct FrameBlend {
+    float prevFrameWeight = 0.0f;
+    float curFrameWeight = 1.0f;
+    bool interpolated = false;
+};
+
 enum class DrawDataBuffer : uint32_t {
     PosVector, VelVector, TcVector, TcVelVector, NormColVector,
     ViewProjIndices, WorldIndices, FogIndices, LightIndices, LightCounts, LookAtIndices,
@@ -37,9 +46,11 @@ enum class DrawDataBuffer : uint32_t {
 
 class DrawDataBuffers {
 public:
-    // Uploads every list of the draw data; the previous world matrices are the current ones
-    // until frames are interpolated. False, with the reason in `failure`, on failure.
-    bool upload(velt::RenderDevice *device, const DrawData &data, std::string &failure);
+    // Uploads every list of the draw data. When `interpolated`, the world, previous world,
+    // inverse-transposed and view-projection matrices and the look-ats come from the lists
+    // the interpolation stages wrote for the drawn frame; otherwise the game's matrices
+    // serve as current and previous alike. False, with the reason in `failure`, on failure.
+    bool upload(velt::RenderDevice *device, const DrawData &data, bool interpolated, std::string &failure);
     GrowableBuffer &operator[](DrawDataBuffer which) { return buffers[uint32_t(which)]; }
 
 private:

@@ -30,10 +30,11 @@ public:
     // draw with the specialised pipeline of their state when it exists (else it is asked
     // for) or an uber pipeline; without a raster cache, or before its uber pipelines
     // exist, they are left out, as are one- and two-cycle rectangles. With a texture cache,
-    // the workload's textures are uploaded through it and its draws sample them.
+    // the workload's textures are uploaded through it and its draws sample them. The
+    // vertex passes place the vertices at the blend's weights.
     bool recordWorkload(RenderWorker *worker, const Workload &workload, RenderTargetManager &targets,
                         const ShaderLibrary &library, RasterShaderCache *rasterCache = nullptr,
-                        TextureCache *textureCache = nullptr);
+                        TextureCache *textureCache = nullptr, const FrameBlend &blend = {});
     const std::string &failure() const { return failureMessage; }
 
     // What the vertex passes wrote for the last workload recorded.
@@ -75,6 +76,7 @@ private:
     DrawDataBuffers drawData;
     OutputBuffers outputs;
     std::unique_ptr<RSPProcessor> processor;
+    FrameBlend frameBlend;
     const RasterShaderUber *setUber = nullptr;
     std::unique_ptr<velt::RenderDescriptorSet> frameSet;
     std::unique_ptr<velt::RenderDescriptorSet> textureSet;

@@ -82,8 +82,8 @@ public:
     void waitForPresent();
     bool isRunning() const { return running; }
 
-    // The next image drawn is copied out before it is presented; the future is abandoned
-    // when the queue stops first.
+    // The next image drawn is copied out before it is presented; each image answers the
+    // oldest request. The future is abandoned when the queue stops first.
     std::future<Screenshot> requestScreenshot();
 
     std::array<PresentRequest, SlotRing::SlotCount> requests;
@@ -97,11 +97,22 @@ private:
     void resizeIfNeeded(bool &swapChainValid, uint32_t &lastSwapChainRate, bool displayTiming);
     void updateRefreshRate(uint32_t lastSwapChainRate);
     void skipBatch();
+    // Shows the request's picture: the framebuffer's target, or the copies of each display
+    // frame the workload thread drew of it, in turn.
     void present(const PresentRequest &request, bool &swapChainValid);
-    // The render target of the framebuffer the VI shows, or null.
-    RenderTarget *shownTarget(const VI &vi);
+    // Waits until display frame `index` of the batch is rendered and returns its copy; null,
+    // with `frames` cut short, when the workload thread abandoned the batch before it.
+    // `presented` receives the batch's new count of shown frames.
+    RenderTarget *interpolatedFrame(uint32_t batchIndex, uint32_t index, uint32_t &frames, uint32_t &presented);
+    // Draws one swap-chain image from the source (black without one) with the UI on top and
+    // submits it; false when no image could be acquired. The image waits in presentedImage.
+    bool presentImage(const PresentRequest &request, RenderTarget *source, ShaderLibrary::VIFilter filter,
+                      bool &swapChainValid);
+    // The key of the colour target of the framebuffer the VI shows, or none.
+    std::optional<RenderTargetKey> shownKey(const VI &vi) const;
     void captureScreenshot(velt::RenderCommandList &list, velt::RenderTexture *texture,
                            std::unique_ptr<velt::RenderBuffer> &readback);
+    void deliverScreenshot(velt::RenderBuffer &readback);
 
     External ext;
     // Three requests may wait while none was presented.
@@ -114,6 +125,8 @@ private:
     std::unique_ptr<velt::RenderCommandSemaphore> acquireSemaphore;
     std::vector<std::unique_ptr<velt::RenderCommandSemaphore>> renderSemaphores;
     uint64_t lastPresentTime = 0;
+    uint32_t presentedImage = 0;
+    uint64_t lastBatchWorkload = 0;
     std::mutex screenshotMutex;
     std::vector<std::promise<Screenshot>> screenshotRequests;
     VIRenderer viRenderer;

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -63,6 +64,12 @@ struct SharedQueueResources {
     uint32_t gameRate = 0;
     std::vector<uint32_t> writtenColorAddresses;
     std::unordered_set<uint32_t> writtenAddressSet;
+    // Colour images the VI showed and no later workload overwrote before being shown: the
+    // workload thread draws the in-between display frames of the last pair that draws one.
+    std::unordered_set<uint32_t> shownAddresses;
+    // Display frames after the first of an interpolated game frame, in order; made by the
+    // workload thread, read by the present thread once the batch counts them rendered.
+    std::vector<std::unique_ptr<RenderTarget>> interpolationTargets;
 
     // Guarded by batchMutex and signalled on batchCondition after every change.
     InterpolationBatch batches[2];

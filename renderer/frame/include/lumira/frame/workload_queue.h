@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "lumira/frame/frame_pacing.h"
@@ -18,6 +19,7 @@
 #include "lumira/frame/slot_ring.h"
 #include "lumira/frame/timing.h"
 #include "lumira/frame/user_configuration.h"
+#include "lumira/interp/frame_match.h"
 #include "lumira/workload/workload.h"
 
 namespace Lumira {
@@ -85,8 +87,22 @@ private:
     void idleThreadLoop();
     void processWorkload(Workload &workload, FramePacer &pacer, FrameParameters &parameters);
     void updateFrameParameters(const Workload &workload, FrameParameters &parameters);
-    void beginBatch(const Workload &workload, uint32_t displayFrames, bool interpolating);
-    void renderFrame(const Workload &workload, InterpolationWeights weights);
+    // Lists the colour images the workload writes for the present thread; the key of the
+    // last one the VI showed, whose pair gets the in-between display frames.
+    std::optional<RenderTargetKey> collectWrittenColors(const Workload &workload);
+    // Starts the workload's batch of display frames; the batch before it when this is a new
+    // present request.
+    std::optional<uint32_t> beginBatch(const Workload &workload, uint32_t displayFrames, bool interpolating);
+    void growInterpolationTargets(const RenderTargetKey &key, uint32_t count);
+    // Blocks until the present thread showed what the old batch drew into the target.
+    void waitForOldBatch(uint32_t oldBatch, uint32_t targetIndex, FramePacer &pacer);
+    // One display frame: the interpolation stages at its weights when the game frame was
+    // matched, then the workload drawn; the picture of the shown framebuffer's target is
+    // copied into the interpolation target when one is given.
+    void renderFrame(Workload &workload, InterpolationWeights weights, const std::optional<RenderTargetKey> &viKey,
+                     RenderTarget *interpolationTarget);
+    // Records a copy of the picture into a single-sample target of its size.
+    void copyPicture(const RenderTarget &source, RenderTarget &copy);
     void acknowledgeConfigurationChange();
 
     External ext;
@@ -104,6 +120,11 @@ private:
     std::atomic<bool> running = false;
     std::unique_ptr<velt::RenderQueryPool> queryPool;
     FramebufferRenderer framebufferRenderer;
+    // Matching of the newest game frame against the one before; the roles swap per game frame.
+    WorkloadSlots workloadSlots;
+    std::array<FrameMatch, 2> frameRecords;
+    uint32_t currentRecord = 0;
+    uint32_t previousRecord = 1;
 };
 
 } // namespace Lumira
