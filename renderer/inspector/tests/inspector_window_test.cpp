@@ -3,24 +3,18 @@
 // the swap chain.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <xxhash.h>
-
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <vector>
-
-#include <fstream>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "lumira/frame/application.h"
+#include "application_fixture.h"
 #include "lumira/inspector/state_inspector.h"
 
 namespace Lumira {
@@ -28,59 +22,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t TextAddress = 0x1000;
-constexpr uint32_t DataAddress = 0x3000;
-constexpr uint32_t ListAddress = 0x10000;
 constexpr uint32_t Image16 = 0x100000;
 constexpr uint32_t Width = 320, Height = 240;
-
-const GBIInfo TestMicrocode{"F3DEX2 test build", GBIId::F3DEX2, {}, 0};
 
 uint32_t field(uint32_t value, uint32_t shift, uint32_t width) {
     return (value & ((1u << width) - 1)) << shift;
 }
 
-class InspectorWindowTest : public ::testing::Test {
+class InspectorWindowTest : public ApplicationTest {
 protected:
     void SetUp() override {
-        dataHome = std::filesystem::path(::testing::TempDir()) / ("lumira_inspector_" + std::to_string(getpid()));
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("lumira", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Width, Height,
-                                  SDL_WINDOW_VULKAN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        rdram.resize(Application::DefaultRDRAMSize);
-        for (uint32_t i = 0; i < 0x800; i++) {
-            rdram[TextAddress + i] = uint8_t(i * 7 + 3);
-            rdram[DataAddress + i] = uint8_t(i * 13 + 1);
-        }
-        database.text.push_back({0x800, XXH3_64bits(&rdram[TextAddress], 0x800), {&TestMicrocode}});
-        database.data.push_back({0x800, XXH3_64bits(&rdram[DataAddress], 0x800), {&TestMicrocode}});
-
-        Application::Core core;
-        core.window = window;
-        core.rdram = rdram.data();
-        core.gbiDatabase = &database;
-        core.setRegisterBlocks(registers.data(), viRegisters.data());
-        core.checkInterrupts = [] {};
-        ApplicationConfiguration config;
-        config.useConfigurationFile = false;
-        app = std::make_unique<Application>(core, config);
-        app->userConfig.internalColorFormat = UserConfiguration::InternalColorFormat::Standard;
-        app->userConfig.developerMode = true;
-        ASSERT_EQ(app->setup(0), Application::SetupResult::Success);
+        ApplicationTest::SetUp();
+        startApplication([](UserConfiguration &config) { config.developerMode = true; });
         installStateInspector();
         buildBlueScreen();
     }
 
     void TearDown() override {
-        app.reset();
+        ApplicationTest::TearDown();
         setDeveloperInspectorFactory(nullptr);
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-        SDL_Quit();
-        std::filesystem::remove_all(dataHome);
     }
 
     void add(uint32_t w0, uint32_t w1) {
@@ -108,7 +68,7 @@ protected:
         }
         add(0xE9000000u, 0);
         add(0xDF000000u, 0);
-        viRegisters = {0x2, Image16 + 640, 320, 0, 0, 0, 0, 0, 0, (108u << 16) | 748u, (37u << 16) | 511u, 0, 0x200, 0x400};
+        showImage(Image16);
     }
 
     static constexpr uint32_t RectLeft = 200, RectTop = 20, RectRight = 300, RectBottom = 100;
@@ -168,13 +128,6 @@ protected:
         return rgb;
     }
 
-    std::filesystem::path dataHome;
-    SDL_Window *window = nullptr;
-    std::vector<uint8_t> rdram;
-    GBIDatabase database;
-    std::array<uint32_t, 9> registers{};
-    std::array<uint32_t, VI::RegisterCount> viRegisters{};
-    std::unique_ptr<Application> app;
     uint32_t listEnd = ListAddress;
 };
 
