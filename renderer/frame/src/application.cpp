@@ -245,7 +245,17 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .shaderLibrary = shaderLibrary.get(),
         .rasterShaderCache = rasterShaderCache.get(),
         .textureCache = textureCache.get(),
+        .presets = &drawPresets,
     });
+    presentHooks.draw = [this](velt::RenderCommandList *list, velt::RenderFramebuffer *framebuffer) {
+        if (uiHooks.draw) {
+            uiHooks.draw(list, framebuffer);
+        }
+        std::lock_guard lock(inspectorMutex);
+        if (inspector != nullptr) {
+            inspector->draw(list);
+        }
+    };
     presentQueue->start({
         .window = appWindow.get(),
         .device = device.get(),
@@ -253,12 +263,18 @@ Application::SetupResult Application::setup(uint32_t threadId) {
         .worker = presentGraphicsWorker.get(),
         .workloadQueue = workloadQueue.get(),
         .sharedResources = sharedResources.get(),
-        .uiHooks = &uiHooks,
+        .uiHooks = &presentHooks,
         .shaderLibrary = shaderLibrary.get(),
         .presentWaitEnabled = presentWait,
     });
 
     queueHandOff = std::make_unique<QueueHandOff>(workloadQueue.get(), presentQueue.get());
+    queueHandOff->beforePublish = [this](const Workload &workload) {
+        std::lock_guard lock(inspectorMutex);
+        if (inspector != nullptr) {
+            inspector->workloadPublished(workload);
+        }
+    };
     state->setup(queueHandOff.get(), interpreter.get());
     // The uber pipelines were made beside the rest of the set-up; no workload comes before.
     rasterShaderCache->getUberShader()->waitForPipelineCreation();
@@ -293,6 +309,10 @@ void Application::updateScreen() {
     appWindow->sdlCheckFilterInstallation();
     updateScreenApiTimer.log();
     state->updateScreen(core.decodeVI());
+    std::lock_guard lock(inspectorMutex);
+    if (inspector != nullptr) {
+        inspector->inspect();
+    }
 }
 
 void Application::updateUserConfig(bool renderTargetsNeedReset) {
@@ -385,6 +405,10 @@ void Application::end() {
     stopQueues();
     {
         std::lock_guard lock(eventFilterMutex);
+        {
+            std::lock_guard inspectorLock(inspectorMutex);
+            inspector.reset();
+        }
         state.reset();
         queueHandOff.reset();
         interpreter.reset();
@@ -414,8 +438,14 @@ bool Application::usesWindowMessageFilter() {
 
 bool Application::sdlEventFilter(SDL_Event *event) {
     std::lock_guard lock(eventFilterMutex);
-    if (!userConfig.developerMode || presentQueue == nullptr || state == nullptr) {
+    if (!userConfig.developerMode || presentQueue == nullptr || state == nullptr || fileDialogOpen()) {
         return false;
+    }
+    {
+        std::lock_guard inspectorLock(inspectorMutex);
+        if (inspector != nullptr && inspector->handleSdlEvent(*event)) {
+            return true;
+        }
     }
     if (event->type != SDL_KEYDOWN) {
         return false;
@@ -433,7 +463,9 @@ void Application::processFunctionKey(uint32_t index) {
     case 0:
         if (!userConfig.developerMode) {
             std::printf("Inspector is not available: developer mode is not enabled in the configuration.\n");
+            break;
         }
+        toggleInspector();
         break;
     case 2:
         if (presentQueue != nullptr) {
@@ -442,6 +474,31 @@ void Application::processFunctionKey(uint32_t index) {
         break;
     default: break;
     }
+}
+
+void Application::toggleInspector() {
+    // Holding the render mutex first keeps the present thread from having the inspector's
+    // draw recorded but not yet finished on the GPU when it goes.
+    std::unique_lock<std::mutex> render;
+    if (sharedResources != nullptr) {
+        render = std::unique_lock(sharedResources->renderMutex);
+    }
+    std::lock_guard lock(inspectorMutex);
+    if (inspector != nullptr) {
+        inspector.reset();
+        return;
+    }
+    const DeveloperInspectorFactory factory = developerInspectorFactory();
+    if (factory == nullptr || device == nullptr || swapChain == nullptr) {
+        return;
+    }
+    inspector = factory(*this);
+    inspectorJustOpened = inspector != nullptr;
+}
+
+bool Application::inspectorOpen() {
+    std::lock_guard lock(inspectorMutex);
+    return inspector != nullptr;
 }
 
 } // namespace Lumira

@@ -27,6 +27,7 @@ RDPParams rdpParamsOf(const DrawCall &drawCall) {
     std::copy(drawCall.envColor.begin(), drawCall.envColor.end(), params.envColor);
     std::copy(drawCall.fogColor.begin(), drawCall.fogColor.end(), params.fogColor);
     std::copy(drawCall.blendColor.begin(), drawCall.blendColor.end(), params.blendColor);
+    std::copy(drawCall.colorMix.begin(), drawCall.colorMix.end(), params.colorMix);
     return params;
 }
 

@@ -1,5 +1,7 @@
 #include "lumira/frame/workload_queue.h"
 
+#include "lumira/frame/draw_presets.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -95,6 +97,9 @@ void WorkloadQueue::processWorkload(Workload &workload, FramePacer &pacer, Frame
     SharedQueueResources &shared = *ext.sharedResources;
     const Timestamp stopwatch = Timestamp::current();
     workloadTimer.start();
+    if (ext.presets != nullptr) {
+        ext.presets->apply(workload);
+    }
     updateFrameParameters(workload, parameters);
 
     // Frame records: a repeat of the workload already current keeps both.

@@ -6,9 +6,9 @@ namespace Lumira {
 
 DrawCallKey makeDrawCallKey(const DrawCall &drawCall, uint32_t geometryMode, std::span<const TileHash> workloadTiles) {
     DrawCallKey key;
-    const uint32_t count = drawCall.tiles.count < 8 ? drawCall.tiles.count : 8;
+    const uint32_t count = drawCall.tileCount < 8 ? drawCall.tileCount : 8;
     for (uint32_t i = 0; i < count; ++i) {
-        const size_t index = size_t(drawCall.tiles.first) + i;
+        const size_t index = size_t(drawCall.tileIndex) + i;
         if (index < workloadTiles.size() && !workloadTiles[index].fromFramebuffer) {
             key.tmemHashes[i] = workloadTiles[index].tmemHash;
         }

@@ -79,7 +79,8 @@ TEST(PresetMatching, EachAttributeBitSelectsOneTest) {
 
 TEST(PresetMatching, KeyOfADrawCallSkipsFramebufferTiles) {
     DrawCall drawCall;
-    drawCall.tiles = {true, 1, 3};
+    drawCall.tileIndex = 1;
+    drawCall.tileCount = 3;
     drawCall.combine = 0xFF33FFFF'FC121824ull;
     drawCall.otherModeLow = 0x00552078;
     drawCall.otherModeHigh = 0x00100000;
@@ -94,13 +95,14 @@ TEST(PresetMatching, KeyOfADrawCallSkipsFramebufferTiles) {
     EXPECT_EQ(key.padding, 0u);
 
     // Tile records past the workload's list count as no texture.
-    drawCall.tiles = {true, 4, 3};
+    drawCall.tileIndex = 4;
     EXPECT_EQ(makeDrawCallKey(drawCall, 0, tiles).tmemHashes, (std::array<uint64_t, 8>{15, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(PresetMatching, PresetMadeFromADrawCallMatchesItAfterAReload) {
     DrawCall drawCall;
-    drawCall.tiles = {true, 0, 2};
+    drawCall.tileIndex = 0;
+    drawCall.tileCount = 2;
     drawCall.combine = 0x12345678'9ABCDEF0ull;
     drawCall.otherModeLow = 0xC8112078;
     drawCall.otherModeHigh = 0x00102CF0;

@@ -35,7 +35,8 @@ void main() {
     inputs.env = rdp.envColor;
     inputs.lodFraction = 0.0;
     inputs.primLodFraction = 0.0;
-    const vec4 pixel = combine(p, inputs);
+    vec4 pixel = combine(p, inputs);
+    pixel.rgb = mix(pixel.rgb, rdp.colorMix.rgb, rdp.colorMix.a);
 
     // Threshold alpha compare against the blend colour's alpha.
     if (bitsOf(p.omL, 0u, 2u) == 1u && pixel.a < rdp.blendColor.a) {

@@ -138,7 +138,8 @@ protected:
                                {0.1f, 0.6f, 0.8f, 0.3f},
                                {0.5f, 0.5f, 0.1f, 0.6f},
                                {0.0f, 0.0f, 0.0f, 0.15f},
-                               {0, 0, RDPParams::NoTile, RDPParams::NoTile}};
+                               {0, 0, RDPParams::NoTile, RDPParams::NoTile},
+                               {0.0f, 0.0f, 0.0f, 0.0f}};
         rdpParams = uploadBuffer(&rdp, sizeof(rdp), velt::RenderBufferFlag::STORAGE);
         frameSet->setBuffer(uint32_t(RasterFrameBinding::RDPParams), rdpParams.get());
         rdpTiles = uploadBuffer(&Tile, sizeof(Tile), velt::RenderBufferFlag::STORAGE);

@@ -6,6 +6,7 @@
 #include "tivra/program/ui_shell.hpp"
 
 #include "lumira/frame/texture_packs.h"
+#include "lumira/inspector/state_inspector.h"
 #include "platform/platform.h"
 #include "tivra/config_path.hpp"
 #include "tivra/data_api.hpp"
@@ -196,6 +197,8 @@ int run_program(const ProgramGame& game, const ProgramSeams& program_seams) {
     }
     register_texture_packs();
     store_boot_image(game);
+    // In developer mode F1 opens the renderer's developer windows over the game.
+    Lumira::installStateInspector();
 
     start(start_parameters(version));
     return 0;

@@ -65,12 +65,13 @@ constexpr uint8_t ui_box_rgb[3] = {250, 10, 120};
 constexpr int ui_box_width = 160, ui_box_height = 40;
 
 struct Seen {
-    enum class Stage { Playing, PictureAsked, UiShown, UiAsked, Done };
+    enum class Stage { Playing, PictureAsked, UiShown, UiAsked, InspectorShown, InspectorAsked, Done };
     std::atomic<uint32_t> display_lists = 0;
     Stage stage = Stage::Playing;
     uint32_t ui_frames = 0;
     std::future<Lumira::Screenshot> shot_future;
-    Lumira::Screenshot picture, with_ui;
+    uint32_t inspector_frames = 0;
+    Lumira::Screenshot picture, with_ui, with_inspector;
     std::atomic<bool> timed_out = false;
     Clock::time_point deadline = Clock::now() + time_limit;
     std::mutex mutex;
@@ -155,6 +156,23 @@ public:
         case Seen::Stage::UiAsked:
             if (ready()) {
                 s.with_ui = s.shot_future.get();
+                application().userConfig.developerMode = true;
+                s.stage = Seen::Stage::InspectorShown;
+            }
+            break;
+        case Seen::Stage::InspectorShown:
+            // The renderer hooks the window's events at the screen update after developer
+            // mode is on; F1 then opens the inspector, which draws from its next frame.
+            if (++s.inspector_frames == 2) {
+                press_f1();
+            } else if (s.inspector_frames == 5) {
+                s.shot_future = screenshots().requestScreenshot();
+                s.stage = Seen::Stage::InspectorAsked;
+            }
+            break;
+        case Seen::Stage::InspectorAsked:
+            if (ready()) {
+                s.with_inspector = s.shot_future.get();
                 s.stage = Seen::Stage::Done;
                 request_exit();
             }
@@ -167,8 +185,18 @@ public:
     float get_resolution_scale() override { return real->get_resolution_scale(); }
 
 private:
+    Lumira::Application& application() { return *static_cast<tivraui::renderer::LumiraContext&>(*real).application(); }
+
+    // F1 as the window's events bring it.
+    void press_f1() {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = SDL_SCANCODE_F1;
+        SDL_PushEvent(&event);
+    }
+
     Lumira::PresentQueue& screenshots() {
-        return *static_cast<tivraui::renderer::LumiraContext&>(*real).application()->presentQueue;
+        return *application().presentQueue;
     }
 
     std::unique_ptr<sorvane::renderer::RendererContext> real;
@@ -236,6 +264,19 @@ TEST(Program, BootsTheCartridgeDrawsPlaysSavesAndQuits) {
         }
     }
     EXPECT_GT(game_pixels, 1000u) << "the game's picture shows around the UI";
+
+    // F1 opened the renderer's developer windows over the running game: the "Game editor"
+    // window covers (8, 8)-(308, 148) in the UI library's dark style.
+    const Lumira::Screenshot& with_inspector = seen().with_inspector;
+    ASSERT_EQ(with_inspector.width, 320u);
+    size_t dark_pixels = 0;
+    for (int y = 40; y < 140; y++) {
+        for (int x = 20; x < 300; x++) {
+            const std::array<uint8_t, 3> rgb = rgb_at(with_inspector, x, y);
+            dark_pixels += *std::max_element(rgb.begin(), rgb.end()) < 64 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark_pixels, 100u * 280u / 2) << "the inspector's window shows over the game";
 
     // The game's picture shows the spinning cube: smoothly shaded triangles covering the
     // middle of the cleared screen.

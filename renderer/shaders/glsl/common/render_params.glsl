@@ -17,6 +17,7 @@ struct RDPParams {
     vec4 fogColor;
     vec4 blendColor;
     uvec4 tileIndices; // entries of tile 0 (x) and tile 1 (y) in the tile lists, NoTile without
+    vec4 colorMix;        // combined colour mixed toward rgb by a
 };
 
 // Renderer flag bits.

@@ -3,6 +3,7 @@
 // they share, the renderer state and the window; sets them up and tears them down.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include "lumira/displaylist/interpreter.h"
 #include "lumira/displaylist/state.h"
 #include "lumira/frame/application_window.h"
+#include "lumira/frame/developer_inspector.h"
+#include "lumira/frame/draw_presets.h"
 #include "lumira/frame/present_queue.h"
 #include "lumira/frame/queue_resources.h"
 #include "lumira/frame/render_worker.h"
@@ -104,6 +107,8 @@ public:
     bool usesWindowMessageFilter() override;
     bool sdlEventFilter(SDL_Event *event) override;
     void processFunctionKey(uint32_t index);
+    // Whether F1 opened the developer inspector and it is still open.
+    bool inspectorOpen();
 
     Core core;
     UserConfiguration userConfig;
@@ -132,6 +137,10 @@ public:
     std::unique_ptr<SharedQueueResources> sharedResources;
     std::unique_ptr<velt::RenderInterface> renderInterface;
     uint32_t threadsAvailable = 1;
+    // The preset libraries, applied to every workload.
+    DrawPresets drawPresets;
+    // Set when F1 opens the inspector; its windows clear it on their next frame.
+    std::atomic<bool> inspectorJustOpened = false;
     ProfilingTimer displayListApiTimer{120};
     ProfilingTimer updateScreenApiTimer{120};
 
@@ -139,10 +148,16 @@ private:
     // Event filters run on the thread that pumps SDL events; teardown takes this lock
     // before it destroys what they touch.
     std::mutex eventFilterMutex;
+    // Guards the inspector's existence: creation, destruction, input, its frames and draws.
+    std::mutex inspectorMutex;
+    std::unique_ptr<DeveloperInspector> inspector;
+    // The UI's hooks with the inspector drawn after them, as the present queue calls them.
+    UIRenderHooks presentHooks;
 
     bool createInterfaceAndDevice(UserConfiguration::GraphicsAPI api);
     SetupResult selectGraphicsAPI();
     void stopQueues();
+    void toggleInspector();
 };
 
 } // namespace Lumira

@@ -24,6 +24,8 @@
 
 namespace Lumira {
 
+struct DrawPresets;
+
 class PresentQueue;
 
 
@@ -37,6 +39,8 @@ public:
         ShaderLibrary *shaderLibrary = nullptr;
         RasterShaderCache *rasterShaderCache = nullptr;
         TextureCache *textureCache = nullptr;
+        // Applied to each workload before it is drawn; null: none.
+        DrawPresets *presets = nullptr;
     };
 
     WorkloadQueue();

@@ -18,8 +18,8 @@ struct TileHash {
     bool fromFramebuffer = false; // the tile samples a framebuffer; no TMEM hash
 };
 
-// The key of a draw call: the TMEM hashes of its selected tiles (0 for none or a
-// framebuffer tile), its combiner, other-mode and geometry-mode words.
+// The key of a draw call: the TMEM hashes of its tiles in the workload's tile list (0 for
+// none or a framebuffer tile), its combiner, other-mode and geometry-mode words.
 DrawCallKey makeDrawCallKey(const DrawCall &drawCall, uint32_t geometryMode, std::span<const TileHash> workloadTiles);
 
 // What presets read of one draw call besides its key.

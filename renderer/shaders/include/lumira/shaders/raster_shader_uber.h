@@ -47,8 +47,9 @@ struct RDPParams {
     float blendColor[4];
     // Entries of the draw's tiles 0 and 1 in the workload's tile lists, NoTile without.
     uint32_t tileIndices[4];
+    float colorMix[4]; // combined colour mixed toward RGB by A
 };
-static_assert(sizeof(RDPParams) == 80);
+static_assert(sizeof(RDPParams) == 96);
 
 // Push constants: the draw's entry in the per-draw buffers and the mapping of screen
 // pixels onto the target.

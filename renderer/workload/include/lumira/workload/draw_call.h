@@ -115,6 +115,9 @@ struct DrawCall {
     // Texel bounds sampled by the draw, per selected tile.
     std::array<std::array<int32_t, 2>, 8> texcoordMin{};
     std::array<std::array<int32_t, 2>, 8> texcoordMax{};
+    // The colour the draw's pixels are mixed toward (RGB) by the amount in A: a material
+    // preset's diffuse colour mix, or the inspector's highlight. Set on the workload thread.
+    std::array<float, 4> colorMix{};
 
     CycleType cycleType() const { return cycleTypeOf(otherModeHigh); }
     bool depthCompare() const { return (otherModeLow >> 4) & 1; }

@@ -73,9 +73,12 @@ struct VulkanCommandList : RenderCommandList {
     void resetQueryPool(const RenderQueryPool *queryPool, uint32_t queryFirstIndex, uint32_t queryCount) override;
     void writeTimestamp(const RenderQueryPool *queryPool, uint32_t queryIndex) override;
 
+    // Opens the render pass of the framebuffer set, for callers that record into the
+    // native command buffer themselves (the inspector's UI back end).
+    void openRenderPass();
+
 private:
     VulkanDevice *device() const;
-    void openRenderPass();
     void endRenderPass();
     void pushConstants(const VulkanPipelineLayout *layout, VkShaderStageFlags stageMask, uint32_t rangeIndex,
                        const void *data, uint32_t offset, uint32_t size);
