@@ -170,6 +170,11 @@ TEST_F(InterpolatedPresentTest, AVideoChangeAloneShowsTheNewestPictureOnce) {
     gameFrame(-60, 0, BlendMatrix);
     gameFrame(-60, 0, BlendMatrix);
     gameFrame(60, 0, BlendMatrix);
+    // The third game frame's in-between images are all shown first: its request is taken up,
+    // and the present thread is between requests once its batch is through.
+    PresentQueue &present = *app->presentQueue;
+    present.waitUntilId(present.requests[present.previousWriteIndex()].presentId);
+    present.waitForPresent();
     const std::vector<std::optional<double>> centroids = centroidsShownBy([&] {
         viRegisters[3] = 2; // another interrupt line: a new VI, the same picture
         app->updateScreen();
