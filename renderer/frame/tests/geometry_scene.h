@@ -375,6 +375,7 @@ public:
 // accessors of emulated memory.
 class GeometryDeviceTest : public GeometryScene, public ::testing::Test {
 protected:
+    explicit GeometryDeviceTest(GBIId family = GBIId::F3DEX2) : GeometryScene(family) {}
     static void SetUpTestSuite() { device = new GeometryDevice(); }
     static void TearDownTestSuite() {
         delete device;

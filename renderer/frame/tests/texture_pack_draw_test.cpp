@@ -41,14 +41,8 @@ std::string packDatabase(const std::vector<std::tuple<std::string, uint64_t, std
     return R"({"configuration": {"configurationVersion": 3, "hashVersion": 5}, "textures": [)" + list + "]}";
 }
 
-class TexturePackDrawTest : public GeometryScene, public ::testing::Test {
+class TexturePackDrawTest : public GeometryDeviceTest {
 protected:
-    static void SetUpTestSuite() { device = new GeometryDevice(); }
-    static void TearDownTestSuite() {
-        delete device;
-        device = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(device->ok);
         device->textures->clearReplacementDirectories();
@@ -124,8 +118,6 @@ protected:
         }
         return count;
     }
-
-    static inline GeometryDevice *device = nullptr;
 };
 
 TEST_F(TexturePackDrawTest, FolderPackReplacesTheDrawnTexturesAtOnce) {

@@ -133,17 +133,8 @@ std::vector<uint32_t> drawList(GeometryScene &scene, GeometryDevice &device) {
     return device.read(GeometryScene::ColorImage, GeometryScene::Width, GeometryScene::Height);
 }
 
-class TexturedDrawTest : public GeometryScene, public ::testing::Test {
+class TexturedDrawTest : public GeometryDeviceTest {
 protected:
-    static void SetUpTestSuite() { device = new GeometryDevice(); }
-    static void TearDownTestSuite() {
-        delete device;
-        device = nullptr;
-    }
-
-    uint8_t consoleByte(uint32_t address) const { return rdram[address ^ 3]; }
-    void putConsoleByte(uint32_t address, uint8_t value) { rdram[address ^ 3] = value; }
-
     // The texel at (x, y) as the console's texture unit reads it from the image bytes.
     uint32_t expectedTexel(const Format &f, uint32_t x, uint32_t y) const {
         const uint32_t i = y * TexWidth + x;
@@ -272,8 +263,6 @@ protected:
     static uint32_t low(uint32_t tileIndex, uint32_t lrs, uint32_t lrt) {
         return field(tileIndex, 24, 3) | field(lrs, 12, 12) | field(lrt, 0, 12);
     }
-
-    static inline GeometryDevice *device = nullptr;
 };
 
 TEST_F(TexturedDrawTest, EveryFormatDrawsItsDecodedTexels) {
@@ -368,18 +357,13 @@ TEST_F(TexturedDrawTest, TileAddressingAndFilteringMatchTheConsoleModel) {
 }
 
 // The S2DEX2 scaled background: a 64x48 RGBA16 image drawn in strips through TMEM.
-class ScaledBackgroundTest : public GeometryScene, public ::testing::Test {
+class ScaledBackgroundTest : public GeometryDeviceTest {
 protected:
     static constexpr uint32_t RecordAddress = 0x30000;
     static constexpr uint32_t ImageWidth = 64, ImageHeight = 48;
     static constexpr uint32_t FrameX = 16, FrameY = 8;
 
-    ScaledBackgroundTest() : GeometryScene(GBIId::S2DEX2) {}
-    static void SetUpTestSuite() { device = new GeometryDevice(); }
-    static void TearDownTestSuite() {
-        delete device;
-        device = nullptr;
-    }
+    ScaledBackgroundTest() : GeometryDeviceTest(GBIId::S2DEX2) {}
 
     uint32_t imageTexel(uint32_t x, uint32_t y) const {
         const uint32_t a = ImageAddress + 2 * (y * ImageWidth + x);
@@ -404,8 +388,6 @@ protected:
         w.add(0x09000000u, RecordAddress).add(gbi::FullSync, 0).add(gbi::EndDL, 0);
         return drawList(*this, *device);
     }
-
-    static inline GeometryDevice *device = nullptr;
 };
 
 TEST_F(ScaledBackgroundTest, DrawsTheImageScaledAndMirroredAsTheStripsLoadIt) {
