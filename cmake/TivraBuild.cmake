@@ -29,6 +29,13 @@ if(TIVRA_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# Static libraries are thin archives: they name their objects instead of copying them,
+# which saves writing every object twice; they are only ever linked inside the build tree.
+foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Full debug info at -O2 costs GCC's variable tracking about a quarter of the compile
 # time; line tables, types and frames stay, optimised-out locals are not followed.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -98,6 +105,11 @@ function(tivra_add_test name)
     # expanded assertions: lighter settings take about a quarter off, while the libraries
     # under test keep the build's own.
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+    # Test sources never run under the fuzzer, so a fuzz tree leaves them without its
+    # coverage instrumentation; the libraries they test keep it for the fuzz targets.
+    if(TIVRA_FUZZ)
+        target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
     # ALSO_LABEL takes pairs: <label> <filter> [<label> <filter>...].
     set(labels ${A_LABEL})
     set(also_labels)

@@ -11,6 +11,9 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # so a fresh clone in another folder hits the cache that an earlier build filled.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=1
+# Depend mode takes the headers from the compiler's own dependency file, so a miss costs one
+# compiler run, not a separate preprocessor pass first.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_ctime,include_file_mtime,pch_defines,time_macros}
 
 configure() { # configure <build dir> [cmake args...]

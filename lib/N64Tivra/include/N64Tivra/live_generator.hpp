@@ -4,7 +4,7 @@
 #pragma once
 
 #include <N64Tivra/generator.hpp>
-#include <N64Tivra/jit/code_emitter.hpp>
+#include <N64Tivra/jit/executable_code.hpp>
 #include <N64Tivra/translate.hpp>
 
 #include <tivra.h>

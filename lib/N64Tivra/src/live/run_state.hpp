@@ -1,6 +1,7 @@
 // The state of one live generator run, shared by its control-flow and data-flow halves.
 #pragma once
 
+#include <N64Tivra/jit/code_emitter.hpp>
 #include <N64Tivra/live_generator.hpp>
 
 #include <array>

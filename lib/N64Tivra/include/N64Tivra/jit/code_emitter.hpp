@@ -1,8 +1,8 @@
 // The x86-64 code emitter behind the live generator: an assembler over xbyak that writes
-// into ordinary read-write memory, plus the executable blocks the finished code is moved
-// into. Code memory is written while read-write and only then switched to read-execute;
-// no page is ever writable and executable at once.
+// into ordinary read-write memory and moves the finished code into an executable block.
 #pragma once
+
+#include <N64Tivra/jit/executable_code.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,30 +20,6 @@ inline const Xbyak::Reg64& context = Xbyak::util::r12;
 inline const Xbyak::Reg64& condition = Xbyak::util::r13;
 inline const Xbyak::Reg64& hi = Xbyak::util::r14;
 inline const Xbyak::Reg64& lo = Xbyak::util::r15;
-
-// A block of read-execute memory holding finished code. Owned by one holder.
-class ExecutableCode {
-public:
-    ExecutableCode() = default;
-    ~ExecutableCode();
-    ExecutableCode(ExecutableCode&& other) noexcept;
-    ExecutableCode& operator=(ExecutableCode&& other) noexcept;
-    ExecutableCode(const ExecutableCode&) = delete;
-    ExecutableCode& operator=(const ExecutableCode&) = delete;
-
-    // Copies size bytes of position-independent code into fresh pages and makes them
-    // read-execute. Empty on failure, or when size is 0.
-    static ExecutableCode from_bytes(const uint8_t* bytes, size_t size);
-
-    const uint8_t* data() const { return data_; }
-    size_t size() const { return size_; }
-    bool empty() const { return data_ == nullptr; }
-    const void* at(size_t offset) const { return data_ + offset; }
-
-private:
-    uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
 
 // The assembler. Code is position independent: branches and calls among emitted code are
 // relative, and every outside address (natives, tables, call slots) is loaded as a 64-bit
