@@ -91,12 +91,14 @@ TEST_F(FramebufferPairsTest, LoadsFromDrawnFramebuffersBecomeTileCopies) {
               (std::array{4u, 2u, 20u, 6u}));
     ASSERT_EQ(same.drawData.textureTiles.size(), 1u);
     EXPECT_EQ(same.drawData.textureTiles[0].copyId, copy.copyId);
+    // The next frame reuses the workload's records.
+    const uint64_t copyId = copy.copyId;
 
     // In a later frame, from what the earlier frame drew; the copy id is reused.
     const Workload &later = runFrame(false, true);
     ASSERT_EQ(later.fbPairCount, 1u);
     ASSERT_EQ(later.fbPairs[0].operations.size(), 1u);
-    EXPECT_EQ(later.fbPairs[0].operations[0].copyId, copy.copyId);
+    EXPECT_EQ(later.fbPairs[0].operations[0].copyId, copyId);
     // TMEM left as the last frame loaded it names no copy: its id is handed out anew.
     const Workload &unloaded = runFrame(false, true, false);
     ASSERT_EQ(unloaded.drawData.textureTiles.size(), 1u);
