@@ -25,7 +25,7 @@ public:
     fs::path choose(Kind kind, const FileDialogFilterList &filters) override {
         kinds->push_back(kind);
         EXPECT_EQ(filters.size(), 1u);
-        EXPECT_EQ(filters.front().spec, "json");
+        EXPECT_EQ(filters.front().extensions, "json");
         return path;
     }
 

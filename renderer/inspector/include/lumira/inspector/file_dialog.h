@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_chooser.h"
+
 namespace Lumira {
 
-// One entry of a dialog's type list: the name shown and the extensions without dots,
-// comma-separated ("png" or "dds,png").
-struct FileDialogFilter {
-    std::string name;
-    std::string spec;
-};
+// One entry of a dialog's type list: the name shown and its comma-separated extensions.
+using FileDialogFilter = platform::FileType;
 
 using FileDialogFilterList = std::vector<FileDialogFilter>;
 using FileDialogCallback = std::function<void(const std::filesystem::path &path)>;
