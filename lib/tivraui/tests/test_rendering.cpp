@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <future>
 
+#include "element_centre.h"
 #include "lumira/frame/lumira_context.h"
 #include "tivra/game_status.hpp"
 #include "velt/vulkan/vulkan_device.h"
@@ -238,18 +239,11 @@ namespace {
 // Clicks the middle of an element through queued SDL events.
 void click(Element* element)
 {
-    float x, y, w, h;
-    {
-        std::lock_guard lock(get_ui_mutex());
-        Rml::Element* el = element->get_library_element();
-        const Rml::Vector2f pos = el->GetAbsoluteOffset(Rml::BoxArea::Border);
-        const Rml::Vector2f size = el->GetBox().GetSize(Rml::BoxArea::Border);
-        x = pos.x, y = pos.y, w = size.x, h = size.y;
-    }
+    const Rml::Vector2f centre = tivraui_test::element_centre(element);
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
-    event.motion.x = int(x + w / 2);
-    event.motion.y = int(y + h / 2);
+    event.motion.x = int(centre.x);
+    event.motion.y = int(centre.y);
     queue_event(event);
     event = {};
     event.type = SDL_MOUSEBUTTONDOWN;

@@ -1,5 +1,7 @@
 #include "menus_fixture.h"
 
+#include "../element_centre.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -154,15 +156,8 @@ void MenusTest::expect_matches_reference(const std::vector<uint8_t>& rgba, const
 
 void MenusTest::click(Element* element)
 {
-    float x, y, w, h;
-    {
-        std::lock_guard lock(get_ui_mutex());
-        Rml::Element* el = element->get_library_element();
-        const Rml::Vector2f pos = el->GetAbsoluteOffset(Rml::BoxArea::Border);
-        const Rml::Vector2f size = el->GetBox().GetSize(Rml::BoxArea::Border);
-        x = pos.x, y = pos.y, w = size.x, h = size.y;
-    }
-    move_mouse(int(x + w / 2), int(y + h / 2));
+    const Rml::Vector2f centre = tivraui_test::element_centre(element);
+    move_mouse(int(centre.x), int(centre.y));
     SDL_Event event{};
     event.type = SDL_MOUSEBUTTONDOWN;
     event.button.button = SDL_BUTTON_LEFT;
